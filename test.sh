@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Builds with warnings as errors and runs every test; then the engine and CLI tests again
+# under AddressSanitizer and UndefinedBehaviorSanitizer.
+set -euo pipefail
+cd "$(dirname "$0")"
+scripts/install-deps.sh test
+
+jobs=$(nproc 2>/dev/null || echo 2)
+
+echo "== build (warnings are errors)"
+cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVAZERADAV_WERROR=ON
+cmake --build build/test -j "$jobs"
+echo "== tests"
+QT_QPA_PLATFORM=offscreen ctest --test-dir build/test --output-on-failure -j "$jobs"
+
+echo "== build with AddressSanitizer and UndefinedBehaviorSanitizer, without the GUI"
+cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVAZERADAV_WERROR=ON \
+    -DVAZERADAV_GUI=OFF -DVAZERADAV_SANITIZE=ON
+cmake --build build/sanitize -j "$jobs"
+echo "== engine and CLI tests under the sanitizers"
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    ctest --test-dir build/sanitize --output-on-failure -j "$jobs"
+echo "== all tests passed"
