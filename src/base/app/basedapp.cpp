@@ -85,3 +85,8 @@ MsgResult CBasedApp::QuestionWarningMessage(std::string text) {
 void CBasedApp::AppMessageBox(const std::string& text, MsgOwner owner) {
     CurrentDialogs().ShowMessage(text, kAppTitle, MsgIcon::None, MsgButtons::Ok, owner);
 }
+
+MsgResult CBasedApp::ShowMessageBox(const std::string& text, const std::string& caption,
+                                    MsgIcon icon, MsgButtons buttons, MsgOwner owner) {
+    return CurrentDialogs().ShowMessage(text, caption, icon, buttons, owner);
+}

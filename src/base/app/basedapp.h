@@ -34,6 +34,11 @@ public:
     // The application's standard message box: caption "Vazeradav", OK button.
     static void AppMessageBox(const std::string& text, MsgOwner owner = MsgOwner::MainWindow);
 
+    // A plain message box through the installed dialogs port, without tracing.
+    static MsgResult ShowMessageBox(const std::string& text, const std::string& caption,
+                                    MsgIcon icon, MsgButtons buttons = MsgButtons::Ok,
+                                    MsgOwner owner = MsgOwner::MainWindow);
+
 private:
     IUserDialogs* m_pDialogs = nullptr;
     IClipboard* m_pClipboard = nullptr;
