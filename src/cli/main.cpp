@@ -1,6 +1,167 @@
-#include <cstdio>
+// vazeradav-cli: runs the engine's operations, statistics and catalogue without a display.
 
-int main() {
-    std::puts("vazeradav-cli");
-    return 0;
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/app/basedapp.h"
+#include "base/fileutil/fileutil.h"
+#include "base/ops/linebuffer.h"
+#include "base/ops/runner.h"
+#include "cli/cliports.h"
+
+namespace {
+
+constexpr int kExitOk = 0;
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
+
+constexpr const char* kUsage =
+    "Usage:\n"
+    "  vazeradav-cli run [--answer TEXT]... [--clipboard-file FILE] [--home DIR]\n"
+    "                    OPERATION SOURCE TARGET\n"
+    "  vazeradav-cli stats [--filter MODE,KIND,VALUE[,with]] [--command C]... [--html FILE]\n"
+    "                      [--home DIR] FILE\n"
+    "  vazeradav-cli catalogue [--home DIR] [FILE]\n"
+    "  vazeradav-cli --help | --version\n";
+
+constexpr const char* kHelp =
+    "\n"
+    "run        runs one operation on SOURCE and TARGET. OPERATION is its exact name:\n"
+    "             \"Quick Sort In Memory\", \"Quick Sort In Memory1\" (by length),\n"
+    "             \"Quick Sort In Memory2\" (by words), \"Quick Sort In Memory3\" (by symbols),\n"
+    "             \"Dedupe Strings\", \"Revert Strings\", \"Split Files\", \"Combine Files\",\n"
+    "             \"Combine all Files\", \"Find\", \"Generate folders\", \"Copy to Clipboard\".\n"
+    "           Each question the operation asks takes the next --answer; with none left it\n"
+    "           is cancelled. Messages are printed as \"[caption] text\".\n"
+    "           --clipboard-file FILE   the text \"Copy to Clipboard\" finds on the clipboard\n"
+    "stats      prints the statistics of FILE and writes the HTML report. Each --command is\n"
+    "           a click on a report link: 0 on alphabet, 1 on amount, 2 filter, 3 cancel\n"
+    "           filter. --filter gives the settings of the next filter: MODE more, less or\n"
+    "           without; KIND word or number; VALUE the text; \",with\" ticks \"with this\".\n"
+    "           --html FILE   where the report goes (default: Stat.html in the program folder)\n"
+    "catalogue  prints the operations tree of a Tools.xml (default: the program folder's).\n"
+    "--home DIR uses DIR as the program folder.\n"
+    "\n"
+    "Exit status: 0 success, 1 the operation failed, 2 usage error.\n";
+
+int UsageError(const std::string& message) {
+    std::fprintf(stderr, "vazeradav-cli: %s\n%s", message.c_str(), kUsage);
+    return kExitUsage;
+}
+
+bool ReadFileText(const std::string& path, std::string& text) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return false;
+    }
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
+
+// Splits "--name=value" and "--name value" forms; returns false when the value is missing.
+bool TakeValue(const std::vector<std::string>& args, size_t& i, std::string_view name,
+               std::string& value) {
+    const std::string& arg = args[i];
+    if (arg.size() > name.size() && arg.compare(0, name.size(), name) == 0 &&
+        arg[name.size()] == '=') {
+        value = arg.substr(name.size() + 1);
+        return true;
+    }
+    if (i + 1 >= args.size()) {
+        return false;
+    }
+    value = args[++i];
+    return true;
+}
+
+bool IsOption(const std::string& arg, std::string_view name) {
+    return arg == name || (arg.size() > name.size() && arg.compare(0, name.size(), name) == 0 &&
+                           arg[name.size()] == '=');
+}
+
+int CommandRun(const std::vector<std::string>& args) {
+    std::deque<std::string> answers;
+    std::string clipboardFile;
+    bool haveClipboard = false;
+    std::vector<std::string> positional;
+    bool optionsEnded = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        std::string value;
+        if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-") {
+            positional.push_back(arg);
+        } else if (arg == "--") {
+            optionsEnded = true;
+        } else if (IsOption(arg, "--answer")) {
+            if (!TakeValue(args, i, "--answer", value)) {
+                return UsageError("--answer needs a value");
+            }
+            answers.push_back(value);
+        } else if (IsOption(arg, "--clipboard-file")) {
+            if (!TakeValue(args, i, "--clipboard-file", clipboardFile)) {
+                return UsageError("--clipboard-file needs a file");
+            }
+            haveClipboard = true;
+        } else if (IsOption(arg, "--home")) {
+            if (!TakeValue(args, i, "--home", value)) {
+                return UsageError("--home needs a folder");
+            }
+            SetAppFolder(value);
+        } else {
+            return UsageError("unknown option " + arg);
+        }
+    }
+    if (positional.size() != 3) {
+        return UsageError("run needs OPERATION SOURCE TARGET");
+    }
+    std::string clipboardText;
+    if (haveClipboard && !ReadFileText(clipboardFile, clipboardText)) {
+        return UsageError("cannot read the clipboard file " + clipboardFile);
+    }
+
+    CCliDialogs dialogs(std::move(answers));
+    CCliClipboard clipboard(std::move(clipboardText));
+    CBasedApp app;
+    app.SetUserDialogs(&dialogs);
+    app.SetClipboard(&clipboard);
+
+    CProgressRun run;
+    run.m_strOperation = positional[0];
+    run.m_strSource = positional[1];
+    run.m_strTarget = positional[2];
+    g_bOperationFailed = 0;
+    CProgressThread worker(&run);
+    worker.Start();
+    worker.Join();
+    return g_bOperationFailed ? kExitFailed : kExitOk;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.empty()) {
+        return UsageError("no command given");
+    }
+    const std::string command = args.front();
+    args.erase(args.begin());
+    if (command == "--help" || command == "-h" || command == "help") {
+        std::printf("%s%s", kUsage, kHelp);
+        return kExitOk;
+    }
+    if (command == "--version") {
+        std::printf("vazeradav-cli %s\n", VAZERADAV_VERSION);
+        return kExitOk;
+    }
+    if (command == "run") {
+        return CommandRun(args);
+    }
+    return UsageError("unknown command " + command);
 }

@@ -31,13 +31,11 @@ public:
 CStderrDialogs g_stderrDialogs;
 CEmptyClipboard g_emptyClipboard;
 
-IUserDialogs& CurrentDialogs() {
-    return g_pApp ? g_pApp->Dialogs() : static_cast<IUserDialogs&>(g_stderrDialogs);
-}
-
 }  // namespace
 
-CBasedApp::CBasedApp() { g_pApp = this; }
+CBasedApp::CBasedApp() {
+    g_pApp = this;
+}
 
 CBasedApp::~CBasedApp() {
     if (g_pApp == this) {
@@ -53,9 +51,21 @@ IClipboard& CBasedApp::Clipboard() const {
     return m_pClipboard ? *m_pClipboard : static_cast<IClipboard&>(g_emptyClipboard);
 }
 
-std::string CBasedApp::GetProgramFolder() const { return GetAppFolder(); }
+IUserDialogs& CBasedApp::CurrentDialogs() {
+    return g_pApp ? g_pApp->Dialogs() : static_cast<IUserDialogs&>(g_stderrDialogs);
+}
 
-std::string CBasedApp::GetTempFolder() const { return GetProgramFolder() + "Temp/"; }
+IClipboard& CBasedApp::CurrentClipboard() {
+    return g_pApp ? g_pApp->Clipboard() : static_cast<IClipboard&>(g_emptyClipboard);
+}
+
+std::string CBasedApp::GetProgramFolder() const {
+    return GetAppFolder();
+}
+
+std::string CBasedApp::GetTempFolder() const {
+    return GetProgramFolder() + "Temp/";
+}
 
 void CBasedApp::WarningMessage(std::string text, std::string caption) {
     CurrentDialogs().ShowMessage(text, caption, MsgIcon::Warning, MsgButtons::Ok,

@@ -20,6 +20,10 @@ public:
     IUserDialogs& Dialogs() const;
     IClipboard& Clipboard() const;
 
+    // The ports of the running application (the stand-ins when there is none).
+    static IUserDialogs& CurrentDialogs();
+    static IClipboard& CurrentClipboard();
+
     // The program's folder, ending with a separator.
     std::string GetProgramFolder() const;
     std::string GetTempFolder() const;

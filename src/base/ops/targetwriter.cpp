@@ -72,7 +72,9 @@ int CreateTemp(const std::string& finalPath, std::string& tempPath) {
 
 CTargetWriter::CTargetWriter() = default;
 
-CTargetWriter::~CTargetWriter() { Discard(); }
+CTargetWriter::~CTargetWriter() {
+    Discard();
+}
 
 bool CTargetWriter::Open(const std::string& target) {
     Discard();

@@ -1,0 +1,267 @@
+#include "base/ops/linebuffer.h"
+
+#include <cerrno>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "base/ops/targetwriter.h"
+
+std::string_view* g_pLines = nullptr;
+int32_t g_nLineCount = 0;
+std::atomic<int32_t> g_bOperationFailed{0};
+
+namespace {
+
+constexpr char kCtrlZ = 0x1A;
+constexpr size_t kChunk = size_t{1} << 20;
+
+// The storage behind g_pLines.
+CLineSet g_loaded;
+
+class CFd final {
+public:
+    explicit CFd(int fd) : m_fd(fd) {}
+    ~CFd() {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+        }
+    }
+    CFd(const CFd&) = delete;
+    CFd& operator=(const CFd&) = delete;
+    int get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+int OpenForReading(const std::string& path) {
+    if (path.empty()) {
+        return -1;
+    }
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return -1;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Reads up to `size` bytes; returns the number read, or -1 on a read error.
+ssize_t ReadFully(int fd, char* buffer, size_t size) {
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::read(fd, buffer + done, size - done);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return -1;
+        }
+        if (n == 0) {
+            break;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return static_cast<ssize_t>(done);
+}
+
+// Reads the whole file into one block. Regular files are read in one go at their size; pipes and
+// devices grow the block as they deliver.
+bool ReadWholeFile(const std::string& path, std::unique_ptr<char[]>& data, size_t& size) {
+    CFd fd(OpenForReading(path));
+    if (fd.get() < 0) {
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0) {
+        return false;
+    }
+    try {
+        if (S_ISREG(st.st_mode)) {
+            const size_t expected = static_cast<size_t>(st.st_size);
+#ifdef POSIX_FADV_SEQUENTIAL
+            ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+#endif
+            data = std::make_unique_for_overwrite<char[]>(expected + 1);
+            const ssize_t n = ReadFully(fd.get(), data.get(), expected);
+            if (n < 0) {
+                return false;
+            }
+            size = static_cast<size_t>(n);
+            // A file that grew while it was read keeps the size it had when opened.
+            return true;
+        }
+        std::vector<char> grown;
+        for (;;) {
+            const size_t old = grown.size();
+            grown.resize(old + kChunk);
+            const ssize_t n = ReadFully(fd.get(), grown.data() + old, kChunk);
+            if (n < 0) {
+                return false;
+            }
+            grown.resize(old + static_cast<size_t>(n));
+            if (static_cast<size_t>(n) < kChunk) {
+                break;
+            }
+        }
+        data = std::make_unique_for_overwrite<char[]>(grown.size() + 1);
+        std::memcpy(data.get(), grown.data(), grown.size());
+        size = grown.size();
+        return true;
+    } catch (const std::bad_alloc&) {
+        data.reset();
+        return false;
+    }
+}
+
+// Counts the lines of a block by the line model; the block ends before any Ctrl+Z.
+size_t CountLines(const char* data, size_t size) {
+    size_t count = 0;
+    const char* p = data;
+    const char* end = data + size;
+    while (p < end) {
+        const void* lf = std::memchr(p, '\n', static_cast<size_t>(end - p));
+        if (!lf) {
+            break;
+        }
+        ++count;
+        p = static_cast<const char*>(lf) + 1;
+    }
+    if (size > 0 && data[size - 1] != '\n') {
+        ++count;
+    }
+    return count;
+}
+
+void FillLines(const char* data, size_t size, std::string_view* lines) {
+    const char* p = data;
+    const char* end = data + size;
+    while (p < end) {
+        const char* lf =
+            static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+        const char* stop = lf ? lf : end;
+        const char* lineEnd = stop;
+        if (lf && lineEnd > p && lineEnd[-1] == '\r') {
+            --lineEnd;  // CR LF reads as LF
+        }
+        *lines++ = std::string_view(p, static_cast<size_t>(lineEnd - p));
+        if (!lf) {
+            break;
+        }
+        p = lf + 1;
+    }
+}
+
+}  // namespace
+
+bool ReadLineSet(const std::string& path, CLineSet& out) {
+    out = CLineSet{};
+    std::unique_ptr<char[]> data;
+    size_t size = 0;
+    if (!ReadWholeFile(path, data, size)) {
+        return false;
+    }
+    if (const void* eof = std::memchr(data.get(), kCtrlZ, size)) {
+        size = static_cast<size_t>(static_cast<const char*>(eof) - data.get());
+    }
+    const size_t count = CountLines(data.get(), size);
+    if (count > static_cast<size_t>(std::numeric_limits<int32_t>::max())) {
+        return false;
+    }
+    try {
+        if (count > 0) {
+            out.lines = std::make_unique_for_overwrite<std::string_view[]>(count);
+            FillLines(data.get(), size, out.lines.get());
+        }
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    out.data = std::move(data);
+    out.size = size;
+    out.count = static_cast<int32_t>(count);
+    return true;
+}
+
+int32_t CountFileLines(std::string path) {
+    CFd fd(OpenForReading(path));
+    if (fd.get() < 0) {
+        return 0;
+    }
+    std::unique_ptr<char[]> chunk(new char[kChunk]);
+    size_t count = 0;
+    char last = '\n';
+    for (;;) {
+        const ssize_t n = ReadFully(fd.get(), chunk.get(), kChunk);
+        if (n <= 0) {
+            break;
+        }
+        size_t size = static_cast<size_t>(n);
+        const void* eof = std::memchr(chunk.get(), kCtrlZ, size);
+        if (eof) {
+            size = static_cast<size_t>(static_cast<const char*>(eof) - chunk.get());
+        }
+        const char* p = chunk.get();
+        const char* end = p + size;
+        while (const void* lf = std::memchr(p, '\n', static_cast<size_t>(end - p))) {
+            ++count;
+            p = static_cast<const char*>(lf) + 1;
+        }
+        if (size > 0) {
+            last = chunk[size - 1];
+        }
+        if (eof || static_cast<size_t>(n) < kChunk) {
+            break;
+        }
+    }
+    if (last != '\n') {
+        ++count;
+    }
+    return count > static_cast<size_t>(std::numeric_limits<int32_t>::max())
+               ? std::numeric_limits<int32_t>::max()
+               : static_cast<int32_t>(count);
+}
+
+bool LoadFileLines(std::string path) {
+    FreeFileLines();
+    CLineSet set;
+    if (!ReadLineSet(path, set) || set.count == 0) {
+        return false;
+    }
+    g_loaded = std::move(set);
+    g_pLines = g_loaded.lines.get();
+    g_nLineCount = g_loaded.count;
+    return true;
+}
+
+bool SaveFileLines(std::string path) {
+    CTargetWriter writer;
+    if (!writer.Open(path)) {
+        return false;
+    }
+    for (int32_t i = 0; g_pLines && i < g_nLineCount; ++i) {
+        writer.WriteLine(g_pLines[i]);
+    }
+    return writer.Commit();
+}
+
+void FreeFileLines() {
+    g_pLines = nullptr;
+    g_loaded = CLineSet{};
+}
+
+CLineSet TakeFileLines() {
+    CLineSet taken = std::move(g_loaded);
+    g_loaded = CLineSet{};
+    g_pLines = nullptr;
+    return taken;
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+// The one line buffer of the process: the lines of the last loaded file, without line ends.
+// A file is read whole into one owned block of memory; each line is a view into it.
+//
+// Line model on reading: CR LF reads as LF, a line ends at each LF, a CR not followed by LF is an
+// ordinary character, Ctrl+Z (0x1A) ends the data, the last line counts without a line end, and
+// a line end at the very end starts no further line. NUL bytes are ordinary characters.
+extern std::string_view* g_pLines;  // null when nothing is loaded
+extern int32_t g_nLineCount;        // keeps its last value after the buffer is freed
+// Set by an operation on a failure that must not be reported as complete; read and cleared by
+// the front end after the run.
+extern std::atomic<int32_t> g_bOperationFailed;
+
+// Number of lines of the file; 0 when it cannot be opened (the same as for an empty file).
+int32_t CountFileLines(std::string path);
+// Frees the buffer, then loads every line. False when the file has no lines or cannot be read.
+bool LoadFileLines(std::string path);
+// Writes every line followed by CR LF, replacing the file only once all was written. False
+// when the file cannot be written. The buffer stays loaded.
+bool SaveFileLines(std::string path);
+void FreeFileLines();
+
+// A set of lines that owns its text: what the line buffer holds, taken out of it.
+struct CLineSet {
+    std::unique_ptr<char[]> data;
+    size_t size = 0;
+    std::unique_ptr<std::string_view[]> lines;
+    int32_t count = 0;
+};
+
+// Reads a file by the line model. False when it cannot be opened or read, or is too large for
+// the line count. An empty file gives a set of 0 lines and true.
+bool ReadLineSet(const std::string& path, CLineSet& out);
+// Takes the loaded lines out of the line buffer (which becomes empty); an empty set when nothing
+// is loaded.
+CLineSet TakeFileLines();

@@ -1,0 +1,90 @@
+#include "base/ops/runner.h"
+
+#include <exception>
+#include <new>
+#include <utility>
+
+#include "base/app/basedapp.h"
+#include "base/ops/linebuffer.h"
+#include "base/ops/textoperations.h"
+
+namespace {
+
+using Operation = bool (CTextOperations::*)(std::string, std::string);
+
+struct Dispatch {
+    const char* name;
+    Operation operation;
+};
+
+constexpr Dispatch kDispatch[] = {
+    {"Quick Sort In Memory", &CTextOperations::QuickSortInMemory},
+    {"Dedupe Strings", &CTextOperations::DedupeStrings},
+    {"Revert Strings", &CTextOperations::RevertStrings},
+    {"Split Files", &CTextOperations::SplitFiles},
+    {"Combine Files", &CTextOperations::CombineFiles},
+    {"Find", &CTextOperations::FindWord},
+    {"Generate folders", &CTextOperations::GenerateFolders},
+    {"Copy to Clipboard", &CTextOperations::CopyToClipboard},
+    {"Combine all Files", &CTextOperations::CombineAllFiles},
+    {"Quick Sort In Memory1", &CTextOperations::QuickSortInMemory1},
+    {"Quick Sort In Memory2", &CTextOperations::QuickSortInMemory2},
+    {"Quick Sort In Memory3", &CTextOperations::QuickSortInMemory3},
+};
+
+}  // namespace
+
+CProgressThread::CProgressThread(CProgressRun* dialog, std::function<void()> onFinished)
+    : m_pDialog(dialog), m_onFinished(std::move(onFinished)) {}
+
+CProgressThread::~CProgressThread() {
+    Join();
+}
+
+void CProgressThread::Start() {
+    m_thread = std::thread([this] { Run(); });
+}
+
+void CProgressThread::Join() {
+    if (m_thread.joinable()) {
+        m_thread.join();
+    }
+}
+
+void CProgressThread::Run() {
+    CTextOperations operations(m_pDialog, this);
+    const std::string& name = m_pDialog->m_strOperation;
+    try {
+        const Dispatch* match = nullptr;
+        for (const Dispatch& d : kDispatch) {
+            if (name == d.name) {
+                match = &d;
+                break;
+            }
+        }
+        if (match) {
+            (operations.*(match->operation))(m_pDialog->m_strSource, m_pDialog->m_strTarget);
+        } else {
+            // A run that did nothing must not be reported as complete.
+            CBasedApp::ErrorMessage("Unknown operation: " + name);
+            g_bOperationFailed = 1;
+        }
+    } catch (const std::string& text) {
+        // The operation stopped half-way: whatever it wrote was not committed, so the run
+        // failed and must not be reported as complete.
+        CBasedApp::ErrorMessage(text);
+        g_bOperationFailed = 1;
+    } catch (const std::bad_alloc&) {
+        CBasedApp::ErrorMessage("Not enough memory to run " + name);
+        g_bOperationFailed = 1;
+    } catch (const std::exception& e) {
+        CBasedApp::ErrorMessage(e.what());
+        g_bOperationFailed = 1;
+    }
+    // Lines left behind by a failure are not needed any more and may be large.
+    FreeFileLines();
+    m_pDialog->m_bFinished = 1;
+    if (m_onFinished) {
+        m_onFinished();
+    }
+}

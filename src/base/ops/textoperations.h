@@ -1,0 +1,48 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+class CProgressRun;
+class CProgressThread;
+
+// The symbols typed at the prompt of "Quick Sort In Memory3"; kept until its next run.
+extern std::string g_strSortSymbols;
+
+// Comparators of the four sorts: negative, 0 or positive as the first line's key is smaller,
+// equal or greater.
+int CompareText(std::string_view a, std::string_view b);
+int CompareLength(std::string_view a, std::string_view b);
+int CompareWordCount(std::string_view a, std::string_view b);
+int CompareSymbolCount(std::string_view a, std::string_view b);
+
+// Words are maximal runs of characters other than space, '-', '.' and ','.
+int CountWords(std::string_view line);
+// For each character of g_strSortSymbols, the number of equal characters of the line; summed.
+int CountSymbols(std::string_view line);
+
+// The context of one run, built by the worker and handed the operation's paths. Each operation
+// loads its source into the line buffer, may ask the user through the application's dialogs,
+// writes its target and returns true on success; failures are shown at once and, where the
+// front end must not report the run as complete, flagged in g_bOperationFailed.
+class CTextOperations final {
+public:
+    CTextOperations(CProgressRun* dialog, CProgressThread* thread)
+        : m_pDialog(dialog), m_pThread(thread) {}
+
+    bool QuickSortInMemory(std::string source, std::string target);
+    bool DedupeStrings(std::string source, std::string target);
+    bool RevertStrings(std::string source, std::string target);
+    bool SplitFiles(std::string source, std::string target);
+    bool CombineFiles(std::string source, std::string target);
+    bool FindWord(std::string source, std::string target);
+    bool GenerateFolders(std::string source, std::string target);
+    bool CopyToClipboard(std::string source, std::string target);
+    bool CombineAllFiles(std::string source, std::string target);
+    bool QuickSortInMemory1(std::string source, std::string target);
+    bool QuickSortInMemory2(std::string source, std::string target);
+    bool QuickSortInMemory3(std::string source, std::string target);
+
+    CProgressRun* m_pDialog = nullptr;
+    CProgressThread* m_pThread = nullptr;
+};
