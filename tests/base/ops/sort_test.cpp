@@ -1,0 +1,325 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "appfixture.h"
+#include "base/ops/linebuffer.h"
+#include "base/ops/runner.h"
+#include "base/ops/stringsort.h"
+#include "base/ops/textoperations.h"
+#include "testutil.h"
+
+namespace {
+
+using testutil::ReadFile;
+using testutil::WriteFile;
+using Lines = std::vector<std::string>;
+
+std::string JoinCrLf(const Lines& lines) {
+    std::string out;
+    for (const auto& l : lines) {
+        out += l + "\r\n";
+    }
+    return out;
+}
+
+Lines SplitCrLf(const std::string& text) {
+    Lines lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        const size_t end = text.find("\r\n", start);
+        if (end == std::string::npos) {
+            ADD_FAILURE() << "text does not end with CR LF";
+            break;
+        }
+        lines.push_back(text.substr(start, end - start));
+        start = end + 2;
+    }
+    return lines;
+}
+
+class SortOperationTest : public testutil::AppTest {
+protected:
+    // Runs an operation through the worker, as the front ends do.
+    void Run(const std::string& operation, const std::string& source, const std::string& target) {
+        CProgressRun run;
+        run.m_strOperation = operation;
+        run.m_strSource = source;
+        run.m_strTarget = target;
+        CProgressThread worker(&run);
+        worker.Start();
+        worker.Join();
+        EXPECT_EQ(run.m_bFinished, 1);
+    }
+    Lines SortLines(const std::string& operation, const Lines& input) {
+        WriteFile(Path("in.txt"), JoinCrLf(input));
+        Run(operation, Path("in.txt"), Path("out.txt"));
+        EXPECT_EQ(g_bOperationFailed, 0);
+        return SplitCrLf(ReadFile(Path("out.txt")));
+    }
+};
+
+struct OrderRow {
+    const char* name;
+    const char* operation;
+    std::vector<std::string> answers;
+    Lines input;
+    Lines expected;
+};
+
+class SortOrder : public SortOperationTest, public ::testing::WithParamInterface<OrderRow> {};
+
+TEST_P(SortOrder, WritesTheLinesInKeyOrder) {
+    const auto& row = GetParam();
+    dialogs.answers.assign(row.answers.begin(), row.answers.end());
+    EXPECT_EQ(SortLines(row.operation, row.input), row.expected);
+    EXPECT_TRUE(dialogs.messages.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, SortOrder,
+    ::testing::Values(
+        OrderRow{"TextUpperCaseFirst", "Quick Sort In Memory", {}, {"b", "B", "a", "A"},
+                 {"A", "B", "a", "b"}},
+        OrderRow{"TextPrefixFirst", "Quick Sort In Memory", {}, {"abc", "ab", ""},
+                 {"", "ab", "abc"}},
+        OrderRow{"TextHighBytesAfterAscii", "Quick Sort In Memory", {}, {"\xe9t\xe9", "zoo"},
+                 {"zoo", "\xe9t\xe9"}},
+        OrderRow{"Length", "Quick Sort In Memory1", {}, {"ccc", "a", "bb", ""},
+                 {"", "a", "bb", "ccc"}},
+        OrderRow{"Words", "Quick Sort In Memory2", {},
+                 {"one two three", "solo", ", .", "a-b", ""},
+                 {", .", "", "solo", "a-b", "one two three"}},
+        OrderRow{"Symbols", "Quick Sort In Memory3", {"ab"}, {"banana", "cab", "xyz"},
+                 {"xyz", "cab", "banana"}},
+        OrderRow{"SymbolsTypedTwiceCountTwice", "Quick Sort In Memory3", {"aa"},
+                 {"aaaaa", "banana", "b"}, {"b", "banana", "aaaaa"}},
+        OrderRow{"SymbolsAreCaseSensitive", "Quick Sort In Memory3", {"A"}, {"AA", "aaa", "A"},
+                 {"aaa", "A", "AA"}},
+        OrderRow{"OneLine", "Quick Sort In Memory", {}, {"only"}, {"only"}}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST(SortKeys, WordsAndSymbolsAreCountedAsDefined) {
+    struct Row {
+        const char* line;
+        int words;
+    };
+    for (const Row& row : {Row{"one two three", 3}, Row{"solo", 1}, Row{"a-b", 2},
+                           Row{"a, b.", 2}, Row{", .", 0}, Row{"", 0}, Row{"a\tb", 1},
+                           Row{"  lead and trail  ", 3}}) {
+        EXPECT_EQ(CountWords(row.line), row.words) << row.line;
+    }
+    g_strSortSymbols = "ab";
+    EXPECT_EQ(CountSymbols("banana"), 4);
+    EXPECT_EQ(CountSymbols("cab"), 2);
+    EXPECT_EQ(CountSymbols("xyz"), 0);
+    g_strSortSymbols = "aa";
+    EXPECT_EQ(CountSymbols("banana"), 6);
+    g_strSortSymbols.clear();
+    EXPECT_EQ(CountSymbols("banana"), 0);
+    EXPECT_LT(CompareText("A", "a"), 0);
+    EXPECT_GT(CompareLength("ccc", "a"), 0);
+    EXPECT_EQ(CompareWordCount("a b", "c-d"), 0);
+}
+
+TEST_F(SortOperationTest, EmptySymbolSetStillWritesEveryLine) {
+    dialogs.answers = {""};
+    Lines out = SortLines("Quick Sort In Memory3", {"z", "y", "x"});
+    std::sort(out.begin(), out.end());
+    EXPECT_EQ(out, (Lines{"x", "y", "z"}));
+    EXPECT_EQ(g_strSortSymbols, "");
+    EXPECT_EQ(dialogs.prompts, Lines{"Enter symbols"});
+    EXPECT_EQ(dialogs.initials, Lines{""});
+}
+
+TEST_F(SortOperationTest, TargetMayBeTheSource) {
+    WriteFile(Path("in.txt"), "c\r\nb\r\na\r\n");
+    Run("Quick Sort In Memory", Path("in.txt"), Path("in.txt"));
+    EXPECT_EQ(ReadFile(Path("in.txt")), "a\r\nb\r\nc\r\n");
+}
+
+struct FailureRow {
+    const char* name;
+    const char* operation;
+    bool emptySource;    // else the target cannot be created
+    bool cancelPrompt;
+    Lines expectedMessages;  // with SOURCE and TARGET standing for the paths
+};
+
+class SortFailure : public SortOperationTest, public ::testing::WithParamInterface<FailureRow> {};
+
+TEST_P(SortFailure, ShowsItsMessageFlagsTheRunAndChangesNothing) {
+    const auto& row = GetParam();
+    const std::string source = Path("in.txt");
+    const std::string target = row.emptySource ? Path("out.txt") : Path("missing/out.txt");
+    WriteFile(source, row.emptySource ? "" : "b\r\na\r\n");
+    if (!row.cancelPrompt) {
+        dialogs.answers = {"a"};
+    }
+    Run(row.operation, source, target);
+
+    Lines expected;
+    for (std::string m : row.expectedMessages) {
+        if (const auto at = m.find("SOURCE"); at != std::string::npos) {
+            m.replace(at, 6, source);
+        }
+        if (const auto at = m.find("TARGET"); at != std::string::npos) {
+            m.replace(at, 6, target);
+        }
+        expected.push_back(m);
+    }
+    EXPECT_EQ(dialogs.Texts(), expected);
+    for (const auto& m : dialogs.messages) {
+        EXPECT_EQ(m.caption, "Vazeradav");
+        EXPECT_EQ(m.buttons, MsgButtons::Ok);
+    }
+    EXPECT_EQ(g_bOperationFailed, 1);
+    EXPECT_FALSE(std::filesystem::exists(Path("out.txt")));
+    EXPECT_EQ(ReadFile(source), row.emptySource ? "" : "b\r\na\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, SortFailure,
+    ::testing::Values(
+        FailureRow{"TextEmptySource", "Quick Sort In Memory", true, false,
+                   {"Can't load fileSOURCE"}},
+        FailureRow{"TextTargetCannotBeCreated", "Quick Sort In Memory", false, false,
+                   {"Can't save fileTARGET"}},
+        FailureRow{"LengthEmptySource", "Quick Sort In Memory1", true, false, {}},
+        FailureRow{"LengthTargetCannotBeCreated", "Quick Sort In Memory1", false, false, {}},
+        FailureRow{"WordsEmptySource", "Quick Sort In Memory2", true, false, {}},
+        FailureRow{"WordsTargetCannotBeCreated", "Quick Sort In Memory2", false, false, {}},
+        FailureRow{"SymbolsEmptySource", "Quick Sort In Memory3", true, false, {}},
+        FailureRow{"SymbolsPromptCancelled", "Quick Sort In Memory3", false, true, {}},
+        FailureRow{"SymbolsTargetCannotBeCreated", "Quick Sort In Memory3", false, false, {}}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST_F(SortOperationTest, MissingSourceAndFolderAsSource) {
+    for (const std::string& source : {Path("missing.txt"), dir.path().string()}) {
+        dialogs.messages.clear();
+        g_bOperationFailed = 0;
+        Run("Quick Sort In Memory", source, Path("out.txt"));
+        EXPECT_EQ(dialogs.Texts(), Lines{"Can't load file" + source});
+        EXPECT_EQ(g_bOperationFailed, 1);
+    }
+    EXPECT_FALSE(std::filesystem::exists(Path("out.txt")));
+}
+
+TEST_F(SortOperationTest, FullDiskKeepsTheOldTargetAndFlagsTheRun) {
+    Lines input;
+    for (int i = 0; i < 20000; ++i) {
+        input.push_back("line " + std::to_string(i * 7919 % 20000) + std::string(40, 'x'));
+    }
+    WriteFile(Path("in.txt"), JoinCrLf(input));
+    WriteFile(Path("out.txt"), "precious");
+    const int status = testutil::RunInChild([&] {
+        testutil::LimitFileSize(256 * 1024);
+        Run("Quick Sort In Memory", Path("in.txt"), Path("out.txt"));
+        return g_bOperationFailed == 1 && dialogs.Texts() == Lines{"Can't save file" + Path("out.txt")}
+                   ? 0
+                   : 1;
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(ReadFile(Path("out.txt")), "precious");
+}
+
+// Random lines with every byte but LF and Ctrl+Z, shared prefixes and duplicates.
+Lines RandomLines(size_t count, uint32_t seed) {
+    std::mt19937 rng(seed);
+    Lines lines;
+    const std::string prefixes[] = {"", "a", "abcdefgh", "abcdefghijklmnop", "\r", "\xff\xfe"};
+    for (size_t i = 0; i < count; ++i) {
+        if (i > 0 && rng() % 3 == 0) {
+            lines.push_back(lines[rng() % lines.size()]);
+            continue;
+        }
+        std::string line = prefixes[rng() % std::size(prefixes)];
+        const size_t length = rng() % 8 == 0 ? rng() % 300 : rng() % 24;
+        for (size_t j = 0; j < length; ++j) {
+            char c;
+            do {
+                c = static_cast<char>(rng() % 4 == 0 ? rng() % 256 : 'a' + rng() % 4);
+            } while (c == '\n' || c == '\x1A');
+            line += c;
+        }
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+TEST_F(SortOperationTest, TextOrderEqualsSortInTheCLocale) {
+    for (const size_t count : {size_t{3000}, size_t{120000}}) {  // one core and all cores
+        const Lines input = RandomLines(count, static_cast<uint32_t>(count));
+        std::string plain;
+        for (const auto& l : input) {
+            plain += l + "\n";
+        }
+        WriteFile(Path("plain.txt"), plain);
+        const std::string command = "LC_ALL=C sort '" + Path("plain.txt") + "' > '" +
+                                    Path("sorted.txt") + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        const std::string expected = ReadFile(Path("sorted.txt"));
+
+        Lines ours = SortLines("Quick Sort In Memory", input);
+        std::string got;
+        for (const auto& l : ours) {
+            got += l + "\n";
+        }
+        EXPECT_TRUE(got == expected) << "differs from sort for " << count << " lines";
+    }
+}
+
+TEST(SortLinesByText, AgreesWithComparisonSortOnAwkwardInput) {
+    using namespace std::string_literals;
+    std::vector<std::string> storage;
+    // Prefixes of each other with NUL bytes, equal 8-byte windows, one long shared prefix and a
+    // staircase of prefixes that would make a naive recursion deep.
+    for (const std::string& s : {"a"s, "a\0"s, "a\0\0"s, "a\0b"s, ""s, "\0"s, "abcdefgh"s,
+                                 "abcdefgh\0"s, "abcdefghi"s, "abcdefg"s}) {
+        for (int copy = 0; copy < 5; ++copy) {
+            storage.push_back(s);
+        }
+    }
+    for (int i = 0; i < 3000; ++i) {
+        storage.push_back(std::string(static_cast<size_t>(i), 'a') + "b");
+        storage.push_back(std::string(100, 'q') + std::to_string(i * 31 % 3000));
+    }
+    for (int i = 0; i < 40000; ++i) {
+        storage.push_back("same line that is rather long, more than sixteen bytes");
+    }
+    std::vector<std::string_view> lines(storage.begin(), storage.end());
+    std::mt19937 rng(7);
+    std::shuffle(lines.begin(), lines.end(), rng);
+    std::vector<std::string_view> expected = lines;
+    std::sort(expected.begin(), expected.end());
+    SortLinesByText(lines.data(), lines.size());
+    EXPECT_TRUE(lines == expected);
+}
+
+TEST(SortLinesByKey, IsStableAndHandlesWideKeys) {
+    std::vector<std::string> storage;
+    std::vector<uint32_t> keys;
+    std::mt19937 rng(3);
+    for (uint32_t i = 0; i < 50000; ++i) {
+        storage.push_back(std::to_string(i));
+        keys.push_back(i % 3 == 0 ? rng() : rng() % 5);  // some keys need both radix passes
+    }
+    std::vector<std::string_view> lines(storage.begin(), storage.end());
+    std::vector<std::pair<uint32_t, std::string_view>> expected;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        expected.emplace_back(keys[i], lines[i]);
+    }
+    std::stable_sort(expected.begin(), expected.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    SortLinesByKey(lines.data(), keys.data(), lines.size());
+    for (size_t i = 0; i < lines.size(); ++i) {
+        ASSERT_EQ(keys[i], expected[i].first);
+        ASSERT_EQ(lines[i], expected[i].second);
+    }
+}
+
+}  // namespace

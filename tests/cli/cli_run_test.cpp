@@ -1,0 +1,98 @@
+// End-to-end rows for `vazeradav-cli run`: arguments in, printed messages, exit status and the
+// files written out.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "runprocess.h"
+#include "testutil.h"
+
+namespace {
+
+using testutil::ReadFile;
+using testutil::WriteFile;
+
+testutil::ProcessResult Cli(const std::vector<std::string>& args, const std::string& dir) {
+    return testutil::RunProcess(VAZERADAV_CLI, args, dir);
+}
+
+struct RunRow {
+    const char* name;
+    std::vector<std::string> args;  // run inside a folder holding in.txt
+    std::string input;
+    int status;
+    std::string out;
+    const char* target;  // expected content of out.txt, or null when it must not exist
+};
+
+class CliRun : public ::testing::TestWithParam<RunRow> {};
+
+TEST_P(CliRun, Row) {
+    const auto& row = GetParam();
+    testutil::TempDir dir;
+    WriteFile(dir / "in.txt", row.input);
+    const auto result = Cli(row.args, dir.path().string());
+    EXPECT_EQ(result.status, row.status) << result.err;
+    EXPECT_EQ(result.out, row.out);
+    if (row.target) {
+        EXPECT_EQ(ReadFile(dir / "out.txt"), row.target);
+    } else {
+        EXPECT_FALSE(std::filesystem::exists(dir / "out.txt"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, CliRun,
+    ::testing::Values(
+        RunRow{"SortByText", {"run", "Quick Sort In Memory", "in.txt", "out.txt"},
+               "b\r\nB\r\na\r\nA\r\n", 0, "", "A\r\nB\r\na\r\nb\r\n"},
+        RunRow{"SortByLengthLfInput", {"run", "Quick Sort In Memory1", "in.txt", "out.txt"},
+               "ccc\na\nbb", 0, "", "a\r\nbb\r\nccc\r\n"},
+        RunRow{"SortBySymbolsWithAnswer",
+               {"run", "--answer", "ab", "Quick Sort In Memory3", "in.txt", "out.txt"},
+               "banana\ncab\nxyz\n", 0, "", "xyz\r\ncab\r\nbanana\r\n"},
+        RunRow{"AnswerWithEqualsSign",
+               {"run", "--answer=ab", "Quick Sort In Memory3", "in.txt", "out.txt"},
+               "banana\ncab\n", 0, "", "cab\r\nbanana\r\n"},
+        RunRow{"PromptWithoutAnswerIsCancelled",
+               {"run", "Quick Sort In Memory3", "in.txt", "out.txt"}, "b\na\n", 1, "", nullptr},
+        RunRow{"EmptySourcePrintsTheMessage",
+               {"run", "Quick Sort In Memory", "in.txt", "out.txt"}, "", 1,
+               "[Vazeradav] Can't load filein.txt\n", nullptr},
+        RunRow{"MissingSource", {"run", "Quick Sort In Memory", "nope.txt", "out.txt"}, "", 1,
+               "[Vazeradav] Can't load filenope.txt\n", nullptr},
+        RunRow{"TargetInMissingFolder",
+               {"run", "Quick Sort In Memory", "in.txt", "no/out.txt"}, "a\n", 1,
+               "[Vazeradav] Can't save fileno/out.txt\n", nullptr},
+        RunRow{"UnknownOperation", {"run", "find", "in.txt", "out.txt"}, "a\n", 1,
+               "[Error] Unknown operation: find\n", nullptr},
+        RunRow{"MissingArgument", {"run", "Quick Sort In Memory", "in.txt"}, "a\n", 2, "",
+               nullptr},
+        RunRow{"UnknownOption", {"run", "--bogus", "Quick Sort In Memory", "in.txt", "out.txt"},
+               "a\n", 2, "", nullptr},
+        RunRow{"UnknownCommand", {"sort", "in.txt"}, "a\n", 2, "", nullptr}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST(Cli, HelpAndVersion) {
+    testutil::TempDir dir;
+    const auto help = Cli({"--help"}, dir.path().string());
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("vazeradav-cli run"), std::string::npos);
+    const auto version = Cli({"--version"}, dir.path().string());
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "vazeradav-cli " VAZERADAV_VERSION "\n");
+    EXPECT_EQ(Cli({}, dir.path().string()).status, 2);
+}
+
+TEST(Cli, SortKeepsTheTargetWhenTheSourceIsTheTarget) {
+    testutil::TempDir dir;
+    WriteFile(dir / "in.txt", "2\r\n1\r\n");
+    const auto result = Cli({"run", "Quick Sort In Memory", "in.txt", "in.txt"}, dir.path().string());
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(ReadFile(dir / "in.txt"), "1\r\n2\r\n");
+}
+
+}  // namespace

@@ -1,0 +1,119 @@
+#pragma once
+
+// Small helpers shared by the engine and CLI tests: a temporary folder per test, whole-file
+// reads and writes, and a recording stand-in for the user's dialogs.
+
+#include <deque>
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "base/ops/userdialogs.h"
+
+namespace testutil {
+
+// A fresh folder that is removed with everything in it when the object goes.
+class TempDir {
+public:
+    TempDir() {
+        std::random_device rd;
+        const auto base = std::filesystem::temp_directory_path();
+        for (;;) {
+            m_path = base / ("vazeradav-test-" + std::to_string(rd()) + std::to_string(rd()));
+            if (std::filesystem::create_directory(m_path)) {
+                break;
+            }
+        }
+    }
+    ~TempDir() {
+        std::error_code ec;
+        std::filesystem::permissions(m_path, std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::add, ec);
+        std::filesystem::remove_all(m_path, ec);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::filesystem::path& path() const { return m_path; }
+    std::string operator/(const std::string& name) const { return (m_path / name).string(); }
+
+private:
+    std::filesystem::path m_path;
+};
+
+inline void WriteFile(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+inline std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline std::vector<std::string> ListFolder(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+struct ShownMessage {
+    std::string text;
+    std::string caption;
+    MsgIcon icon;
+    MsgButtons buttons;
+    MsgOwner owner;
+    bool operator==(const ShownMessage&) const = default;
+};
+
+// Records every message box and prompt; prompts are answered from a queue (empty: cancel) and
+// questions with a fixed button.
+class RecordingDialogs final : public IUserDialogs {
+public:
+    MsgResult ShowMessage(const std::string& text, const std::string& caption, MsgIcon icon,
+                          MsgButtons buttons, MsgOwner owner) override {
+        messages.push_back({text, caption, icon, buttons, owner});
+        return buttons == MsgButtons::YesNo ? questionAnswer : MsgResult::Ok;
+    }
+    std::optional<std::string> PromptValue(const std::string& prompt,
+                                           const std::string& initial) override {
+        prompts.push_back(prompt);
+        initials.push_back(initial);
+        if (answers.empty()) {
+            return std::nullopt;
+        }
+        std::string answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+
+    std::vector<std::string> Texts() const {
+        std::vector<std::string> texts;
+        for (const auto& m : messages) {
+            texts.push_back(m.text);
+        }
+        return texts;
+    }
+
+    std::vector<ShownMessage> messages;
+    std::vector<std::string> prompts;
+    std::vector<std::string> initials;
+    std::deque<std::string> answers;
+    MsgResult questionAnswer = MsgResult::Yes;
+};
+
+class FixedClipboard final : public IClipboard {
+public:
+    std::string GetText() override { return text; }
+    std::string text;
+};
+
+}  // namespace testutil
