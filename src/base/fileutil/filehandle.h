@@ -27,20 +27,29 @@ public:
     void OpenCreateNew();  // fails with "Can't create file <path>" when it exists
     void OpenAppend();     // opens or creates, moves to the end; m_nPos becomes the length
 
+    // Returns whether the system closed the file cleanly; the handle is closed either way.
     bool Close();
     bool IsOpen() const;
+    // True when the current offset is the file size; a closed handle has nothing left to read.
     bool IsEOF() const;
-    bool Exists();  // only on a closed object
+    // Whether the file exists and could be opened exclusively right now. Uses a handle of its
+    // own and leaves this object as it was; meant for a closed object.
+    bool Exists();
     uint32_t GetSize() const;
+    // Percent of m_nSize that m_nPos has reached; 0 when the size is 0.
     int32_t GetProgress() const;
     void Seek(int64_t offset);
     void Seek(int64_t offset, bool fromEnd);
     void SeekToEnd();
+    // Deletes the file named by the path; the handle is not touched.
     void Delete();
 
     // Raw transfer, never scrambled.
     void WriteBytes(const void* buffer, size_t count);
+    // Reads up to count bytes and returns how many came (fewer only at the end of the file).
+    // While m_bScramble is set it reads count typed bytes instead.
     size_t ReadBytes(void* buffer, size_t count);
+    // Exactly as if every character went through WriteByte (so m_nPos advances by the length).
     void WriteText(const std::string& text);
     std::unique_ptr<char[]> ReadAll();  // size + 1 bytes, NUL after the data
     std::string ReadAllText();          // up to the first NUL byte
@@ -48,7 +57,8 @@ public:
     std::string GetLine(int index) const;
     int AddLine(std::string text);
 
-    // Typed format: little-endian, scrambled by position while m_bScramble is set.
+    // Typed format: little-endian, scrambled by position while m_bScramble is set. Writes
+    // advance m_nPos before they transfer (even on a closed handle), reads after.
     void WriteByte(uint8_t b);
     uint8_t ReadByte();
     void WriteInt(int32_t v);
@@ -56,6 +66,8 @@ public:
     void WriteString(const std::string& s);
     std::string ReadString();
     void WriteDate(std::time_t t);
+    // Local midnight of the stored date. A stored value that is no valid date raises
+    // std::runtime_error (a damaged record, not a message for the user).
     std::time_t ReadDate();
 
     bool m_bScramble = false;
@@ -64,4 +76,8 @@ public:
     int m_hFile = -1;  // the system handle; -1 means closed
     std::string m_strPath;
     std::vector<std::string> m_arLines;
+
+private:
+    void OpenWithMode(int flags, bool shared, const char* failure);
+    void AdvancePos(uint64_t count);
 };
