@@ -6,7 +6,9 @@
 #include "base/trace/traceevent.h"
 
 // Where the logger delivers events: the log window's trace list. The logger calls it under its
-// lock, one event at a time, from whichever thread recorded the event.
+// lock, one event at a time, from whichever thread recorded the event. So a sink must never wait
+// for another thread that may record an event itself (the GUI thread, say): a GUI adapter queues
+// events from other threads instead of blocking on them.
 class ITraceSink {
 public:
     virtual ~ITraceSink() = default;
