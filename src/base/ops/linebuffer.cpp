@@ -77,7 +77,7 @@ ssize_t ReadFully(int fd, char* buffer, size_t size) {
 
 // Reads the whole file into one block. Regular files are read in one go at their size; pipes and
 // devices grow the block as they deliver.
-bool ReadWholeFile(const std::string& path, std::unique_ptr<char[]>& data, size_t& size) {
+bool ReadWholeFile(const std::string& path, BigArray<char>& data, size_t& size) {
     CFd fd(OpenForReading(path));
     if (fd.get() < 0) {
         return false;
@@ -92,7 +92,7 @@ bool ReadWholeFile(const std::string& path, std::unique_ptr<char[]>& data, size_
 #ifdef POSIX_FADV_SEQUENTIAL
             ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
 #endif
-            data = std::make_unique_for_overwrite<char[]>(expected + 1);
+            data = MakeBigArray<char>(expected + 1);
             const ssize_t n = ReadFully(fd.get(), data.get(), expected);
             if (n < 0) {
                 return false;
@@ -114,7 +114,7 @@ bool ReadWholeFile(const std::string& path, std::unique_ptr<char[]>& data, size_
                 break;
             }
         }
-        data = std::make_unique_for_overwrite<char[]>(grown.size() + 1);
+        data = MakeBigArray<char>(grown.size() + 1);
         std::memcpy(data.get(), grown.data(), grown.size());
         size = grown.size();
         return true;
@@ -166,7 +166,7 @@ void FillLines(const char* data, size_t size, std::string_view* lines) {
 
 bool ReadLineSet(const std::string& path, CLineSet& out) {
     out = CLineSet{};
-    std::unique_ptr<char[]> data;
+    BigArray<char> data;
     size_t size = 0;
     if (!ReadWholeFile(path, data, size)) {
         return false;
@@ -180,7 +180,7 @@ bool ReadLineSet(const std::string& path, CLineSet& out) {
     }
     try {
         if (count > 0) {
-            out.lines = std::make_unique_for_overwrite<std::string_view[]>(count);
+            out.lines = MakeBigArray<std::string_view>(count);
             FillLines(data.get(), size, out.lines.get());
         }
     } catch (const std::bad_alloc&) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/ops/bigarray.h"
+
 // The one line buffer of the process: the lines of the last loaded file, without line ends.
 // A file is read whole into one owned block of memory; each line is a view into it.
 //
@@ -30,9 +32,9 @@ void FreeFileLines();
 
 // A set of lines that owns its text: what the line buffer holds, taken out of it.
 struct CLineSet {
-    std::unique_ptr<char[]> data;
+    BigArray<char> data;
     size_t size = 0;
-    std::unique_ptr<std::string_view[]> lines;
+    BigArray<std::string_view> lines;
     int32_t count = 0;
 };
 

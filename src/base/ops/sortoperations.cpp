@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "base/app/basedapp.h"
+#include "base/ops/bigarray.h"
 #include "base/ops/linebuffer.h"
 #include "base/ops/stringsort.h"
 #include "base/ops/textoperations.h"
@@ -49,7 +50,7 @@ enum class FailureMessages { Shown, Silent };
 template <typename KeyFunction>
 void SortBufferByKey(const KeyFunction& key) {
     const size_t n = static_cast<size_t>(g_nLineCount);
-    auto keys = std::make_unique_for_overwrite<uint32_t[]>(n);
+    auto keys = MakeBigArray<uint32_t>(n);
     ComputeLineKeys(g_pLines, keys.get(), n, key);
     SortLinesByKey(g_pLines, keys.get(), n);
 }

@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "base/ops/bigarray.h"
+
 namespace {
 
 using Line = std::string_view;
@@ -273,7 +275,7 @@ void SortLinesByText(std::string_view* lines, size_t count) {
     if (count < 2) {
         return;
     }
-    auto keys = std::make_unique_for_overwrite<uint64_t[]>(count);
+    auto keys = MakeBigArray<uint64_t>(count);
     struct Context {
         Line* lines;
         uint64_t* keys;
@@ -326,8 +328,8 @@ void SortLinesByKey(std::string_view* lines, uint32_t* keys, size_t count) {
     constexpr size_t kBuckets = size_t{1} << kDigitBits;
     const int passes = std::bit_width(maxKey) > kDigitBits ? 2 : 1;
 
-    auto otherLines = std::make_unique_for_overwrite<Line[]>(count);
-    auto otherKeys = std::make_unique_for_overwrite<uint32_t[]>(count);
+    auto otherLines = MakeBigArray<Line>(count);
+    auto otherKeys = MakeBigArray<uint32_t>(count);
     std::vector<size_t> offsets(kBuckets);
     Line* fromLines = lines;
     uint32_t* fromKeys = keys;

@@ -1,0 +1,111 @@
+#!/usr/bin/env bash
+# Measures the engine against the tools people use for the same jobs, on the same generated
+# files, in one run, and prints a table of median wall times, ratios and peak memory.
+#
+#   bench/run.sh [RUNS]        RUNS timed runs of each command after one warm-up (default 3)
+#
+# The corpus (10 million lines, CR LF, about half duplicates, and a 43 MB prose text) is made
+# once under bench/work/ from a fixed seed. Not part of the tests.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+runs=${1:-3}
+scripts/install-deps.sh bench
+
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DVAZERADAV_TESTS=OFF \
+    -DVAZERADAV_GUI=OFF >/dev/null
+cmake --build build/release >/dev/null
+cli=$root/build/release/src/cli/vazeradav-cli
+gen=$root/build/release/bench/vazeradav-gencorpus
+
+work=$root/bench/work
+mkdir -p "$work"
+lines=$work/lines.txt
+text=$work/text.txt
+[ -s "$lines" ] || "$gen" lines "$lines" 10000000 20261212
+[ -s "$text" ] || "$gen" text "$text" 43000000 20261212
+folder=$work/combine
+if [ ! -d "$folder" ]; then
+    mkdir -p "$folder"
+    split -n l/8 -d --additional-suffix=.txt "$lines" "$folder/part"
+fi
+out=$work/out
+mkdir -p "$out"
+line_count=$(wc -l <"$lines")
+lines_size=$(stat -c %s "$lines")
+text_size=$(stat -c %s "$text")
+
+# median of the wall times and the largest peak RSS (KiB) over the runs: "seconds kib"
+measure() {
+    local i times=() peak=0 t m
+    "$@" >/dev/null 2>&1 || true  # warm-up
+    for ((i = 0; i < runs; i++)); do
+        read -r t m < <({ /usr/bin/time -f '%e %M' "$@" >/dev/null 2>/dev/null; } 2>&1 | tail -n 1)
+        times+=("$t")
+        ((m > peak)) && peak=$m
+    done
+    printf '%s\n' "${times[@]}" | sort -n | awk -v n="${#times[@]}" -v p="$peak" \
+        '{ a[NR] = $1 } END { printf "%s %s\n", a[int((n + 1) / 2)], p }'
+}
+
+available() {
+    # An operation that is not built yet says so and fails.
+    ! "$cli" run "$1" /dev/null /dev/null 2>/dev/null | grep -q "Not available yet"
+}
+
+printf '%-34s %9s %-22s %9s %7s %8s %9s %s\n' operation ours "compared with" theirs ratio \
+    required "peak MB" "peak/file"
+row() {  # name required-ratio required-peak-ratio size our-cmd -- their-cmd
+    local name=$1 need=$2 needpeak=$3 size=$4 label=$5
+    shift 5
+    local ours=() theirs=()
+    while [ "$1" != "--" ]; do ours+=("$1"); shift; done
+    shift
+    theirs=("$@")
+    read -r ot om < <(measure "${ours[@]}")
+    read -r tt tm < <(measure "${theirs[@]}")
+    awk -v name="$name" -v ot="$ot" -v tt="$tt" -v om="$om" -v need="$need" \
+        -v needpeak="$needpeak" -v size="$size" -v label="$label" 'BEGIN {
+        ratio = tt > 0 ? ot / tt : 0
+        peak = om * 1024 / size
+        printf "%-34s %8.2fs %-22s %8.2fs %7.2f %8s %9.0f %5.2f%s\n", name, ot, label, tt, ratio,
+               "<= " need, om / 1024, peak, (needpeak != "-" ? " (<= " needpeak ")" : "")
+    }'
+}
+
+q="Quick Sort In Memory"
+row "$q" 0.5 2.0 "$lines_size" "LC_ALL=C sort" \
+    "$cli" run "$q" "$lines" "$out/sorted.txt" -- env LC_ALL=C sort -o "$out/gnu-sorted.txt" "$lines"
+for n in 1 2 3; do
+    row "$q$n" 1.0 - "$lines_size" "\"$q\"" \
+        "$cli" run --answer "aeiou" "$q$n" "$lines" "$out/sorted$n.txt" -- \
+        "$cli" run "$q" "$lines" "$out/sorted.txt"
+done
+if available "Dedupe Strings"; then
+    row "Dedupe Strings" 0.4 2.0 "$lines_size" "LC_ALL=C sort -u" \
+        "$cli" run "Dedupe Strings" "$lines" "$out/dedupe.txt" -- \
+        env LC_ALL=C sort -u -o "$out/gnu-dedupe.txt" "$lines"
+    row "Dedupe Strings" - 2.0 "$lines_size" "awk '!seen[\$0]++'" \
+        "$cli" run "Dedupe Strings" "$lines" "$out/dedupe.txt" -- \
+        sh -c "exec mawk '!seen[\$0]++' '$lines' >'$out/awk-dedupe.txt'"
+fi
+if available "Revert Strings"; then
+    row "Revert Strings" 1.5 1.7 "$lines_size" "tac" \
+        "$cli" run "Revert Strings" "$lines" "$out/reverted.txt" -- \
+        sh -c "exec tac '$lines' >'$out/tac.txt'"
+fi
+if available "Split Files"; then
+    row "Split Files (4 parts)" 2.0 - "$lines_size" "split -l" \
+        "$cli" run --answer 4 "Split Files" "$lines" "$out/part.txt" -- \
+        split -l $(((line_count + 3) / 4)) "$lines" "$out/gnu-part"
+fi
+if available "Combine all Files"; then
+    row "Combine all Files" - - "$lines_size" "cat" \
+        "$cli" run "Combine all Files" "$folder/part00.txt" "$out/combined.txt" -- \
+        sh -c "exec cat '$folder'/*.txt >'$out/cat.txt'"
+fi
+if "$cli" stats --html "$out/Stat.html" "$text" >/dev/null 2>&1; then
+    row "statistics (43 MB text)" 8 - "$text_size" "wc -w" \
+        "$cli" stats --html "$out/Stat.html" "$text" -- wc -w "$text"
+fi
+rm -rf "$out"
