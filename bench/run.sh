@@ -37,20 +37,25 @@ text_size=$(stat -c %s "$text")
 
 # median of the wall times and the largest peak RSS (KiB) over the runs: "seconds kib"
 measure() {
-    local i times=() peak=0 t m
+    local i times=() peak=0 t m report
+    report=$(mktemp)
     "$@" >/dev/null 2>&1 || true  # warm-up
     for ((i = 0; i < runs; i++)); do
-        read -r t m < <({ /usr/bin/time -f '%e %M' "$@" >/dev/null 2>/dev/null; } 2>&1 | tail -n 1)
+        /usr/bin/time -o "$report" -f '%e %M' "$@" >/dev/null 2>&1 || true
+        read -r t m < <(tail -n 1 "$report")
         times+=("$t")
-        ((m > peak)) && peak=$m
+        if ((m > peak)); then peak=$m; fi
     done
+    rm -f "$report"
     printf '%s\n' "${times[@]}" | sort -n | awk -v n="${#times[@]}" -v p="$peak" \
         '{ a[NR] = $1 } END { printf "%s %s\n", a[int((n + 1) / 2)], p }'
 }
 
 available() {
     # An operation that is not built yet says so and fails.
-    ! "$cli" run "$1" /dev/null /dev/null 2>/dev/null | grep -q "Not available yet"
+    local said
+    said=$("$cli" run "$1" /dev/null /dev/null 2>&1 || true)
+    [[ $said != *"Not available yet"* ]]
 }
 
 printf '%-34s %9s %-22s %9s %7s %8s %9s %s\n' operation ours "compared with" theirs ratio \
