@@ -14,6 +14,8 @@ struct CExternalTool final {
     std::string m_strHotKeyText;  // the hot key as the hot key editor names it
     uint16_t m_wVirtualKey = 0;   // Windows virtual-key code; 0 for no hot key
     uint16_t m_wModifiers = 0;    // kHotKeyShift | kHotKeyCtrl | kHotKeyAlt
+
+    bool operator==(const CExternalTool&) const = default;
 };
 
 // The list is owned by the application; its order is that of the menu, the dialog's rows and
