@@ -1,0 +1,63 @@
+#include "base/app/settings.h"
+
+bool BoolSetting::Read(const ISettingsStore& store, bool fallback) const {
+    return store.ReadInt(section, name, fallback ? 1 : 0) != 0;
+}
+
+void BoolSetting::Write(ISettingsStore& store, bool value) const {
+    store.WriteInt(section, name, value ? 1 : 0);
+}
+
+int IntSetting::Read(const ISettingsStore& store, int fallback) const {
+    return store.ReadInt(section, name, fallback);
+}
+
+void IntSetting::Write(ISettingsStore& store, int value) const {
+    store.WriteInt(section, name, value);
+}
+
+std::string StringSetting::Read(const ISettingsStore& store, const std::string& fallback) const {
+    return store.ReadString(section, name, fallback);
+}
+
+void StringSetting::Write(ISettingsStore& store, const std::string& value) const {
+    store.WriteString(section, name, value);
+}
+
+bool AppDefaultBoolSetting::Read(const ISettingsStore& store, bool fallback) const {
+    return store.ReadInt(section, name, fallback ? 1 : 0) != 0;
+}
+
+void AppDefaultBoolSetting::Write(ISettingsStore& store, bool value) const {
+    store.WriteInt(section, name, value ? 1 : 0);
+}
+
+std::string AppDefaultStringSetting::Read(const ISettingsStore& store,
+                                          const std::string& fallback) const {
+    return store.ReadString(section, name, fallback);
+}
+
+void AppDefaultStringSetting::Write(ISettingsStore& store, const std::string& value) const {
+    store.WriteString(section, name, value);
+}
+
+std::string NumberedStringSetting::Name(int index) const {
+    return std::string(prefix) + std::to_string(index);
+}
+
+std::string NumberedStringSetting::Read(const ISettingsStore& store, int index) const {
+    return store.ReadString(section, Name(index), std::string());
+}
+
+void NumberedStringSetting::Write(ISettingsStore& store, int index,
+                                  const std::string& value) const {
+    store.WriteString(section, Name(index), value);
+}
+
+bool NumberedStringSetting::Exists(const ISettingsStore& store, int index) const {
+    return store.HasValue(section, Name(index));
+}
+
+void NumberedStringSetting::Delete(ISettingsStore& store, int index) const {
+    store.DeleteValue(section, Name(index));
+}

@@ -1,0 +1,175 @@
+#include "base/tools/externaltool.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "base/app/basedapp.h"
+#include "base/fileutil/filehandle.h"
+#include "base/ops/targetwriter.h"
+
+namespace {
+
+constexpr const char* kFileVersion = "1.1";
+constexpr const char* kLaunchFailedText =
+    "Application is unable to execute!. Check its parameters.";
+
+// Lines ended by CR LF or LF; the last line counts without an end.
+std::vector<std::string> SplitLines(std::string_view data) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < data.size()) {
+        size_t lf = data.find('\n', start);
+        size_t next = lf == std::string_view::npos ? data.size() : lf + 1;
+        size_t end = lf == std::string_view::npos ? data.size() : lf;
+        if (lf != std::string_view::npos && end > start && data[end - 1] == '\r') {
+            --end;
+        }
+        lines.emplace_back(data.substr(start, end - start));
+        start = next;
+    }
+    return lines;
+}
+
+// Leading blanks skipped, then the decimal digits up to the first other character; no digits
+// give 0. Numbers too large for a key code read as the largest one, which no key has.
+uint16_t LenientNumber(std::string_view text) {
+    size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) {
+        ++i;
+    }
+    uint32_t value = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        value = std::min<uint32_t>(value * 10 + static_cast<uint32_t>(text[i] - '0'), 0xFFFF);
+    }
+    return static_cast<uint16_t>(value);
+}
+
+void ParseKeyLine(std::string_view line, CExternalTool& tool) {
+    const size_t space = line.find(' ');
+    if (space == std::string_view::npos) {
+        tool.m_wVirtualKey = 0;
+        tool.m_wModifiers = LenientNumber(line);
+        return;
+    }
+    tool.m_wVirtualKey = LenientNumber(line.substr(0, space));
+    tool.m_wModifiers = LenientNumber(line.substr(space));
+}
+
+// A line break inside a field would shift every later line of the file, and with it every
+// later tool; it is written as a space.
+std::string OneLine(std::string text) {
+    std::replace(text.begin(), text.end(), '\r', ' ');
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    return text;
+}
+
+}  // namespace
+
+bool LoadExternalTools(const std::string& fileName, CExternalToolArray& tools) {
+    std::string data;
+    bool complete = true;
+    try {
+        CFileHandle file(fileName);
+        file.OpenRead();
+        try {
+            char buffer[1 << 14];
+            size_t n = 0;
+            while ((n = file.ReadBytes(buffer, sizeof buffer)) > 0) {
+                data.append(buffer, n);
+            }
+        } catch (const std::string&) {
+            // Keep the whole lines that came before the failure.
+            complete = false;
+            const size_t lastEnd = data.rfind('\n');
+            data.resize(lastEnd == std::string::npos ? 0 : lastEnd + 1);
+        }
+        file.Close();
+    } catch (const std::string&) {
+        if (data.empty() && complete) {
+            return false;  // the file could not be opened
+        }
+    }
+
+    const std::vector<std::string> lines = SplitLines(data);
+    size_t next = 1;  // the version line is not needed
+    auto take = [&]() { return next < lines.size() ? lines[next++] : std::string(); };
+    while (next < lines.size()) {
+        auto tool = std::make_unique<CExternalTool>();
+        tool->m_strTitle = take();
+        tool->m_strCommand = take();
+        tool->m_strArguments = take();
+        tool->m_strHotKeyText = take();
+        ParseKeyLine(take(), *tool);
+        tools.push_back(std::move(tool));
+    }
+    return complete;
+}
+
+bool SaveExternalTools(const std::string& fileName, const CExternalToolArray& tools) {
+    CTargetWriter writer;
+    if (!writer.Open(fileName)) {
+        return false;
+    }
+    writer.WriteLine(kFileVersion);
+    for (const auto& tool : tools) {
+        writer.WriteLine(OneLine(tool->m_strTitle));
+        writer.WriteLine(OneLine(tool->m_strCommand));
+        writer.WriteLine(OneLine(tool->m_strArguments));
+        writer.WriteLine(OneLine(tool->m_strHotKeyText));
+        writer.WriteLine(std::to_string(tool->m_wVirtualKey) + " " +
+                         std::to_string(tool->m_wModifiers));
+    }
+    return writer.Commit();
+}
+
+ToolsMenu BuildToolsMenu(const CExternalToolArray& tools) {
+    ToolsMenu menu;
+    menu.separator = !tools.empty();
+    const size_t count = std::min(tools.size(), static_cast<size_t>(kMaxMenuTools));
+    for (size_t i = 0; i < count; ++i) {
+        const CExternalTool& tool = *tools[i];
+        std::string text = tool.m_strTitle;
+        if (!tool.m_strHotKeyText.empty()) {
+            text += "\t        " + tool.m_strHotKeyText;
+        }
+        menu.items.push_back({kFirstToolCommandId + static_cast<int>(i), std::move(text)});
+    }
+    return menu;
+}
+
+int ToolIndexFromCommandId(int commandId) {
+    if (commandId < kFirstToolCommandId || commandId > kLastToolCommandId) {
+        return -1;
+    }
+    return commandId - kFirstToolCommandId;
+}
+
+int FindHotKeyTool(const CExternalToolArray& tools, uint16_t virtualKey, bool shift, bool ctrl,
+                   bool alt) {
+    if (virtualKey == 0) {
+        return -1;
+    }
+    const uint16_t held = static_cast<uint16_t>((shift ? kHotKeyShift : 0) |
+                                                (ctrl ? kHotKeyCtrl : 0) | (alt ? kHotKeyAlt : 0));
+    constexpr uint16_t kModifierMask = kHotKeyShift | kHotKeyCtrl | kHotKeyAlt;
+    for (size_t i = 0; i < tools.size(); ++i) {
+        // Other bits of the hot key editor's flags (the extended-key bit) are no modifier keys.
+        if (tools[i]->m_wVirtualKey == virtualKey &&
+            (tools[i]->m_wModifiers & kModifierMask) == held) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+bool LaunchExternalTool(const CExternalToolArray& tools, int index, ILauncher& launcher) {
+    if (index < 0 || static_cast<size_t>(index) >= tools.size()) {
+        return false;
+    }
+    const CExternalTool& tool = *tools[static_cast<size_t>(index)];
+    if (launcher.Open(tool.m_strCommand, tool.m_strArguments)) {
+        return true;
+    }
+    CBasedApp::WarningMessage(kLaunchFailedText, "Warning");
+    return false;
+}
