@@ -55,11 +55,26 @@ bool IsNormalText(const std::string& text) {
     return true;
 }
 
-// Checks the model and returns a picture of it for the determinism check.
-std::string CheckElement(const XMLelement& element, int depth) {
+// The only white space a text may hold is the plain space.
+bool HasOnlyPlainSpaces(const std::string& text) {
+    for (char c : text) {
+        if (IsXmlSpace(c) && c != ' ') {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Checks the model and returns a picture of it for the determinism check. Once the tree is
+// built, a "name" may hold spaces anywhere: each '_' of it became one.
+std::string CheckElement(const XMLelement& element, int depth, bool built) {
     Require(depth <= XMLparser::kMaxDepth, "nesting depth within the bound");
     Require(IsName(element.m_strName), "element name is a valid name");
-    Require(IsNormalText(element.m_strText), "element text is normalised");
+    if (built && element.m_strName == "name") {
+        Require(HasOnlyPlainSpaces(element.m_strText), "name text holds plain spaces only");
+    } else {
+        Require(IsNormalText(element.m_strText), "element text is normalised");
+    }
     std::string picture = element.m_strName + "[" + element.m_strText + "]";
     for (const auto& attribute : element.m_arAttributes) {
         Require(attribute != nullptr, "attribute present");
@@ -71,16 +86,16 @@ std::string CheckElement(const XMLelement& element, int depth) {
     picture += "(";
     for (const auto& child : element.m_arChildren) {
         Require(child != nullptr, "child present");
-        picture += CheckElement(*child, depth + 1);
+        picture += CheckElement(*child, depth + 1, built);
     }
     return picture + ")";
 }
 
-std::string CheckParser(const XMLparser& parser) {
+std::string CheckParser(const XMLparser& parser, bool built) {
     std::string picture;
     for (const auto& element : parser.GetElements()) {
         Require(element != nullptr, "top-level element present");
-        picture += CheckElement(*element, 1);
+        picture += CheckElement(*element, 1, built);
     }
     return picture;
 }
@@ -154,10 +169,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The reader takes any bytes, NUL included, and reads the same text the same way twice.
     XMLparser parser(bytes.data(), bytes.size());
     const bool ok = parser.Parse();
-    const std::string picture = CheckParser(parser);
+    const std::string picture = CheckParser(parser, false);
     XMLparser again(bytes.data(), bytes.size());
     Require(again.Parse() == ok, "same result on the same text");
-    Require(CheckParser(again) == picture, "same model on the same text");
+    Require(CheckParser(again, false) == picture, "same model on the same text");
     if (ok) {
         Require(!parser.GetElements().empty(), "a successful parse read an element");
     }
@@ -169,7 +184,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         elements += CountElements(*element);
     }
     Require(tree.ItemCount() <= elements, "no more items than elements");
-    CheckParser(parser);  // the '_' replacement keeps the model sound
+    CheckParser(parser, true);
 
     // The path the CLI takes: the text ends at the first NUL, one line per item.
     const std::string rendered = RenderCatalogueTree(bytes);

@@ -42,8 +42,9 @@ TEST_F(CatalogueTest, ShowsOnlySourceNodesOfTheTopLevelInFileOrder) {
 TEST_F(CatalogueTest, NameUnderscoresBecomeSpacesInTheModelToo) {
     Load(
         "<source><name>My_Tool</name><operation>Find</operation></source>"
-        "<source><name>_a__b_</name></source>");
-    EXPECT_EQ(m_sink.Labels(), (Strings{"My Tool", " a  b "}));
+        "<source><name>_a__b_</name></source>"
+        "<source><name>_</e></e>");  // found by the fuzzer: a label of one space
+    EXPECT_EQ(m_sink.Labels(), (Strings{"My Tool", " a  b ", " "}));
     const XMLelement* element = m_sink.TopLevel().front()->element;
     ASSERT_EQ(element, m_pParser->GetElements().front().get());
     EXPECT_EQ(element->GetChildValue("name"), "My Tool");
