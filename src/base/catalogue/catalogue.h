@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "base/catalogue/treesink.h"
+
+struct XMLelement;
+class XMLparser;
+
+// The catalogue file in the program's folder.
+inline constexpr const char* kCatalogueFileName = "Tools.xml";
+// The "operation" value of a node that groups others and cannot be run.
+inline constexpr const char* kFolderOperation = "Folder";
+
+// Reads the whole catalogue file as bytes, without newline translation. False when the file
+// cannot be opened or read; the caller then says "Can't load Tools.xml".
+bool ReadCatalogueFile(const std::string& path, std::string& bytes);
+
+// What the parser is given of the file: the bytes up to the first NUL byte.
+std::string_view CatalogueText(std::string_view bytes);
+
+// Parses the catalogue text of `bytes`; the result of Parse is deliberately not looked at, so
+// the elements read before a syntax error are all there is. `bytes` need only live for the call.
+std::unique_ptr<XMLparser> ParseCatalogue(std::string_view bytes);
+
+// Adds one "source" node (and, recursively, its sub-nodes) under `parent`, nullptr meaning the
+// top level. Children are taken in document order, so a node's "name" must come first: a
+// property before it applies to no item and a sub-node before it lands at the top level. Each
+// '_' of a "name" becomes a space in the element itself, for every later reader.
+void BuildTree(ITreeSink& tree, XMLelement& element, ITreeSink::Item parent);
+
+// Empties the tree and builds every top-level element of the parser, in document order. The
+// items point into the parser, which must outlive them.
+void BuildCatalogueTree(ITreeSink& tree, const XMLparser& parser);
+
+// A decimal integer read the C way: optional white space, optional sign, digits up to the first
+// other character; no digits give 0. Values beyond 32 bits are clamped.
+int32_t ReadCatalogueInt(std::string_view text);
