@@ -11,6 +11,9 @@
 #include <vector>
 
 #include "base/app/basedapp.h"
+#include "base/app/programfolder.h"
+#include "base/catalogue/catalogue.h"
+#include "base/catalogue/texttreesink.h"
 #include "base/fileutil/fileutil.h"
 #include "base/ops/linebuffer.h"
 #include "base/ops/runner.h"
@@ -143,6 +146,42 @@ int CommandRun(const std::vector<std::string>& args) {
     return g_bOperationFailed ? kExitFailed : kExitOk;
 }
 
+int CommandCatalogue(const std::vector<std::string>& args) {
+    std::vector<std::string> positional;
+    bool homeGiven = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        std::string value;
+        if (IsOption(arg, "--home")) {
+            if (!TakeValue(args, i, "--home", value)) {
+                return UsageError("--home needs a folder");
+            }
+            SetAppFolder(value);
+            homeGiven = true;
+        } else if (!arg.empty() && arg[0] == '-' && arg != "-") {
+            return UsageError("unknown option " + arg);
+        } else {
+            positional.push_back(arg);
+        }
+    }
+    if (positional.size() > 1) {
+        return UsageError("catalogue takes at most one FILE");
+    }
+    if (!homeGiven && positional.empty()) {
+        ResolveProgramFolder();
+    }
+    const std::string path =
+        positional.empty() ? GetAppFolder() + kCatalogueFileName : positional.front();
+    std::string bytes;
+    if (!ReadCatalogueFile(path, bytes)) {
+        std::printf("Can't load Tools.xml\n");
+        return kExitFailed;
+    }
+    const std::string tree = RenderCatalogueTree(bytes);
+    std::fwrite(tree.data(), 1, tree.size(), stdout);
+    return kExitOk;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -162,6 +201,9 @@ int main(int argc, char* argv[]) {
     }
     if (command == "run") {
         return CommandRun(args);
+    }
+    if (command == "catalogue") {
+        return CommandCatalogue(args);
     }
     return UsageError("unknown command " + command);
 }
