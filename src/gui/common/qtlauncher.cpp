@@ -1,0 +1,45 @@
+#include "gui/common/qtlauncher.h"
+
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QUrl>
+
+#include "gui/common/qtports.h"
+
+bool CQtLauncher::Open(const std::string& command, const std::string& arguments) {
+    const QString cmd = ToQt(command).trimmed();
+    if (cmd.isEmpty()) {
+        return false;
+    }
+    const QFileInfo info(cmd);
+    QString program;
+    if (info.isFile() && info.isExecutable()) {
+        program = info.absoluteFilePath();
+    } else if (!cmd.contains(QLatin1Char('/'))) {
+        program = QStandardPaths::findExecutable(cmd);
+    }
+    if (!program.isEmpty()) {
+        return QProcess::startDetached(program, QProcess::splitCommand(ToQt(arguments)));
+    }
+    if (info.exists()) {
+        return QDesktopServices::openUrl(QUrl::fromLocalFile(info.absoluteFilePath()));
+    }
+    const QUrl url(cmd, QUrl::StrictMode);
+    if (url.isValid() && !url.scheme().isEmpty() && url.scheme().size() > 1) {
+        return QDesktopServices::openUrl(url);
+    }
+    return false;
+}
+
+std::optional<std::string> CQtFolderChooser::ChooseFolder(const std::string& title,
+                                                          const std::string& proposal) {
+    const QString folder =
+        QFileDialog::getExistingDirectory(m_parent, ToQt(title), ToQt(proposal));
+    if (folder.isEmpty()) {
+        return std::nullopt;
+    }
+    return FromQt(folder);
+}
