@@ -15,6 +15,7 @@
 #include "base/ops/linebuffer.h"
 #include "base/ops/runner.h"
 #include "cli/cliports.h"
+#include "cli/statscommand.h"
 
 namespace {
 
@@ -162,6 +163,9 @@ int main(int argc, char* argv[]) {
     }
     if (command == "run") {
         return CommandRun(args);
+    }
+    if (command == "stats") {
+        return CommandStats(args);
     }
     return UsageError("unknown command " + command);
 }
