@@ -6,6 +6,7 @@
 #include <limits>
 #include <numeric>
 #include <stdexcept>
+#include <string>
 
 namespace {
 
@@ -47,8 +48,24 @@ uint64_t HashBytes(const char* p, size_t n) {
     return Mix(h ^ tail ^ 0x2545F4914F6CDD1Dull);
 }
 
+inline bool SameBytes(const char* a, const char* b, size_t n) {
+    for (; n >= 8; a += 8, b += 8, n -= 8) {
+        if (Load8(a) != Load8(b)) {
+            return false;
+        }
+    }
+    for (size_t k = 0; k < n; ++k) {
+        if (a[k] != b[k]) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // Open addressing over the distinct words; a slot holds the word's index + 1 (0: free) and the
-// high half of its hash, so most mismatches are settled without touching the word.
+// high half of its hash, so most mismatches are settled without touching the word. The words
+// are compared against a packed copy of their text: their first occurrences lie scattered over
+// the whole file, the copy stays in the cache.
 class CWordSet final {
 public:
     explicit CWordSet(CWordTally& tally) : m_tally(tally) { Resize(1 << 12); }
@@ -58,13 +75,15 @@ public:
         const auto tag = static_cast<uint32_t>(hash >> 32);
         size_t pos = static_cast<size_t>(hash) & m_mask;
         for (;;) {
-            Slot& slot = m_slots[pos];
+            const Slot slot = m_slots[pos];
             if (slot.index == 0) {
                 break;
             }
             if (slot.tag == tag) {
                 const size_t index = slot.index - 1;
-                if (m_tally.words[index] == word) {
+                const Packed& packed = m_packed[index];
+                if (packed.length == word.size() &&
+                    SameBytes(m_text.data() + packed.offset, word.data(), word.size())) {
                     ++m_tally.frequencies[index];
                     return;
                 }
@@ -76,6 +95,8 @@ public:
         }
         m_tally.words.push_back(word);
         m_tally.frequencies.push_back(1);
+        m_packed.push_back({m_text.size(), word.size(), hash});
+        m_text.append(word);
         m_slots[pos] = {static_cast<uint32_t>(m_tally.words.size()), tag};
         if (m_tally.words.size() * 2 > m_slots.size()) {
             Resize(m_slots.size() * 2);
@@ -87,13 +108,17 @@ private:
         uint32_t index = 0;
         uint32_t tag = 0;
     };
+    struct Packed {
+        size_t offset;
+        size_t length;
+        uint64_t hash;
+    };
 
     void Resize(size_t size) {
         m_slots.assign(size, Slot{});
         m_mask = size - 1;
-        for (size_t i = 0; i < m_tally.words.size(); ++i) {
-            const std::string_view word = m_tally.words[i];
-            const uint64_t hash = HashBytes(word.data(), word.size());
+        for (size_t i = 0; i < m_packed.size(); ++i) {
+            const uint64_t hash = m_packed[i].hash;
             size_t pos = static_cast<size_t>(hash) & m_mask;
             while (m_slots[pos].index != 0) {
                 pos = (pos + 1) & m_mask;
@@ -105,19 +130,20 @@ private:
     CWordTally& m_tally;
     std::vector<Slot> m_slots;
     size_t m_mask = 0;
+    std::vector<Packed> m_packed;
+    std::string m_text;
 };
 
-// One state of the automaton, i.e. one distinct prefix of the words. States are numbered in
-// breadth-first order, so the children of a state are contiguous and sorted by their byte.
-struct CState {
-    uint32_t lo;  // the words (in sorted order) that begin with this prefix: [lo, hi)
-    uint32_t hi;
-    uint32_t depth;       // length of the prefix
-    uint32_t firstChild;  // children: [firstChild, childEnd)
-    uint32_t childEnd;
-    uint32_t fail;  // state of the longest proper suffix that is a prefix of some word
-    int64_t hits;
-};
+// How far ahead the automaton's walks ask for memory they will need.
+constexpr size_t kAhead = 16;
+
+inline void Prefetch(const void* address) {
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch(address);
+#else
+    (void)address;
+#endif
+}
 
 }  // namespace
 
@@ -195,103 +221,137 @@ std::vector<int64_t> CountWordOccurrences(const CWordTally& tally) {
         totalLength += word.size();
     }
     if (n >= std::numeric_limits<uint32_t>::max() ||
-        totalLength >= std::numeric_limits<uint32_t>::max()) {
+        totalLength >= std::numeric_limits<uint32_t>::max() - 1) {
         throw std::length_error("too much text for the word automaton");
     }
 
     // Sorted, the words sharing a prefix form one range, and the ranges of a prefix's
-    // extensions split it in byte order: the trie falls out of one breadth-first walk.
+    // extensions split it in byte order: the trie falls out of one breadth-first walk, with
+    // the children of every state contiguous and ordered by their byte.
     std::vector<uint32_t> order(n);
     std::iota(order.begin(), order.end(), 0u);
     std::sort(order.begin(), order.end(),
               [&words](uint32_t a, uint32_t b) { return words[a] < words[b]; });
+    std::vector<std::string_view> sorted(n);
     std::vector<int64_t> weightBefore(n + 1, 0);
     for (size_t k = 0; k < n; ++k) {
+        sorted[k] = words[order[k]];
         weightBefore[k + 1] = weightBefore[k] + tally.frequencies[order[k]];
     }
+
+    // The states, numbered breadth first; state 0 is the root. The children of s are
+    // [firstChild[s], firstChild[s + 1]).
+    std::vector<uint32_t> firstChild;
+    std::vector<unsigned char> label;
+    std::vector<int64_t> hits;
+    // Every state is a distinct prefix, so there are at most totalLength + 1 of them; reserving
+    // that once avoids copies of the largest arrays (untouched pages cost nothing).
+    firstChild.reserve(totalLength + 2);
+    label.reserve(totalLength + 1);
+    hits.reserve(totalLength + 1);
+    std::vector<uint32_t> terminal(n, 0);
 
     // Scanning a word of the set walks through the states of its own prefixes, and each of those
     // is the longest suffix in the automaton at that point. So the scan of all distinct words,
     // each weighted by its frequency, leaves on every state the total weight of the words that
-    // begin with its prefix: that is `hits`, taken straight from the range.
-    std::vector<CState> states;
-    std::vector<unsigned char> labels;
-    std::vector<uint32_t> terminal(n, 0);
-    states.reserve(std::min<size_t>(totalLength + 1, size_t{1} << 20));
-    labels.reserve(states.capacity());
-    states.push_back({0, static_cast<uint32_t>(n), 0, 0, 0, 0, 0});
-    labels.push_back(0);
-    for (size_t v = 0; v < states.size(); ++v) {
-        uint32_t lo = states[v].lo;
-        const uint32_t hi = states[v].hi;
-        const uint32_t depth = states[v].depth;
+    // begin with its prefix: its hits come straight from its range of sorted words.
+    struct Range {
+        uint32_t lo;
+        uint32_t hi;
+    };
+    std::vector<Range> queue;  // the ranges of the states not yet expanded, in state order
+    size_t queueHead = 0;
+    queue.push_back({0, static_cast<uint32_t>(n)});
+    label.push_back(0);
+    hits.push_back(0);
+    uint32_t depth = 0;
+    size_t levelEnd = 1;  // the first state of the next level
+    for (size_t v = 0; v < label.size(); ++v) {
+        if (v == levelEnd) {
+            ++depth;
+            levelEnd = label.size();
+        }
+        // The words lie scattered over the file and each level reads one byte of each: ask for
+        // the bytes of the states a little ahead, so that the reads overlap.
+        if (queueHead + kAhead < queue.size()) {
+            Prefetch(sorted[queue[queueHead + kAhead].lo].data() + depth);
+        }
+        uint32_t lo = queue[queueHead].lo;
+        const uint32_t hi = queue[queueHead].hi;
+        if (++queueHead > (size_t{1} << 16) && queueHead * 2 > queue.size()) {
+            queue.erase(queue.begin(), queue.begin() + static_cast<std::ptrdiff_t>(queueHead));
+            queueHead = 0;
+        }
         // Words that end here sort first in the range.
-        while (lo < hi && words[order[lo]].size() == depth) {
+        while (lo < hi && sorted[lo].size() == depth) {
             terminal[order[lo]] = static_cast<uint32_t>(v);
             ++lo;
         }
-        states[v].firstChild = static_cast<uint32_t>(states.size());
+        firstChild.push_back(static_cast<uint32_t>(label.size()));
         while (lo < hi) {
-            const char c = words[order[lo]][depth];
+            const char c = sorted[lo][depth];
             uint32_t end = lo + 1;
-            while (end < hi && words[order[end]][depth] == c) {
+            while (end < hi && sorted[end][depth] == c) {
                 ++end;
             }
-            states.push_back({lo, end, depth + 1, 0, 0, 0, weightBefore[end] - weightBefore[lo]});
-            labels.push_back(static_cast<unsigned char>(c));
+            queue.push_back({lo, end});
+            label.push_back(static_cast<unsigned char>(c));
+            hits.push_back(weightBefore[end] - weightBefore[lo]);
             lo = end;
         }
-        states[v].childEnd = static_cast<uint32_t>(states.size());
     }
+    const size_t stateCount = label.size();
+    firstChild.push_back(static_cast<uint32_t>(stateCount));
+    std::vector<Range>().swap(queue);
+    std::vector<std::string_view>().swap(sorted);
 
     // The root's children are looked up most often: a direct table.
     constexpr uint32_t kNone = 0;  // the root is nobody's child
     std::array<uint32_t, 256> rootChild{};
-    for (uint32_t s = states[0].firstChild; s < states[0].childEnd; ++s) {
-        rootChild[labels[s]] = s;
+    for (uint32_t s = firstChild[0]; s < firstChild[1]; ++s) {
+        rootChild[label[s]] = s;
     }
     const auto child = [&](uint32_t state, unsigned char c) -> uint32_t {
         if (state == 0) {
             return rootChild[c];
         }
-        const auto first = labels.begin() + states[state].firstChild;
-        const auto last = labels.begin() + states[state].childEnd;
+        const auto first = label.begin() + firstChild[state];
+        const auto last = label.begin() + firstChild[state + 1];
         const auto it = std::lower_bound(first, last, c);
-        return it != last && *it == c ? static_cast<uint32_t>(it - labels.begin()) : kNone;
+        return it != last && *it == c ? static_cast<uint32_t>(it - label.begin()) : kNone;
     };
 
     // Suffix links in breadth-first order: a state's link is always shallower, so it is known
     // before it is needed.
-    for (uint32_t u = 0; u < states.size(); ++u) {
-        for (uint32_t v = states[u].firstChild; v < states[u].childEnd; ++v) {
-            if (u == 0) {
-                states[v].fail = 0;
-                continue;
-            }
-            const unsigned char c = labels[v];
-            uint32_t f = states[u].fail;
+    std::vector<uint32_t> fail(stateCount, 0);
+    for (uint32_t u = 1; u < stateCount; ++u) {
+        if (u + kAhead < stateCount) {
+            Prefetch(&firstChild[fail[u + kAhead]]);
+        }
+        for (uint32_t v = firstChild[u]; v < firstChild[u + 1]; ++v) {
+            const unsigned char c = label[v];
+            uint32_t f = fail[u];
             for (;;) {
                 const uint32_t next = child(f, c);
-                if (next != kNone) {
-                    states[v].fail = next;
+                if (next != kNone || f == 0) {
+                    fail[v] = next;
                     break;
                 }
-                if (f == 0) {
-                    states[v].fail = 0;
-                    break;
-                }
-                f = states[f].fail;
+                f = fail[f];
             }
         }
     }
 
     // A word occurs wherever the scan stood in a state whose chain of suffix links reaches the
     // word's state; deepest first, each state hands its hits down its link.
-    for (size_t v = states.size() - 1; v > 0; --v) {
-        states[states[v].fail].hits += states[v].hits;
+    for (size_t v = stateCount - 1; v > 0; --v) {
+        if (v > kAhead) {
+            Prefetch(&hits[fail[v - kAhead]]);
+        }
+        hits[fail[v]] += hits[v];
     }
     for (size_t i = 0; i < n; ++i) {
-        counts[i] = words[i].empty() ? 0 : states[terminal[i]].hits;
+        counts[i] = words[i].empty() ? 0 : hits[terminal[i]];
     }
     return counts;
 }
