@@ -15,10 +15,10 @@
 
 namespace {
 
-// The iterative quicksort of the report. Entries with equal keys end up wherever this exact
+// The iterative quicksort of the report. Entries with equal counts end up wherever this exact
 // sequence of partitions and exchanges leaves them, and users see that order, so it is kept
-// step for step: middle pivot copied out, exchanges even of an entry with itself, and the
-// choice of which side to push decided by the middle index.
+// step for step: the middle entry's key copied out as the pivot, scans that stop at keys equal
+// to it, and exchanges even of an entry with itself.
 template <typename Key, typename GetKey, typename Below>
 void IterativeQuickSort(std::vector<StWordData>& list, GetKey key, Below below) {
     if (list.empty()) {
