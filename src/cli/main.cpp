@@ -18,6 +18,7 @@
 #include "base/ops/linebuffer.h"
 #include "base/ops/runner.h"
 #include "cli/cliports.h"
+#include "cli/statscommand.h"
 
 namespace {
 
@@ -204,6 +205,9 @@ int main(int argc, char* argv[]) {
     }
     if (command == "catalogue") {
         return CommandCatalogue(args);
+    }
+    if (command == "stats") {
+        return CommandStats(args);
     }
     return UsageError("unknown command " + command);
 }

@@ -1,0 +1,391 @@
+#include "base/stats/statistics.h"
+
+#include <cstddef>
+#include <limits>
+#include <new>
+#include <stdexcept>
+#include <string_view>
+#include <utility>
+
+#include "base/app/basedapp.h"
+#include "base/fileutil/fileutil.h"
+#include "base/ops/linebuffer.h"
+#include "base/ops/targetwriter.h"
+#include "base/stats/textcounts.h"
+
+namespace {
+
+// The iterative quicksort of the report. Entries with equal counts end up wherever this exact
+// sequence of partitions and exchanges leaves them, and users see that order, so it is kept
+// step for step: the middle entry's key copied out as the pivot, scans that stop at keys equal
+// to it, and exchanges even of an entry with itself.
+template <typename Key, typename GetKey, typename Below>
+void IterativeQuickSort(std::vector<StWordData>& list, GetKey key, Below below) {
+    if (list.empty()) {
+        return;
+    }
+    using Index = std::ptrdiff_t;  // j may step below 0
+    std::vector<std::pair<Index, Index>> pending;
+    pending.emplace_back(0, static_cast<Index>(list.size()) - 1);
+    while (!pending.empty()) {
+        auto [left, right] = pending.back();
+        pending.pop_back();
+        while (left < right) {
+            Index i = left;
+            Index j = right;
+            const Index middle = (left + right) / 2;
+            const Key pivot = key(list[static_cast<size_t>(middle)]);
+            do {
+                while (below(key(list[static_cast<size_t>(i)]), pivot)) {
+                    ++i;
+                }
+                while (below(pivot, key(list[static_cast<size_t>(j)]))) {
+                    --j;
+                }
+                if (i <= j) {
+                    std::swap(list[static_cast<size_t>(i)], list[static_cast<size_t>(j)]);
+                    ++i;
+                    --j;
+                }
+            } while (i <= j);
+            if (i < middle) {
+                if (i < right) {
+                    pending.emplace_back(i, right);
+                }
+                right = j;
+            } else {
+                if (j > left) {
+                    pending.emplace_back(left, j);
+                }
+                left = i;
+            }
+        }
+    }
+}
+
+// The lenient reading of a number: blanks skipped, an optional sign, digits up to the first
+// other character; no leading digits reads as 0. Saturates instead of overflowing.
+int64_t ReadLeadingInteger(std::string_view text) {
+    size_t k = 0;
+    while (k < text.size() && (text[k] == ' ' || (text[k] >= '\t' && text[k] <= '\r'))) {
+        ++k;
+    }
+    bool negative = false;
+    if (k < text.size() && (text[k] == '+' || text[k] == '-')) {
+        negative = text[k] == '-';
+        ++k;
+    }
+    int64_t value = 0;
+    constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+    for (; k < text.size() && text[k] >= '0' && text[k] <= '9'; ++k) {
+        const int digit = text[k] - '0';
+        value = value > (kMax - digit) / 10 ? kMax : value * 10 + digit;
+    }
+    return negative ? -value : value;
+}
+
+// Text from the file or its path must not become markup in the report.
+void WriteEscaped(CTargetWriter& out, std::string_view text) {
+    size_t start = 0;
+    for (size_t k = 0; k < text.size(); ++k) {
+        std::string_view entity;
+        switch (text[k]) {
+            case '&':
+                entity = "&amp;";
+                break;
+            case '<':
+                entity = "&lt;";
+                break;
+            case '>':
+                entity = "&gt;";
+                break;
+            case '"':
+                entity = "&quot;";
+                break;
+            case '\'':
+                entity = "&#39;";
+                break;
+            default:
+                continue;
+        }
+        out.Write(text.substr(start, k - start));
+        out.Write(entity);
+        start = k + 1;
+    }
+    out.Write(text.substr(start));
+}
+
+constexpr std::string_view kRowOpener =
+    "<p><table width=90%><tr><td class=td1 bgcolor=#f0f0ff width=30%><b>";
+constexpr std::string_view kValueCell = "<td class=td2 bgcolor=#f0f0ff>&nbsp;&nbsp;&nbsp;";
+
+void WriteRow(CTargetWriter& out, std::string_view label, int64_t count) {
+    out.Write(kRowOpener);
+    WriteEscaped(out, label);
+    out.Write("</b></td>");
+    out.Write(kValueCell);
+    out.Write(FormatNumber(count, true));
+    out.Write("</td></tr>");
+}
+
+int64_t SumOfLengths(const std::vector<StWordData>& words) {
+    int64_t sum = 0;
+    for (const StWordData& entry : words) {
+        sum += static_cast<int64_t>(entry.strWord.size());
+    }
+    return sum;
+}
+
+}  // namespace
+
+CStatistics::CStatistics(std::string fileName) : m_strFileName(std::move(fileName)) {}
+
+std::string CStatistics::GetReportPath() const {
+    return m_strReportPath.empty() ? GetAppFolder() + "Stat.html" : m_strReportPath;
+}
+
+void CStatistics::Reset() {
+    m_arFilterWords.clear();
+    m_arSymbols.clear();
+    m_arWords.clear();
+    m_nLines = 0;
+    m_nSymbols = 0;
+    m_nMinLength = 0;
+    m_nMaxLength = 0;
+    m_nSumLength = 0;
+    m_nWords = 0;
+    m_bAlphabetDesc = false;
+    m_bAmountDesc = false;
+    m_bFiltered = false;
+}
+
+bool CStatistics::BuildStatistics() {
+    Reset();
+    if (!LoadFileLines(m_strFileName)) {
+        return false;
+    }
+    // The count of the line model, taken from the load instead of a second read of the file.
+    m_nLines = g_nLineCount;
+    try {
+        const auto lineCount = static_cast<size_t>(g_nLineCount);
+        for (const CSymbolCount& symbol : CountSymbols(g_pLines, lineCount)) {
+            m_arSymbols.push_back({static_cast<char>(symbol.symbol), symbol.count});
+        }
+        m_nSymbols = static_cast<int32_t>(m_arSymbols.size());
+
+        const CWordTally tally = CollectWords(g_pLines, lineCount);
+        const std::vector<int64_t> counts = CountWordOccurrences(tally);
+        m_arWords.reserve(tally.words.size());
+        for (size_t i = 0; i < tally.words.size(); ++i) {
+            const std::string_view word = tally.words[i];
+            const auto length = static_cast<int64_t>(word.size());
+            m_arWords.push_back({std::string(word), counts[i]});
+            if (length > m_nMaxLength) {
+                m_nMaxLength = length;
+            }
+            if (i == 0 || length < m_nMinLength) {
+                m_nMinLength = length;
+            }
+        }
+        m_nWords = static_cast<int64_t>(m_arWords.size());
+    } catch (const std::bad_alloc&) {
+        Reset();
+        return false;
+    } catch (const std::length_error&) {
+        Reset();
+        return false;
+    }
+    return true;
+}
+
+void CStatistics::SortWords(bool byText, std::vector<StWordData>& list) {
+    bool& descending = byText ? m_bAlphabetDesc : m_bAmountDesc;
+    if (byText) {
+        const auto key = [](const StWordData& entry) -> const std::string& {
+            return entry.strWord;
+        };
+        // Unsigned byte order, a text before any longer text that begins with it.
+        if (descending) {
+            IterativeQuickSort<std::string>(
+                list, key, [](std::string_view a, std::string_view b) { return b < a; });
+        } else {
+            IterativeQuickSort<std::string>(
+                list, key, [](std::string_view a, std::string_view b) { return a < b; });
+        }
+    } else {
+        const auto key = [](const StWordData& entry) { return entry.nCount; };
+        if (descending) {
+            IterativeQuickSort<int64_t>(list, key, [](int64_t a, int64_t b) { return b < a; });
+        } else {
+            IterativeQuickSort<int64_t>(list, key, [](int64_t a, int64_t b) { return a < b; });
+        }
+    }
+    descending = !descending;
+}
+
+bool CStatistics::ApplyFilter() {
+    CFilterSettings settings;
+    for (;;) {
+        if (!m_pFilterDialog || !m_pFilterDialog->Run(settings)) {
+            return false;
+        }
+        if (settings.m_strValue.empty()) {
+            CBasedApp::AppMessageBox("Enter a filtred value");
+        } else if (settings.m_nKind == CFilterSettings::kKindNumber &&
+                   ReadLeadingInteger(settings.m_strValue) == 0) {
+            CBasedApp::AppMessageBox("Enter number value");
+        } else {
+            break;
+        }
+    }
+
+    const bool byNumber = settings.m_nKind == CFilterSettings::kKindNumber;
+    const bool without = settings.m_nMode == CFilterSettings::kModeWithout;
+    if (!without) {
+        // Descending for "more": the words before the value are then those above it.
+        const bool descending = settings.m_nMode == CFilterSettings::kModeMore;
+        if (byNumber) {
+            m_bAmountDesc = descending;
+        } else {
+            m_bAlphabetDesc = descending;
+        }
+        SortWords(!byNumber, m_arWords);
+    }
+
+    m_arFilterWords.clear();
+    m_bFiltered = true;
+    const auto matches = [&](const StWordData& entry) {
+        return byNumber ? settings.m_strValue == std::to_string(entry.nCount)
+                        : settings.m_strValue == entry.strWord;
+    };
+    if (without) {
+        for (const StWordData& entry : m_arWords) {
+            if (!matches(entry)) {
+                m_arFilterWords.push_back(entry);
+            }
+        }
+        return true;
+    }
+    size_t k = 0;
+    for (; k < m_arWords.size() && !matches(m_arWords[k]); ++k) {
+        m_arFilterWords.push_back(m_arWords[k]);
+    }
+    if (settings.m_bWithThis) {
+        for (; k < m_arWords.size() && matches(m_arWords[k]); ++k) {
+            m_arFilterWords.push_back(m_arWords[k]);
+        }
+    }
+    return true;
+}
+
+void CStatistics::CancelFilter() {
+    m_bFiltered = false;
+    m_arFilterWords.clear();
+}
+
+int64_t CStatistics::GetMidLength() const {
+    // Without words there is nothing to divide by; the report shows 0.
+    return m_nWords > 0 ? SumOfLengths(m_arWords) / m_nWords : 0;
+}
+
+bool CStatistics::WriteReport() {
+    const std::string path = GetReportPath();
+    CTargetWriter out;
+    if (out.Open(path)) {
+        out.Write("<DOCTYPE HTML PUBLIC '-//W3C//DTD HTML 4.0 Transitional//EN'>");
+        out.Write("<html><head><title>Untitled</title><style>");
+        out.Write("body,table,td{ font-family:arial; font-size:12px; vertical-align:center; }");
+        out.Write("a{ text-decoration:none; color:navy;}");
+        out.Write("a:hover{ text-decoration:underline; color:red;}");
+        out.Write("a.a1:hover{ text-decoration:none; color:red;}");
+        out.Write("table.t1{ border:1px solid silver;}\t");
+        out.Write(".f1{ font-size:20; font-weight:bold; }");
+        out.Write("hr{ height=1;}");
+        out.Write("td.td1{ vertical-align:middle; text-align:center; }");
+        out.Write("td.td2{ vertical-align:middle; text-align:left; }");
+        out.Write("p.p1{ margin:5px;}");
+        out.Write(
+            "</style></head><body bgcolor='#FFFFFF' topmargin='10' rightmargin='0' "
+            "leftmargin='0' rightmargin='0'><center>");
+        out.Write("<form action='app:dialog' method='post'>");
+
+        out.Write("<br><br><h5> <b>Statistic for ");
+        WriteEscaped(out, m_strFileName);
+        out.Write("</b> </h5>");
+
+        out.Write(kRowOpener);
+        out.Write("Count of Lines:</b></td>");
+        out.Write(kValueCell);
+        out.Write(FormatNumber(m_nLines, true));
+        out.Write("</td></tr></table>");
+
+        out.Write(kRowOpener);
+        out.Write("<a href='app:2'> filter </a>");
+        out.Write("</b></td>");
+        out.Write(kValueCell);
+        out.Write("<a href='app:3'> cancel filter </a>");
+        out.Write("</td></tr>");
+
+        out.Write(kRowOpener);
+        out.Write("Symbols</b></td>");
+        out.Write(kRowOpener);
+        out.Write("<a href='app:0'>on alphabet</a>");
+        out.Write("</b></td>");
+        out.Write(kValueCell);
+        out.Write("<a href='app:1'>   on amount</a></td></tr>");
+        for (const StBukvData& symbol : m_arSymbols) {
+            WriteRow(out, std::string_view(&symbol.chSymbol, 1), symbol.nCount);
+        }
+
+        out.Write(kRowOpener);
+        out.Write("Words</b></td>");
+        for (const StWordData& word : GetShownWords()) {
+            WriteRow(out, word.strWord, word.nCount);
+        }
+        out.Write("</table>");
+
+        out.Write(
+            "<p><table width=90%> <td class=td1 bgcolor=#f0f0ff width=30%><b>Max "
+            "Length:</b></td>");
+        out.Write(kValueCell);
+        out.Write(FormatNumber(m_nMaxLength, true));
+        out.Write("</td>");
+
+        out.Write(
+            "<p><table width=90%><td class=td1 bgcolor=#f0f0ff width=30%><b>Min "
+            "Length:</b></td>");
+        out.Write(kValueCell);
+        out.Write(FormatNumber(m_nMinLength, true));
+        out.Write("</td>");
+
+        m_nSumLength = SumOfLengths(m_arWords);
+        out.Write(kRowOpener);
+        out.Write("Mid Length:</b></td>");
+        out.Write(kValueCell);
+        out.Write(FormatNumber(GetMidLength(), true));
+        out.Write("</td></tr>");
+        out.Write("</body></html>");
+        if (out.Commit()) {
+            return true;
+        }
+    }
+    CBasedApp::AppMessageBox("Can't save file" + path);
+    return false;
+}
+
+CStatistics::CommandResult CStatistics::OnReportCommand(const std::string& command) {
+    std::vector<StWordData>& shown = m_bFiltered ? m_arFilterWords : m_arWords;
+    if (command == "0") {
+        SortWords(true, shown);
+    }
+    if (command == "1") {
+        SortWords(false, shown);
+    }
+    if (command == "2" && !ApplyFilter()) {
+        return CommandResult::FilterCancelled;
+    }
+    if (command == "3") {
+        CancelFilter();
+    }
+    return WriteReport() ? CommandResult::Rewritten : CommandResult::WriteFailed;
+}

@@ -1,0 +1,121 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The statistics of one text file: lines, distinct characters and words with their counts, word
+// lengths; the orderings and the filter of the word list; and the HTML report Stat.html whose
+// "app:" links come back as commands.
+
+// One distinct word.
+struct StWordData {
+    std::string strWord;  // never empty
+    int64_t nCount = 0;   // occurrences of the text anywhere in the lines, overlapping ones too
+};
+
+// One distinct character.
+struct StBukvData {
+    char chSymbol = 0;
+    int64_t nCount = 0;
+};
+
+// The settings of the filter dialog. A filter command starts from these defaults.
+struct CFilterSettings {
+    static constexpr int32_t kModeMore = 1;     // "output more"
+    static constexpr int32_t kModeLess = 2;     // "output less"
+    static constexpr int32_t kModeWithout = 3;  // "output without this"
+    static constexpr int32_t kKindWord = 0;
+    static constexpr int32_t kKindNumber = 1;
+
+    int32_t m_nMode = kModeMore;
+    int32_t m_nKind = kKindWord;
+    bool m_bWithThis = false;
+    std::string m_strValue;
+};
+
+// The filter dialog " Filter Dialog". When a value does not pass, the same settings object comes
+// back to the dialog after the message, holding what the user chose before.
+class IFilterDialog {
+public:
+    virtual ~IFilterDialog() = default;
+    // Shows the dialog on `settings`; false when the user cancelled.
+    virtual bool Run(CFilterSettings& settings) = 0;
+};
+
+class CStatistics final {
+public:
+    // What a report command did; the page is shown again only when it was rewritten.
+    enum class CommandResult { Rewritten, FilterCancelled, WriteFailed };
+
+    explicit CStatistics(std::string fileName);
+
+    // The filter dialog to run for ApplyFilter; without one, every filter counts as cancelled.
+    void SetFilterDialog(IFilterDialog* dialog) { m_pFilterDialog = dialog; }
+    // Where WriteReport writes; empty (the default) means Stat.html in the program folder.
+    void SetReportPath(std::string path) { m_strReportPath = std::move(path); }
+    std::string GetReportPath() const;
+
+    // Loads the file into the line buffer (it stays loaded) and computes everything. False
+    // when the file has no lines, cannot be read or is too large to count; nothing is built
+    // then.
+    bool BuildStatistics();
+
+    // Orders `list` in place (the word list or the filtered list) by text or by count, in the
+    // direction of the matching flag, then inverts that flag. Entries with equal counts end up
+    // in the order the iterative quicksort of the report has always produced.
+    void SortWords(bool byText, std::vector<StWordData>& list);
+
+    // Runs the filter dialog until its value passes, then rebuilds the filtered list from the
+    // whole word list. False when the dialog was cancelled: nothing changed.
+    bool ApplyFilter();
+    void CancelFilter();
+
+    // Writes the report. On failure shows "Can't save file" and the path, and returns false.
+    bool WriteReport();
+
+    // The command of a clicked "app:" link: "0" on alphabet, "1" on amount, "2" filter, "3"
+    // cancel filter; any other text only rewrites the report. A cancelled filter leaves the
+    // report as it was.
+    CommandResult OnReportCommand(const std::string& command);
+
+    const std::vector<StWordData>& GetFilterWords() const { return m_arFilterWords; }
+    const std::vector<StBukvData>& GetSymbols() const { return m_arSymbols; }
+    const std::vector<StWordData>& GetWords() const { return m_arWords; }
+    // The list the report shows: the filtered words while a filter is in force.
+    const std::vector<StWordData>& GetShownWords() const {
+        return m_bFiltered ? m_arFilterWords : m_arWords;
+    }
+    const std::string& GetFileName() const { return m_strFileName; }
+    int32_t GetLines() const { return m_nLines; }
+    int32_t GetSymbolCount() const { return m_nSymbols; }
+    int64_t GetMinLength() const { return m_nMinLength; }
+    int64_t GetMaxLength() const { return m_nMaxLength; }
+    int64_t GetWordCount() const { return m_nWords; }
+    // The mean length of the distinct words, fraction discarded; 0 without words.
+    int64_t GetMidLength() const;
+    bool IsAlphabetDesc() const { return m_bAlphabetDesc; }
+    bool IsAmountDesc() const { return m_bAmountDesc; }
+    bool IsFiltered() const { return m_bFiltered; }
+
+private:
+    void Reset();
+
+    std::vector<StWordData> m_arFilterWords;  // copies of the entries that passed the filter
+    std::vector<StBukvData> m_arSymbols;      // in order of first appearance, never reordered
+    std::vector<StWordData> m_arWords;        // first in order of first appearance
+    std::string m_strFileName;
+    int32_t m_nLines = 0;
+    int32_t m_nSymbols = 0;
+    // Lengths and counts of a file beyond 2 GiB do not fit in 32 bits.
+    int64_t m_nMinLength = 0;
+    int64_t m_nMaxLength = 0;
+    int64_t m_nSumLength = 0;  // filled by WriteReport
+    int64_t m_nWords = 0;
+    bool m_bAlphabetDesc = false;
+    bool m_bAmountDesc = false;
+    bool m_bFiltered = false;
+
+    IFilterDialog* m_pFilterDialog = nullptr;
+    std::string m_strReportPath;
+};

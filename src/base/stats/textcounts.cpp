@@ -1,0 +1,357 @@
+#include "base/stats/textcounts.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <limits>
+#include <numeric>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+constexpr std::array<bool, 256> MakeSeparatorTable() {
+    std::array<bool, 256> table{};
+    for (int c = 0; c < 256; ++c) {
+        table[static_cast<size_t>(c)] = IsWordSeparator(static_cast<unsigned char>(c));
+    }
+    return table;
+}
+
+constexpr std::array<bool, 256> kSeparator = MakeSeparatorTable();
+
+inline uint64_t Mix(uint64_t x) {
+    x ^= x >> 32;
+    x *= 0xD6E8FEB86659FD93ull;
+    x ^= x >> 32;
+    return x;
+}
+
+inline uint64_t Load8(const char* p) {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+}
+
+// Words are short: eight bytes at a time, the tail gathered without reading past the end.
+uint64_t HashBytes(const char* p, size_t n) {
+    uint64_t h = 0x9E3779B97F4A7C15ull ^ (n * 0xFF51AFD7ED558CCDull);
+    while (n >= 8) {
+        h = Mix(h ^ Load8(p)) * 0xC4CEB9FE1A85EC53ull;
+        p += 8;
+        n -= 8;
+    }
+    uint64_t tail = 0;
+    for (size_t k = 0; k < n; ++k) {
+        tail |= static_cast<uint64_t>(static_cast<unsigned char>(p[k])) << (8 * k);
+    }
+    return Mix(h ^ tail ^ 0x2545F4914F6CDD1Dull);
+}
+
+inline bool SameBytes(const char* a, const char* b, size_t n) {
+    for (; n >= 8; a += 8, b += 8, n -= 8) {
+        if (Load8(a) != Load8(b)) {
+            return false;
+        }
+    }
+    for (size_t k = 0; k < n; ++k) {
+        if (a[k] != b[k]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Open addressing over the distinct words; a slot holds the word's index + 1 (0: free) and the
+// high half of its hash, so most mismatches are settled without touching the word. The words
+// are compared against a packed copy of their text: their first occurrences lie scattered over
+// the whole file, the copy stays in the cache.
+class CWordSet final {
+public:
+    explicit CWordSet(CWordTally& tally) : m_tally(tally) { Resize(1 << 12); }
+
+    void Add(std::string_view word) {
+        const uint64_t hash = HashBytes(word.data(), word.size());
+        const auto tag = static_cast<uint32_t>(hash >> 32);
+        size_t pos = static_cast<size_t>(hash) & m_mask;
+        for (;;) {
+            const Slot slot = m_slots[pos];
+            if (slot.index == 0) {
+                break;
+            }
+            if (slot.tag == tag) {
+                const size_t index = slot.index - 1;
+                const Packed& packed = m_packed[index];
+                if (packed.length == word.size() &&
+                    SameBytes(m_text.data() + packed.offset, word.data(), word.size())) {
+                    ++m_tally.frequencies[index];
+                    return;
+                }
+            }
+            pos = (pos + 1) & m_mask;
+        }
+        if (m_tally.words.size() >= std::numeric_limits<uint32_t>::max() - 1) {
+            throw std::length_error("too many distinct words");
+        }
+        m_tally.words.push_back(word);
+        m_tally.frequencies.push_back(1);
+        m_packed.push_back({m_text.size(), word.size(), hash});
+        m_text.append(word);
+        m_slots[pos] = {static_cast<uint32_t>(m_tally.words.size()), tag};
+        if (m_tally.words.size() * 2 > m_slots.size()) {
+            Resize(m_slots.size() * 2);
+        }
+    }
+
+private:
+    struct Slot {
+        uint32_t index = 0;
+        uint32_t tag = 0;
+    };
+    struct Packed {
+        size_t offset;
+        size_t length;
+        uint64_t hash;
+    };
+
+    void Resize(size_t size) {
+        m_slots.assign(size, Slot{});
+        m_mask = size - 1;
+        for (size_t i = 0; i < m_packed.size(); ++i) {
+            const uint64_t hash = m_packed[i].hash;
+            size_t pos = static_cast<size_t>(hash) & m_mask;
+            while (m_slots[pos].index != 0) {
+                pos = (pos + 1) & m_mask;
+            }
+            m_slots[pos] = {static_cast<uint32_t>(i + 1), static_cast<uint32_t>(hash >> 32)};
+        }
+    }
+
+    CWordTally& m_tally;
+    std::vector<Slot> m_slots;
+    size_t m_mask = 0;
+    std::vector<Packed> m_packed;
+    std::string m_text;
+};
+
+// How far ahead the automaton's walks ask for memory they will need.
+constexpr size_t kAhead = 16;
+
+inline void Prefetch(const void* address) {
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch(address);
+#else
+    (void)address;
+#endif
+}
+
+}  // namespace
+
+std::vector<CSymbolCount> CountSymbols(const std::string_view* lines, size_t lineCount) {
+    // Four tables, so that runs of one byte do not wait on the same counter.
+    std::array<std::array<int64_t, 256>, 4> partial{};
+    for (size_t i = 0; i < lineCount; ++i) {
+        const auto* p = reinterpret_cast<const unsigned char*>(lines[i].data());
+        const size_t n = lines[i].size();
+        size_t k = 0;
+        for (; k + 4 <= n; k += 4) {
+            ++partial[0][p[k]];
+            ++partial[1][p[k + 1]];
+            ++partial[2][p[k + 2]];
+            ++partial[3][p[k + 3]];
+        }
+        for (; k < n; ++k) {
+            ++partial[0][p[k]];
+        }
+    }
+    std::array<int64_t, 256> total{};
+    size_t distinct = 0;
+    for (size_t c = 0; c < 256; ++c) {
+        total[c] = partial[0][c] + partial[1][c] + partial[2][c] + partial[3][c];
+        distinct += total[c] > 0 ? 1 : 0;
+    }
+
+    // The order of first appearance; the walk ends as soon as every present byte was seen.
+    std::vector<CSymbolCount> symbols;
+    symbols.reserve(distinct);
+    std::array<bool, 256> seen{};
+    for (size_t i = 0; i < lineCount && symbols.size() < distinct; ++i) {
+        for (const char ch : lines[i]) {
+            const auto c = static_cast<unsigned char>(ch);
+            if (!seen[c]) {
+                seen[c] = true;
+                symbols.push_back({c, total[c]});
+            }
+        }
+    }
+    return symbols;
+}
+
+CWordTally CollectWords(const std::string_view* lines, size_t lineCount) {
+    CWordTally tally;
+    CWordSet set(tally);
+    for (size_t i = 0; i < lineCount; ++i) {
+        const char* p = lines[i].data();
+        const char* end = p + lines[i].size();
+        while (p < end) {
+            while (p < end && kSeparator[static_cast<unsigned char>(*p)]) {
+                ++p;
+            }
+            const char* start = p;
+            while (p < end && !kSeparator[static_cast<unsigned char>(*p)]) {
+                ++p;
+            }
+            if (p > start) {
+                set.Add(std::string_view(start, static_cast<size_t>(p - start)));
+            }
+        }
+    }
+    return tally;
+}
+
+std::vector<int64_t> CountWordOccurrences(const CWordTally& tally) {
+    const std::vector<std::string_view>& words = tally.words;
+    const size_t n = words.size();
+    std::vector<int64_t> counts(n, 0);
+    if (n == 0) {
+        return counts;
+    }
+    size_t totalLength = 0;
+    for (const std::string_view word : words) {
+        totalLength += word.size();
+    }
+    if (n >= std::numeric_limits<uint32_t>::max() ||
+        totalLength >= std::numeric_limits<uint32_t>::max() - 1) {
+        throw std::length_error("too much text for the word automaton");
+    }
+
+    // Sorted, the words sharing a prefix form one range, and the ranges of a prefix's
+    // extensions split it in byte order: the trie falls out of one breadth-first walk, with
+    // the children of every state contiguous and ordered by their byte.
+    std::vector<uint32_t> order(n);
+    std::iota(order.begin(), order.end(), 0u);
+    std::sort(order.begin(), order.end(),
+              [&words](uint32_t a, uint32_t b) { return words[a] < words[b]; });
+    std::vector<std::string_view> sorted(n);
+    std::vector<int64_t> weightBefore(n + 1, 0);
+    for (size_t k = 0; k < n; ++k) {
+        sorted[k] = words[order[k]];
+        weightBefore[k + 1] = weightBefore[k] + tally.frequencies[order[k]];
+    }
+
+    // The states, numbered breadth first; state 0 is the root. The children of s are
+    // [firstChild[s], firstChild[s + 1]).
+    std::vector<uint32_t> firstChild;
+    std::vector<unsigned char> label;
+    std::vector<int64_t> hits;
+    // Every state is a distinct prefix, so there are at most totalLength + 1 of them; reserving
+    // that once avoids copies of the largest arrays (untouched pages cost nothing).
+    firstChild.reserve(totalLength + 2);
+    label.reserve(totalLength + 1);
+    hits.reserve(totalLength + 1);
+    std::vector<uint32_t> terminal(n, 0);
+
+    // Scanning a word of the set walks through the states of its own prefixes, and each of those
+    // is the longest suffix in the automaton at that point. So the scan of all distinct words,
+    // each weighted by its frequency, leaves on every state the total weight of the words that
+    // begin with its prefix: its hits come straight from its range of sorted words.
+    struct Range {
+        uint32_t lo;
+        uint32_t hi;
+    };
+    std::vector<Range> queue;  // the ranges of the states not yet expanded, in state order
+    size_t queueHead = 0;
+    queue.push_back({0, static_cast<uint32_t>(n)});
+    label.push_back(0);
+    hits.push_back(0);
+    uint32_t depth = 0;
+    size_t levelEnd = 1;  // the first state of the next level
+    for (size_t v = 0; v < label.size(); ++v) {
+        if (v == levelEnd) {
+            ++depth;
+            levelEnd = label.size();
+        }
+        // The words lie scattered over the file and each level reads one byte of each: ask for
+        // the bytes of the states a little ahead, so that the reads overlap.
+        if (queueHead + kAhead < queue.size()) {
+            Prefetch(sorted[queue[queueHead + kAhead].lo].data() + depth);
+        }
+        uint32_t lo = queue[queueHead].lo;
+        const uint32_t hi = queue[queueHead].hi;
+        if (++queueHead > (size_t{1} << 16) && queueHead * 2 > queue.size()) {
+            queue.erase(queue.begin(), queue.begin() + static_cast<std::ptrdiff_t>(queueHead));
+            queueHead = 0;
+        }
+        // Words that end here sort first in the range.
+        while (lo < hi && sorted[lo].size() == depth) {
+            terminal[order[lo]] = static_cast<uint32_t>(v);
+            ++lo;
+        }
+        firstChild.push_back(static_cast<uint32_t>(label.size()));
+        while (lo < hi) {
+            const char c = sorted[lo][depth];
+            uint32_t end = lo + 1;
+            while (end < hi && sorted[end][depth] == c) {
+                ++end;
+            }
+            queue.push_back({lo, end});
+            label.push_back(static_cast<unsigned char>(c));
+            hits.push_back(weightBefore[end] - weightBefore[lo]);
+            lo = end;
+        }
+    }
+    const size_t stateCount = label.size();
+    firstChild.push_back(static_cast<uint32_t>(stateCount));
+    std::vector<Range>().swap(queue);
+    std::vector<std::string_view>().swap(sorted);
+
+    // The root's children are looked up most often: a direct table.
+    constexpr uint32_t kNone = 0;  // the root is nobody's child
+    std::array<uint32_t, 256> rootChild{};
+    for (uint32_t s = firstChild[0]; s < firstChild[1]; ++s) {
+        rootChild[label[s]] = s;
+    }
+    const auto child = [&](uint32_t state, unsigned char c) -> uint32_t {
+        if (state == 0) {
+            return rootChild[c];
+        }
+        const auto first = label.begin() + firstChild[state];
+        const auto last = label.begin() + firstChild[state + 1];
+        const auto it = std::lower_bound(first, last, c);
+        return it != last && *it == c ? static_cast<uint32_t>(it - label.begin()) : kNone;
+    };
+
+    // Suffix links in breadth-first order: a state's link is always shallower, so it is known
+    // before it is needed.
+    std::vector<uint32_t> fail(stateCount, 0);
+    for (uint32_t u = 1; u < stateCount; ++u) {
+        if (u + kAhead < stateCount) {
+            Prefetch(&firstChild[fail[u + kAhead]]);
+        }
+        for (uint32_t v = firstChild[u]; v < firstChild[u + 1]; ++v) {
+            const unsigned char c = label[v];
+            uint32_t f = fail[u];
+            for (;;) {
+                const uint32_t next = child(f, c);
+                if (next != kNone || f == 0) {
+                    fail[v] = next;
+                    break;
+                }
+                f = fail[f];
+            }
+        }
+    }
+
+    // A word occurs wherever the scan stood in a state whose chain of suffix links reaches the
+    // word's state; deepest first, each state hands its hits down its link.
+    for (size_t v = stateCount - 1; v > 0; --v) {
+        if (v > kAhead) {
+            Prefetch(&hits[fail[v - kAhead]]);
+        }
+        hits[fail[v]] += hits[v];
+    }
+    for (size_t i = 0; i < n; ++i) {
+        counts[i] = words[i].empty() ? 0 : hits[terminal[i]];
+    }
+    return counts;
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+// The counting behind the statistics, linear in the size of the text.
+//
+// The statistics are defined by a simple procedure: for every new symbol and every new word,
+// search all lines again. These functions give exactly the same counts and orders in one or two
+// passes over the lines.
+
+// The four characters that end a word; everything else (tab, CR, NUL ...) belongs to words.
+inline constexpr bool IsWordSeparator(unsigned char c) {
+    return c == ' ' || c == '-' || c == '.' || c == ',';
+}
+
+struct CSymbolCount {
+    unsigned char symbol;
+    int64_t count;
+};
+
+// Every byte value that occurs in the lines, in order of first appearance, with the number of
+// times it occurs in all lines.
+std::vector<CSymbolCount> CountSymbols(const std::string_view* lines, size_t lineCount);
+
+// The words of a text: the non-empty runs of characters between separators.
+struct CWordTally {
+    // Each distinct word once, in order of first appearance; the views point into the lines.
+    std::vector<std::string_view> words;
+    // How many times words[i] stands as a whole word in the lines.
+    std::vector<int64_t> frequencies;
+};
+
+CWordTally CollectWords(const std::string_view* lines, size_t lineCount);
+
+// For each word of the tally, the number of times its text occurs in the lines it was collected
+// from: overlapping occurrences and occurrences inside longer words count, line ends are never
+// crossed ('aaa a' gives 'aaa' 1 and 'a' 4).
+//
+// A word holds no separator, so every occurrence lies inside one word of the text. Scanning
+// each distinct word once, weighted by its frequency, therefore sees exactly the occurrences a
+// scan of all lines would see. The scan is one Aho–Corasick pass over the distinct words.
+std::vector<int64_t> CountWordOccurrences(const CWordTally& tally);

@@ -1,0 +1,197 @@
+#include "cli/statscommand.h"
+
+#include <cstdio>
+#include <optional>
+#include <string_view>
+#include <utility>
+
+#include "base/app/basedapp.h"
+#include "base/fileutil/fileutil.h"
+#include "base/stats/statistics.h"
+#include "cli/cliports.h"
+
+namespace {
+
+constexpr int kExitOk = 0;
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
+
+constexpr const char* kStatsUsage =
+    "Usage:\n"
+    "  vazeradav-cli stats [--filter MODE,KIND,VALUE[,with]] [--command C]... [--html FILE]\n"
+    "                      [--home DIR] FILE\n"
+    "  MODE: more, less or without; KIND: word or number; C: 0 on alphabet, 1 on amount,\n"
+    "  2 filter, 3 cancel filter.\n";
+
+int UsageError(const std::string& message) {
+    std::fprintf(stderr, "vazeradav-cli: %s\n%s", message.c_str(), kStatsUsage);
+    return kExitUsage;
+}
+
+bool IsOption(const std::string& arg, std::string_view name) {
+    return arg == name || (arg.size() > name.size() && arg.compare(0, name.size(), name) == 0 &&
+                           arg[name.size()] == '=');
+}
+
+// Takes the value of "--name=value" or "--name value"; false when it is missing.
+bool TakeValue(const std::vector<std::string>& args, size_t& i, std::string_view name,
+               std::string& value) {
+    const std::string& arg = args[i];
+    if (arg.size() > name.size() && arg[name.size()] == '=') {
+        value = arg.substr(name.size() + 1);
+        return true;
+    }
+    if (i + 1 >= args.size()) {
+        return false;
+    }
+    value = args[++i];
+    return true;
+}
+
+// MODE,KIND,VALUE[,with]. The value is everything after the second comma, so a trailing
+// ",with" is always the check box.
+std::optional<CFilterSettings> ParseFilter(const std::string& text) {
+    const size_t first = text.find(',');
+    const size_t second = first == std::string::npos ? first : text.find(',', first + 1);
+    if (second == std::string::npos) {
+        return std::nullopt;
+    }
+    const std::string mode = text.substr(0, first);
+    const std::string kind = text.substr(first + 1, second - first - 1);
+    CFilterSettings settings;
+    if (mode == "more") {
+        settings.m_nMode = CFilterSettings::kModeMore;
+    } else if (mode == "less") {
+        settings.m_nMode = CFilterSettings::kModeLess;
+    } else if (mode == "without") {
+        settings.m_nMode = CFilterSettings::kModeWithout;
+    } else {
+        return std::nullopt;
+    }
+    if (kind == "word") {
+        settings.m_nKind = CFilterSettings::kKindWord;
+    } else if (kind == "number") {
+        settings.m_nKind = CFilterSettings::kKindNumber;
+    } else {
+        return std::nullopt;
+    }
+    settings.m_strValue = text.substr(second + 1);
+    constexpr std::string_view kWith = ",with";
+    if (settings.m_strValue.size() >= kWith.size() &&
+        settings.m_strValue.compare(settings.m_strValue.size() - kWith.size(), kWith.size(),
+                                    kWith) == 0) {
+        settings.m_strValue.resize(settings.m_strValue.size() - kWith.size());
+        settings.m_bWithThis = true;
+    }
+    return settings;
+}
+
+// Fills the filter dialog once from the command line. Nobody can correct a value that did not
+// pass, so a second showing is a cancel; so is a filter command without --filter before it.
+class CCliFilterDialog final : public IFilterDialog {
+public:
+    void Offer(std::optional<CFilterSettings> settings) {
+        m_offered = std::move(settings);
+        m_shown = false;
+    }
+    bool Run(CFilterSettings& settings) override {
+        if (!m_offered || m_shown) {
+            return false;
+        }
+        m_shown = true;
+        settings = *m_offered;
+        return true;
+    }
+
+private:
+    std::optional<CFilterSettings> m_offered;
+    bool m_shown = false;
+};
+
+struct CReportCommand {
+    std::string command;
+    std::optional<CFilterSettings> filter;  // the last --filter given before it
+};
+
+void PrintSummary(const CStatistics& stats) {
+    std::printf("Lines: %d\n", stats.GetLines());
+    std::printf("Symbols: %d\n", stats.GetSymbolCount());
+    std::printf("Words: %lld\n", static_cast<long long>(stats.GetWordCount()));
+    if (stats.IsFiltered()) {
+        std::printf("Filtered Words: %zu\n", stats.GetFilterWords().size());
+    }
+    std::printf("Max Length: %lld\n", static_cast<long long>(stats.GetMaxLength()));
+    std::printf("Min Length: %lld\n", static_cast<long long>(stats.GetMinLength()));
+    std::printf("Mid Length: %lld\n", static_cast<long long>(stats.GetMidLength()));
+}
+
+}  // namespace
+
+int CommandStats(const std::vector<std::string>& args) {
+    std::vector<CReportCommand> commands;
+    std::optional<CFilterSettings> filter;
+    std::string html;
+    std::vector<std::string> positional;
+    bool optionsEnded = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        std::string value;
+        if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-") {
+            positional.push_back(arg);
+        } else if (arg == "--") {
+            optionsEnded = true;
+        } else if (IsOption(arg, "--filter")) {
+            if (!TakeValue(args, i, "--filter", value)) {
+                return UsageError("--filter needs MODE,KIND,VALUE");
+            }
+            filter = ParseFilter(value);
+            if (!filter) {
+                return UsageError(
+                    "--filter needs MODE,KIND,VALUE[,with] with MODE more, less "
+                    "or without and KIND word or number: " +
+                    value);
+            }
+        } else if (IsOption(arg, "--command")) {
+            if (!TakeValue(args, i, "--command", value)) {
+                return UsageError("--command needs a value");
+            }
+            commands.push_back({value, filter});
+        } else if (IsOption(arg, "--html")) {
+            if (!TakeValue(args, i, "--html", html) || html.empty()) {
+                return UsageError("--html needs a file");
+            }
+        } else if (IsOption(arg, "--home")) {
+            if (!TakeValue(args, i, "--home", value)) {
+                return UsageError("--home needs a folder");
+            }
+            SetAppFolder(value);
+        } else {
+            return UsageError("unknown option " + arg);
+        }
+    }
+    if (positional.size() != 1) {
+        return UsageError("stats needs exactly one FILE");
+    }
+
+    CCliDialogs dialogs({});
+    CBasedApp app;
+    app.SetUserDialogs(&dialogs);
+    CCliFilterDialog filterDialog;
+    CStatistics stats(positional.front());
+    stats.SetFilterDialog(&filterDialog);
+    stats.SetReportPath(html);
+
+    if (!stats.BuildStatistics()) {
+        std::fprintf(stderr, "vazeradav-cli: %s has no lines or cannot be read\n",
+                     positional.front().c_str());
+        return kExitFailed;
+    }
+    bool written = stats.WriteReport();
+    for (size_t k = 0; written && k < commands.size(); ++k) {
+        filterDialog.Offer(commands[k].filter);
+        written =
+            stats.OnReportCommand(commands[k].command) != CStatistics::CommandResult::WriteFailed;
+    }
+    PrintSummary(stats);
+    return written ? kExitOk : kExitFailed;
+}

@@ -1,0 +1,270 @@
+// The HTML report Stat.html and the commands of its links.
+
+#include "base/stats/statistics.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "appfixture.h"
+#include "base/fileutil/fileutil.h"
+#include "statsreference.h"
+
+namespace {
+
+using testutil::ReadFile;
+using testutil::WriteFile;
+
+constexpr const char* kRowOpener =
+    "<p><table width=90%><tr><td class=td1 bgcolor=#f0f0ff width=30%><b>";
+constexpr const char* kValueCell = "<td class=td2 bgcolor=#f0f0ff>&nbsp;&nbsp;&nbsp;";
+
+std::string Row(const std::string& label, const std::string& value) {
+    return kRowOpener + label + "</b></td>" + kValueCell + value + "</td></tr>";
+}
+
+// The rows of the Words table as (label, value).
+std::vector<std::pair<std::string, std::string>> WordRows(const std::string& html) {
+    std::vector<std::pair<std::string, std::string>> rows;
+    const std::string start = std::string(kRowOpener) + "Words</b></td>";
+    size_t pos = html.find(start);
+    if (pos == std::string::npos) {
+        return rows;
+    }
+    pos += start.size();
+    const size_t end = html.find("</table>", pos);
+    const std::string opener = kRowOpener;
+    const std::string cell = kValueCell;
+    while (html.compare(pos, opener.size(), opener) == 0 && pos < end) {
+        pos += opener.size();
+        const size_t labelEnd = html.find("</b></td>" + cell, pos);
+        const size_t valueStart = labelEnd + 9 + cell.size();
+        const size_t valueEnd = html.find("</td></tr>", valueStart);
+        rows.push_back(
+            {html.substr(pos, labelEnd - pos), html.substr(valueStart, valueEnd - valueStart)});
+        pos = valueEnd + 10;
+    }
+    return rows;
+}
+
+std::vector<std::string> WordLabels(const std::string& html) {
+    std::vector<std::string> labels;
+    for (const auto& row : WordRows(html)) {
+        labels.push_back(row.first);
+    }
+    return labels;
+}
+
+std::string SymbolSection(const std::string& html) {
+    const size_t start = html.find("<b>Symbols</b></td>");
+    const size_t end = html.find("<b>Words</b></td>");
+    return start == std::string::npos || end == std::string::npos ? std::string()
+                                                                  : html.substr(start, end - start);
+}
+
+class ScriptedFilterDialog final : public IFilterDialog {
+public:
+    bool Run(CFilterSettings& settings) override {
+        ++shown;
+        if (!next) {
+            return false;
+        }
+        settings = *next;
+        next.reset();
+        return true;
+    }
+    std::optional<CFilterSettings> next;
+    int shown = 0;
+};
+
+CFilterSettings Filter(int32_t mode, int32_t kind, std::string value) {
+    CFilterSettings settings;
+    settings.m_nMode = mode;
+    settings.m_nKind = kind;
+    settings.m_strValue = std::move(value);
+    return settings;
+}
+
+class ReportTest : public testutil::AppTest {
+protected:
+    ~ReportTest() override { SetAppFolder(""); }
+
+    CStatistics& Build(const std::string& bytes, const std::string& name = "in.txt") {
+        WriteFile(Path(name), bytes);
+        stats = std::make_unique<CStatistics>(Path(name));
+        stats->SetReportPath(Report());
+        stats->SetFilterDialog(&filterDialog);
+        EXPECT_TRUE(stats->BuildStatistics());
+        EXPECT_TRUE(stats->WriteReport());
+        return *stats;
+    }
+    std::string Report() const { return Path("Stat.html"); }
+    std::string Html() const { return ReadFile(Report()); }
+
+    std::unique_ptr<CStatistics> stats;
+    ScriptedFilterDialog filterDialog;
+};
+
+// Restores the working folder at the end of a test.
+class WorkingFolder final {
+public:
+    explicit WorkingFolder(const std::filesystem::path& folder)
+        : m_old(std::filesystem::current_path()) {
+        std::filesystem::current_path(folder);
+    }
+    ~WorkingFolder() { std::filesystem::current_path(m_old); }
+    WorkingFolder(const WorkingFolder&) = delete;
+    WorkingFolder& operator=(const WorkingFolder&) = delete;
+
+private:
+    std::filesystem::path m_old;
+};
+
+TEST_F(ReportTest, WholeReportOfASmallFileInTheProgramFolder) {
+    WorkingFolder here(dir.path());
+    WriteFile("in.txt", ReadFile(VAZERADAV_TEST_DATA "/stats/small.txt"));
+    SetAppFolder(dir.path().string() + "/");
+    CStatistics s("in.txt");
+    ASSERT_TRUE(s.BuildStatistics());
+    EXPECT_EQ(s.GetReportPath(), dir.path().string() + "/Stat.html");
+    ASSERT_TRUE(s.WriteReport());
+    EXPECT_EQ(ReadFile(dir / "Stat.html"), ReadFile(VAZERADAV_TEST_DATA "/stats/small.html"));
+    EXPECT_TRUE(dialogs.messages.empty());
+}
+
+TEST_F(ReportTest, TextFromTheFileAndItsPathIsEscaped) {
+    Build("<tag> & \"q\" 'r'\r\n", "a&b<c>.txt");
+    const std::string html = Html();
+    EXPECT_NE(html.find("Statistic for " + dir.path().string() + "/a&amp;b&lt;c&gt;.txt</b>"),
+              std::string::npos);
+    EXPECT_NE(html.find(Row("&lt;", "1")), std::string::npos);
+    EXPECT_NE(html.find(Row("&amp;", "1")), std::string::npos);
+    EXPECT_EQ(WordLabels(html),
+              (std::vector<std::string>{"&lt;tag&gt;", "&amp;", "&quot;q&quot;", "&#39;r&#39;"}));
+    EXPECT_EQ(html.find("<tag>"), std::string::npos);
+}
+
+TEST_F(ReportTest, NumbersAreGrouped) {
+    std::string text = std::string(999, 'z') + "\r\n";
+    for (int k = 0; k < 1000; ++k) {
+        text += "q ";
+    }
+    text += "\r\n" + std::string(1234567, 'y') + "\r\n";
+    Build(text);
+    const std::string html = Html();
+    EXPECT_NE(html.find(Row("z", "999")), std::string::npos);
+    EXPECT_NE(html.find(Row("q", "1,000")), std::string::npos);
+    EXPECT_NE(html.find(Row("y", "1,234,567")), std::string::npos);
+    EXPECT_NE(html.find("Max Length:</b></td>" + std::string(kValueCell) + "1,234,567</td>"),
+              std::string::npos);
+}
+
+TEST_F(ReportTest, LengthsWithoutWordsShowZero) {
+    Build(" ,\r\n-\r\n");
+    const std::string html = Html();
+    EXPECT_TRUE(WordRows(html).empty());
+    EXPECT_NE(html.find("Max Length:</b></td>" + std::string(kValueCell) + "0</td>"),
+              std::string::npos);
+    EXPECT_NE(html.find("Min Length:</b></td>" + std::string(kValueCell) + "0</td>"),
+              std::string::npos);
+    EXPECT_NE(html.find("Mid Length:</b></td>" + std::string(kValueCell) + "0</td></tr>"),
+              std::string::npos);
+}
+
+TEST_F(ReportTest, OnAmountTwiceListsCountsAscendingThenDescending) {
+    CStatistics& s = Build("b b c c c a\r\n");
+    ASSERT_EQ(s.OnReportCommand("1"), CStatistics::CommandResult::Rewritten);
+    EXPECT_EQ(WordLabels(Html()), (std::vector<std::string>{"a", "b", "c"}));
+    ASSERT_EQ(s.OnReportCommand("1"), CStatistics::CommandResult::Rewritten);
+    EXPECT_EQ(WordLabels(Html()), (std::vector<std::string>{"c", "b", "a"}));
+    ASSERT_EQ(s.OnReportCommand("0"), CStatistics::CommandResult::Rewritten);
+    EXPECT_EQ(WordLabels(Html()), (std::vector<std::string>{"a", "b", "c"}));
+}
+
+TEST_F(ReportTest, TheSymbolsTableIsNeverReordered) {
+    CStatistics& s = Build("zz y x\r\nw zz\r\n");
+    const std::string symbols = SymbolSection(Html());
+    ASSERT_NE(symbols.find(Row("z", "4")), std::string::npos);
+    for (const char* command : {"0", "1", "0", "1", "2", "0", "1", "3", "dialog"}) {
+        if (std::string(command) == "2") {
+            filterDialog.next = Filter(CFilterSettings::kModeMore, CFilterSettings::kKindWord, "x");
+        }
+        ASSERT_EQ(s.OnReportCommand(command), CStatistics::CommandResult::Rewritten) << command;
+        EXPECT_EQ(SymbolSection(Html()), symbols) << command;
+    }
+}
+
+TEST_F(ReportTest, OrderingWhileFilteredThenCancelFilter) {
+    // Counts: d 2, c 2, b 1, a 1, e 3.
+    CStatistics& s = Build("d d c c b a e e e\r\n");
+    ASSERT_EQ(s.OnReportCommand("1"), CStatistics::CommandResult::Rewritten);
+    std::vector<statsref::Entry> whole = {{"d", 2}, {"c", 2}, {"b", 1}, {"a", 1}, {"e", 3}};
+    statsref::QuickSort(whole, false, false);
+
+    filterDialog.next = Filter(CFilterSettings::kModeWithout, CFilterSettings::kKindNumber, "1");
+    ASSERT_EQ(s.OnReportCommand("2"), CStatistics::CommandResult::Rewritten);
+    ASSERT_EQ(s.OnReportCommand("0"), CStatistics::CommandResult::Rewritten);
+    EXPECT_EQ(WordLabels(Html()), (std::vector<std::string>{"c", "d", "e"}));
+    ASSERT_EQ(s.OnReportCommand("0"), CStatistics::CommandResult::Rewritten);
+    EXPECT_EQ(WordLabels(Html()), (std::vector<std::string>{"e", "d", "c"}));
+
+    ASSERT_EQ(s.OnReportCommand("3"), CStatistics::CommandResult::Rewritten);
+    std::vector<std::string> expected;
+    for (const auto& entry : whole) {
+        expected.push_back(entry.first);
+    }
+    EXPECT_EQ(WordLabels(Html()), expected);
+}
+
+TEST_F(ReportTest, CancelledFilterLeavesTheReportUntouched) {
+    CStatistics& s = Build("b a c\r\n");
+    ASSERT_EQ(s.OnReportCommand("1"), CStatistics::CommandResult::Rewritten);
+    const std::string before = Html();
+    struct stat st {};
+    ASSERT_EQ(::stat(Report().c_str(), &st), 0);
+    const ino_t inode = st.st_ino;
+
+    EXPECT_EQ(s.OnReportCommand("2"), CStatistics::CommandResult::FilterCancelled);
+    // A value that does not pass, then a cancel: still nothing written.
+    filterDialog.next = Filter(CFilterSettings::kModeMore, CFilterSettings::kKindNumber, "0");
+    EXPECT_EQ(s.OnReportCommand("2"), CStatistics::CommandResult::FilterCancelled);
+    EXPECT_EQ(dialogs.Texts(), (std::vector<std::string>{"Enter number value"}));
+
+    EXPECT_EQ(Html(), before);
+    ASSERT_EQ(::stat(Report().c_str(), &st), 0);
+    EXPECT_EQ(st.st_ino, inode);
+    EXPECT_FALSE(s.IsFiltered());
+}
+
+TEST_F(ReportTest, AnyOtherCommandRewritesTheReport) {
+    CStatistics& s = Build("a\r\n");
+    const std::string before = Html();
+    std::filesystem::remove(Report());
+    EXPECT_EQ(s.OnReportCommand("dialog"), CStatistics::CommandResult::Rewritten);
+    EXPECT_EQ(Html(), before);
+}
+
+TEST_F(ReportTest, UnwritableReportSaysCantSaveFile) {
+    for (const std::string& path : {Path("missing/Stat.html"), dir.path().string()}) {
+        dialogs.messages.clear();
+        WriteFile(Path("in.txt"), "a b\r\n");
+        CStatistics s(Path("in.txt"));
+        s.SetReportPath(path);
+        ASSERT_TRUE(s.BuildStatistics());
+        EXPECT_FALSE(s.WriteReport());
+        EXPECT_EQ(s.OnReportCommand("0"), CStatistics::CommandResult::WriteFailed);
+        ASSERT_EQ(dialogs.messages.size(), 2u);
+        EXPECT_EQ(dialogs.messages[0],
+                  (testutil::ShownMessage{"Can't save file" + path, "Vazeradav", MsgIcon::None,
+                                          MsgButtons::Ok, MsgOwner::MainWindow}));
+    }
+    EXPECT_EQ(testutil::ListFolder(dir.path()), (std::vector<std::string>{"in.txt"}));
+}
+
+}  // namespace

@@ -1,0 +1,654 @@
+// The statistics computation, the ordering of the word list and the filter.
+
+#include "base/stats/statistics.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+#include <ostream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "appfixture.h"
+#include "base/ops/linebuffer.h"
+#include "statsreference.h"
+
+namespace {
+
+using statsref::Entry;
+using statsref::Symbol;
+
+std::vector<Entry> Entries(const std::vector<StWordData>& list) {
+    std::vector<Entry> entries;
+    for (const StWordData& w : list) {
+        entries.push_back({w.strWord, w.nCount});
+    }
+    return entries;
+}
+
+std::vector<std::string> Texts(const std::vector<StWordData>& list) {
+    std::vector<std::string> texts;
+    for (const StWordData& w : list) {
+        texts.push_back(w.strWord);
+    }
+    return texts;
+}
+
+std::vector<Symbol> Symbols(const std::vector<StBukvData>& list) {
+    std::vector<Symbol> symbols;
+    for (const StBukvData& s : list) {
+        symbols.push_back({s.chSymbol, s.nCount});
+    }
+    return symbols;
+}
+
+std::vector<StWordData> WordList(const std::vector<Entry>& entries) {
+    std::vector<StWordData> list;
+    for (const auto& [text, count] : entries) {
+        list.push_back({text, count});
+    }
+    return list;
+}
+
+class StatsTest : public testutil::AppTest {
+protected:
+    CStatistics& Build(const std::string& bytes) {
+        const std::string path = Path("in.txt");
+        testutil::WriteFile(path, bytes);
+        stats = std::make_unique<CStatistics>(path);
+        stats->SetReportPath(Path("Stat.html"));
+        EXPECT_TRUE(stats->BuildStatistics());
+        return *stats;
+    }
+
+    std::unique_ptr<CStatistics> stats;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Computation
+
+struct CountRow {
+    const char* name;
+    std::string input;
+    int32_t lines;
+    std::vector<Symbol> symbols;
+    std::vector<Entry> words;
+    int64_t minLength;
+    int64_t maxLength;
+    int64_t midLength;
+};
+
+void PrintTo(const CountRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
+class StatsCounts : public StatsTest, public ::testing::WithParamInterface<CountRow> {};
+
+TEST_P(StatsCounts, Row) {
+    const CountRow& row = GetParam();
+    const CStatistics& s = Build(row.input);
+    EXPECT_EQ(s.GetLines(), row.lines);
+    EXPECT_EQ(Symbols(s.GetSymbols()), row.symbols);
+    EXPECT_EQ(s.GetSymbolCount(), static_cast<int32_t>(row.symbols.size()));
+    EXPECT_EQ(Entries(s.GetWords()), row.words);
+    EXPECT_EQ(s.GetWordCount(), static_cast<int64_t>(row.words.size()));
+    EXPECT_EQ(s.GetMinLength(), row.minLength);
+    EXPECT_EQ(s.GetMaxLength(), row.maxLength);
+    EXPECT_EQ(s.GetMidLength(), row.midLength);
+    EXPECT_FALSE(s.IsAlphabetDesc());
+    EXPECT_FALSE(s.IsAmountDesc());
+    EXPECT_FALSE(s.IsFiltered());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, StatsCounts,
+    ::testing::Values(
+        CountRow{"TwoSymbols", "ab", 1, {{'a', 1}, {'b', 1}}, {{"ab", 1}}, 2, 2, 2},
+        CountRow{"FourSeparatorsAndDoubleSpace",
+                 "one, two.three-four  five\r\n",
+                 1,
+                 {{'o', 3},
+                  {'n', 1},
+                  {'e', 4},
+                  {',', 1},
+                  {' ', 3},
+                  {'t', 2},
+                  {'w', 1},
+                  {'.', 1},
+                  {'h', 1},
+                  {'r', 2},
+                  {'-', 1},
+                  {'f', 2},
+                  {'u', 1},
+                  {'i', 1},
+                  {'v', 1}},
+                 {{"one", 1}, {"two", 1}, {"three", 1}, {"four", 1}, {"five", 1}},
+                 3,
+                 5,
+                 3},
+        CountRow{"TabAndCrBelongToTheWord",
+                 "a\tb x\ry\r\n",
+                 1,
+                 {{'a', 1}, {'\t', 1}, {'b', 1}, {' ', 1}, {'x', 1}, {'\r', 1}, {'y', 1}},
+                 {{"a\tb", 1}, {"x\ry", 1}},
+                 3,
+                 3,
+                 3},
+        CountRow{"InsideLongerWords",
+                 "cat catalog",
+                 1,
+                 {{'c', 2}, {'a', 3}, {'t', 2}, {' ', 1}, {'l', 1}, {'o', 1}, {'g', 1}},
+                 {{"cat", 2}, {"catalog", 1}},
+                 3,
+                 7,
+                 5},
+        CountRow{"Overlapping", "aaa a", 1, {{'a', 4}, {' ', 1}}, {{"aaa", 1}, {"a", 4}}, 1, 3, 2},
+        // 'to' is not found across the end of the second line ('t' then 'o').
+        CountRow{"SeveralLinesNeverAcrossLineEnds",
+                 "to be\r\nor not t\r\no be toto\r\n",
+                 3,
+                 {{'t', 5}, {'o', 6}, {' ', 5}, {'b', 2}, {'e', 2}, {'r', 1}, {'n', 1}},
+                 {{"to", 3}, {"be", 2}, {"or", 1}, {"not", 1}, {"t", 5}, {"o", 6}, {"toto", 1}},
+                 1,
+                 4,
+                 2},
+        CountRow{"SeparatorsOnly",
+                 " -.,\r\n,, \n",
+                 2,
+                 {{' ', 2}, {'-', 1}, {'.', 1}, {',', 3}},
+                 {},
+                 0,
+                 0,
+                 0},
+        CountRow{"EmptyLinesAndHighBytes",
+                 "\n\xC3\xA9t\xC3\xA9\n\n\xE9",
+                 4,
+                 {{'\xC3', 2}, {'\xA9', 2}, {'t', 1}, {'\xE9', 1}},
+                 {{"\xC3\xA9t\xC3\xA9", 1}, {"\xE9", 1}},
+                 1,
+                 5,
+                 3},
+        CountRow{"NulIsAnOrdinaryCharacter",
+                 std::string("a\0b a", 5),
+                 1,
+                 {{'a', 2}, {'\0', 1}, {'b', 1}, {' ', 1}},
+                 {{std::string("a\0b", 3), 1}, {"a", 2}},
+                 1,
+                 3,
+                 2}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST_F(StatsTest, FileWithoutLinesBuildsNothing) {
+    for (const std::string& bytes : {std::string(), std::string("\x1A"
+                                                                "abc")}) {
+        testutil::WriteFile(Path("empty.txt"), bytes);
+        CStatistics s(Path("empty.txt"));
+        EXPECT_FALSE(s.BuildStatistics());
+        EXPECT_EQ(s.GetLines(), 0);
+        EXPECT_TRUE(s.GetSymbols().empty());
+        EXPECT_TRUE(s.GetWords().empty());
+    }
+    CStatistics missing(Path("missing.txt"));
+    EXPECT_FALSE(missing.BuildStatistics());
+    EXPECT_TRUE(dialogs.messages.empty());
+}
+
+TEST_F(StatsTest, TheLinesStayLoaded) {
+    Build("x\r\ny z\r\n");
+    ASSERT_NE(g_pLines, nullptr);
+    ASSERT_EQ(g_nLineCount, 2);
+    EXPECT_EQ(g_pLines[1], "y z");
+}
+
+// Texts built to trip a fast counter: words that are prefixes, suffixes and overlapping repeats
+// of each other, runs of separators, long lines, tabs, CRs, NULs and bytes above 127.
+std::string GenerateText(std::mt19937& rng, std::vector<std::string>& lines) {
+    static const std::vector<std::string> kPieces = {
+        "a",        "aa",   "ab", "b",  "ba",
+        "abc",      "bc",   "c",  "\t", "\r",
+        "\xC3\xA9", "\xFF", "<",  "&",  std::string(1, '\0')};
+    static const std::string kSeparators = " -.,";
+    std::vector<std::string> vocabulary;
+    const size_t vocabularySize = 5 + rng() % 60;
+    for (size_t k = 0; k < vocabularySize; ++k) {
+        std::string word;
+        const size_t pieces = 1 + rng() % 5;
+        for (size_t p = 0; p < pieces; ++p) {
+            word += kPieces[rng() % kPieces.size()];
+        }
+        vocabulary.push_back(word);
+    }
+    std::string text;
+    const size_t lineCount = 1 + rng() % 40;
+    for (size_t l = 0; l < lineCount; ++l) {
+        std::string line;
+        const size_t tokens = rng() % 8 == 0 ? 300 + rng() % 300 : rng() % 12;
+        for (size_t t = 0; t < tokens; ++t) {
+            if (rng() % 3 == 0) {
+                const size_t run = 1 + rng() % 3;
+                for (size_t r = 0; r < run; ++r) {
+                    line += kSeparators[rng() % kSeparators.size()];
+                }
+            } else {
+                if (!line.empty() && rng() % 2 == 0) {
+                    line += kSeparators[rng() % kSeparators.size()];
+                }
+                line += vocabulary[rng() % vocabulary.size()];
+            }
+        }
+        lines.push_back(line);
+        text += line;
+        // The last line may go without a line end, unless it is empty (it would not exist).
+        if (l + 1 < lineCount || line.empty() || rng() % 2 == 0) {
+            text += "\r\n";
+        }
+    }
+    return text;
+}
+
+TEST_F(StatsTest, FastCountsEqualTheReferenceOnGeneratedTexts) {
+    for (unsigned seed = 1; seed <= 150; ++seed) {
+        std::mt19937 rng(seed);
+        std::vector<std::string> lines;
+        const std::string text = GenerateText(rng, lines);
+        const CStatistics& s = Build(text);
+        const statsref::Result expected = statsref::Compute(lines);
+        ASSERT_EQ(s.GetLines(), static_cast<int32_t>(lines.size())) << "seed " << seed;
+        ASSERT_EQ(Symbols(s.GetSymbols()), expected.symbols) << "seed " << seed;
+        ASSERT_EQ(Entries(s.GetWords()), expected.words) << "seed " << seed;
+        ASSERT_EQ(s.GetMinLength(), expected.minLength) << "seed " << seed;
+        ASSERT_EQ(s.GetMaxLength(), expected.maxLength) << "seed " << seed;
+    }
+}
+
+TEST_F(StatsTest, LongRunsOfOneLetter) {
+    // Every prefix of the run is a word too, so the suffix links chain deeply.
+    std::vector<std::string> lines = {std::string(3000, 'a'), "a aa aaa aaaa", "aab baa",
+                                      std::string(500, 'a') + "b" + std::string(499, 'a')};
+    std::string text;
+    for (const std::string& line : lines) {
+        text += line + "\n";
+    }
+    const CStatistics& s = Build(text);
+    EXPECT_EQ(Entries(s.GetWords()), statsref::Compute(lines).words);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Ordering
+
+struct SortRow {
+    const char* name;
+    std::vector<Entry> list;
+    bool byText;
+    std::vector<Entry> first;   // after one sort
+    std::vector<Entry> second;  // after a second sort by the same key
+};
+
+void PrintTo(const SortRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
+class StatsSort : public ::testing::TestWithParam<SortRow> {};
+
+TEST_P(StatsSort, Row) {
+    const SortRow& row = GetParam();
+    CStatistics s("unused.txt");
+    std::vector<StWordData> list = WordList(row.list);
+    s.SortWords(row.byText, list);
+    EXPECT_EQ(Entries(list), row.first);
+    EXPECT_EQ(row.byText ? s.IsAlphabetDesc() : s.IsAmountDesc(), true);
+    EXPECT_EQ(row.byText ? s.IsAmountDesc() : s.IsAlphabetDesc(), false);
+    s.SortWords(row.byText, list);
+    EXPECT_EQ(Entries(list), row.second);
+    EXPECT_EQ(row.byText ? s.IsAlphabetDesc() : s.IsAmountDesc(), false);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, StatsSort,
+    ::testing::Values(SortRow{"TextAscendingThenDescending",
+                              {{"b", 1}, {"a", 2}, {"ab", 3}, {"B", 4}, {"\xC3\xA9", 5}, {"A", 6}},
+                              true,
+                              {{"A", 6}, {"B", 4}, {"a", 2}, {"ab", 3}, {"b", 1}, {"\xC3\xA9", 5}},
+                              {{"\xC3\xA9", 5}, {"b", 1}, {"ab", 3}, {"a", 2}, {"B", 4}, {"A", 6}}},
+                      SortRow{"CountAscendingThenDescending",
+                              {{"x", 3}, {"y", 10}, {"z", 1}, {"w", 2}},
+                              false,
+                              {{"z", 1}, {"w", 2}, {"x", 3}, {"y", 10}},
+                              {{"y", 10}, {"x", 3}, {"w", 2}, {"z", 1}}},
+                      // Equal counts: the exchanges of the procedure reverse these three.
+                      SortRow{"EqualCountsInTheProceduresOrder",
+                              {{"a", 1}, {"b", 1}, {"c", 1}},
+                              false,
+                              {{"c", 1}, {"b", 1}, {"a", 1}},
+                              {{"a", 1}, {"b", 1}, {"c", 1}}},
+                      SortRow{"OneEntry", {{"only", 7}}, true, {{"only", 7}}, {{"only", 7}}},
+                      SortRow{"Empty", {}, false, {}, {}}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST(StatsSortReference, EveryOrderAndTieOrderEqualsTheProcedure) {
+    std::mt19937 rng(7);
+    for (int round = 0; round < 300; ++round) {
+        std::vector<Entry> reference;
+        const size_t size = rng() % 120;
+        const int64_t countRange = 1 + static_cast<int64_t>(rng() % 6);  // many ties
+        for (size_t k = 0; k < size; ++k) {
+            std::string text;
+            const size_t length = 1 + rng() % 4;
+            for (size_t c = 0; c < length; ++c) {
+                text += "aAb\xC3\xE9"[rng() % 5];
+            }
+            text += std::to_string(k);  // distinct, as words are
+            reference.push_back({text, static_cast<int64_t>(rng()) % countRange});
+        }
+        CStatistics s("unused.txt");
+        std::vector<StWordData> list = WordList(reference);
+        bool alphabetDesc = false;
+        bool amountDesc = false;
+        for (int step = 0; step < 5; ++step) {
+            const bool byText = rng() % 3 == 0;
+            bool& desc = byText ? alphabetDesc : amountDesc;
+            statsref::QuickSort(reference, byText, desc);
+            desc = !desc;
+            s.SortWords(byText, list);
+            ASSERT_EQ(Entries(list), reference) << "round " << round << " step " << step;
+        }
+    }
+}
+
+TEST(StatsSortReference, SortedAndReversedInputs) {
+    // Already ordered lists leave the most ranges pending; the stack must hold them all.
+    for (const bool reversed : {false, true}) {
+        std::vector<Entry> reference;
+        for (int k = 0; k < 5000; ++k) {
+            reference.push_back({"w" + std::to_string(k), reversed ? 5000 - k : k % 50});
+        }
+        CStatistics s("unused.txt");
+        std::vector<StWordData> list = WordList(reference);
+        statsref::QuickSort(reference, false, false);
+        s.SortWords(false, list);
+        EXPECT_EQ(Entries(list), reference);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Filter
+
+// Plays the filter dialog: each showing takes the next step (which may change the settings
+// and returns false for Cancel); with no step left it is cancelled.
+class ScriptedFilterDialog final : public IFilterDialog {
+public:
+    using Step = std::function<bool(CFilterSettings&)>;
+
+    bool Run(CFilterSettings& settings) override {
+        shown.push_back(settings);
+        objects.push_back(&settings);
+        if (steps.empty()) {
+            return false;
+        }
+        Step step = steps.front();
+        steps.pop_front();
+        return step(settings);
+    }
+
+    static Step Choose(int32_t mode, int32_t kind, std::string value, bool withThis) {
+        return [=](CFilterSettings& s) {
+            s.m_nMode = mode;
+            s.m_nKind = kind;
+            s.m_strValue = value;
+            s.m_bWithThis = withThis;
+            return true;
+        };
+    }
+    static Step Cancel() {
+        return [](CFilterSettings&) { return false; };
+    }
+
+    std::deque<Step> steps;
+    std::vector<CFilterSettings> shown;  // the settings as each showing found them
+    std::vector<const CFilterSettings*> objects;
+};
+
+constexpr int32_t kMore = CFilterSettings::kModeMore;
+constexpr int32_t kLess = CFilterSettings::kModeLess;
+constexpr int32_t kWithout = CFilterSettings::kModeWithout;
+constexpr int32_t kWord = CFilterSettings::kKindWord;
+constexpr int32_t kNumber = CFilterSettings::kKindNumber;
+
+class StatsFilter : public StatsTest {
+protected:
+    // Words in order of first appearance: x 3, y 3, z 2, w 1, v 1.
+    CStatistics& BuildFiltered() {
+        Build("x x x y\r\ny y z z w v\r\n");
+        stats->SetFilterDialog(&filterDialog);
+        return *stats;
+    }
+
+    ScriptedFilterDialog filterDialog;
+};
+
+struct FilterRow {
+    const char* name;
+    int32_t mode;
+    int32_t kind;
+    std::string value;
+    bool withThis;
+    std::vector<std::string> filtered;
+    std::vector<std::string> words;  // the whole list afterwards
+};
+
+void PrintTo(const FilterRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
+class StatsFilterRows : public StatsFilter, public ::testing::WithParamInterface<FilterRow> {};
+
+TEST_P(StatsFilterRows, Row) {
+    const FilterRow& row = GetParam();
+    CStatistics& s = BuildFiltered();
+    filterDialog.steps.push_back(
+        ScriptedFilterDialog::Choose(row.mode, row.kind, row.value, row.withThis));
+    ASSERT_TRUE(s.ApplyFilter());
+    EXPECT_TRUE(s.IsFiltered());
+    EXPECT_EQ(Texts(s.GetFilterWords()), row.filtered);
+    EXPECT_EQ(Texts(s.GetWords()), row.words);
+    EXPECT_TRUE(dialogs.messages.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, StatsFilterRows,
+    ::testing::Values(
+        // The words sorted Z to A, all listed when the value is not among them.
+        FilterRow{"MoreWordNotInTheList",
+                  kMore,
+                  kWord,
+                  "q",
+                  false,
+                  {"z", "y", "x", "w", "v"},
+                  {"z", "y", "x", "w", "v"}},
+        FilterRow{"MoreWordStopsBeforeTheValue",
+                  kMore,
+                  kWord,
+                  "x",
+                  false,
+                  {"z", "y"},
+                  {"z", "y", "x", "w", "v"}},
+        FilterRow{"MoreWordWithThis",
+                  kMore,
+                  kWord,
+                  "x",
+                  true,
+                  {"z", "y", "x"},
+                  {"z", "y", "x", "w", "v"}},
+        FilterRow{"LessWordWithThis",
+                  kLess,
+                  kWord,
+                  "x",
+                  true,
+                  {"v", "w", "x"},
+                  {"v", "w", "x", "y", "z"}},
+        // Ascending counts w 1, v 1, z 2, x 3, y 3: fewer than 3, then every entry of 3.
+        FilterRow{"LessNumberWithThisTakesAllEqualCounts",
+                  kLess,
+                  kNumber,
+                  "3",
+                  true,
+                  {"w", "v", "z", "x", "y"},
+                  {"w", "v", "z", "x", "y"}},
+        FilterRow{"LessNumberWithoutThis",
+                  kLess,
+                  kNumber,
+                  "2",
+                  false,
+                  {"w", "v"},
+                  {"w", "v", "z", "x", "y"}},
+        // Descending counts y 3, x 3, z 2, v 1, w 1: the entries counted more than 2.
+        FilterRow{"MoreNumber", kMore, kNumber, "2", false, {"y", "x"}, {"y", "x", "z", "v", "w"}},
+        // Keeps the present order.
+        FilterRow{"WithoutNumberOne",
+                  kWithout,
+                  kNumber,
+                  "1",
+                  false,
+                  {"x", "y", "z"},
+                  {"x", "y", "z", "w", "v"}},
+        FilterRow{"WithoutWordIgnoresWithThis",
+                  kWithout,
+                  kWord,
+                  "y",
+                  true,
+                  {"x", "z", "w", "v"},
+                  {"x", "y", "z", "w", "v"}},
+        // Passes validation (reads as 12) but equals no count's text.
+        FilterRow{"NumberWithTrailingLettersMatchesNothing",
+                  kMore,
+                  kNumber,
+                  "12abc",
+                  false,
+                  {"y", "x", "z", "v", "w"},
+                  {"y", "x", "z", "v", "w"}},
+        FilterRow{"NumberWithLeadingBlankMatchesNothing",
+                  kWithout,
+                  kNumber,
+                  " 1",
+                  false,
+                  {"x", "y", "z", "w", "v"},
+                  {"x", "y", "z", "w", "v"}}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST_F(StatsFilter, PreSortingInvertsTheFlagItSet) {
+    CStatistics& s = BuildFiltered();
+    filterDialog.steps.push_back(ScriptedFilterDialog::Choose(kMore, kWord, "x", false));
+    ASSERT_TRUE(s.ApplyFilter());
+    EXPECT_FALSE(s.IsAlphabetDesc());  // set to descending, sorted, inverted
+    filterDialog.steps.push_back(ScriptedFilterDialog::Choose(kLess, kNumber, "3", false));
+    ASSERT_TRUE(s.ApplyFilter());
+    EXPECT_TRUE(s.IsAmountDesc());
+}
+
+struct InvalidRow {
+    const char* name;
+    int32_t kind;
+    std::string value;
+    std::string message;
+};
+
+void PrintTo(const InvalidRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
+class StatsFilterInvalid : public StatsFilter, public ::testing::WithParamInterface<InvalidRow> {};
+
+TEST_P(StatsFilterInvalid, MessageThenTheSameSettingsAgain) {
+    const InvalidRow& row = GetParam();
+    CStatistics& s = BuildFiltered();
+    filterDialog.steps.push_back(ScriptedFilterDialog::Choose(kLess, row.kind, row.value, true));
+    filterDialog.steps.push_back(ScriptedFilterDialog::Cancel());
+    EXPECT_FALSE(s.ApplyFilter());
+
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0], (testutil::ShownMessage{row.message, "Vazeradav", MsgIcon::None,
+                                                           MsgButtons::Ok, MsgOwner::MainWindow}));
+    ASSERT_EQ(filterDialog.shown.size(), 2u);
+    EXPECT_EQ(filterDialog.objects[0], filterDialog.objects[1]);
+    EXPECT_EQ(filterDialog.shown[1].m_nMode, kLess);
+    EXPECT_EQ(filterDialog.shown[1].m_strValue, row.value);
+    EXPECT_TRUE(filterDialog.shown[1].m_bWithThis);
+    // Cancelled: nothing changed, not even the order.
+    EXPECT_FALSE(s.IsFiltered());
+    EXPECT_EQ(Texts(s.GetWords()), (std::vector<std::string>{"x", "y", "z", "w", "v"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, StatsFilterInvalid,
+    ::testing::Values(InvalidRow{"EmptyWord", kWord, "", "Enter a filtred value"},
+                      InvalidRow{"EmptyNumber", kNumber, "", "Enter a filtred value"},
+                      InvalidRow{"Zero", kNumber, "0", "Enter number value"},
+                      InvalidRow{"SignedZero", kNumber, " -00", "Enter number value"},
+                      InvalidRow{"NoLeadingDigits", kNumber, "abc12", "Enter number value"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST_F(StatsFilter, CorrectedValuePasses) {
+    CStatistics& s = BuildFiltered();
+    filterDialog.steps.push_back(ScriptedFilterDialog::Choose(kWithout, kNumber, "0", false));
+    filterDialog.steps.push_back([](CFilterSettings& settings) {
+        settings.m_strValue = "3";
+        return true;
+    });
+    ASSERT_TRUE(s.ApplyFilter());
+    EXPECT_EQ(dialogs.Texts(), (std::vector<std::string>{"Enter number value"}));
+    EXPECT_EQ(Texts(s.GetFilterWords()), (std::vector<std::string>{"z", "w", "v"}));
+}
+
+TEST_F(StatsFilter, CancelledFirstDialogChangesNothing) {
+    CStatistics& s = BuildFiltered();
+    filterDialog.steps.push_back(ScriptedFilterDialog::Choose(kWithout, kNumber, "1", false));
+    ASSERT_TRUE(s.ApplyFilter());
+    EXPECT_FALSE(s.ApplyFilter());  // no step left: cancelled
+    EXPECT_TRUE(s.IsFiltered());
+    EXPECT_EQ(Texts(s.GetFilterWords()), (std::vector<std::string>{"x", "y", "z"}));
+}
+
+TEST_F(StatsFilter, EachFilterStartsFromDefaultsAndTheWholeList) {
+    CStatistics& s = BuildFiltered();
+    filterDialog.steps.push_back(ScriptedFilterDialog::Choose(kWithout, kNumber, "1", true));
+    filterDialog.steps.push_back(ScriptedFilterDialog::Choose(kWithout, kWord, "w", false));
+    ASSERT_TRUE(s.ApplyFilter());
+    ASSERT_TRUE(s.ApplyFilter());
+    ASSERT_EQ(filterDialog.shown.size(), 2u);
+    const CFilterSettings& second = filterDialog.shown[1];
+    EXPECT_EQ(second.m_nMode, kMore);
+    EXPECT_EQ(second.m_nKind, kWord);
+    EXPECT_FALSE(second.m_bWithThis);
+    EXPECT_EQ(second.m_strValue, "");
+    // 'w' and 'v' were filtered out before; the new filter sees them again.
+    EXPECT_EQ(Texts(s.GetFilterWords()), (std::vector<std::string>{"x", "y", "z", "v"}));
+}
+
+TEST_F(StatsFilter, NoWordsGivesAnEmptyFilter) {
+    Build(" - \r\n");
+    stats->SetFilterDialog(&filterDialog);
+    filterDialog.steps.push_back(ScriptedFilterDialog::Choose(kMore, kWord, "a", true));
+    ASSERT_TRUE(stats->ApplyFilter());
+    EXPECT_TRUE(stats->IsFiltered());
+    EXPECT_TRUE(stats->GetFilterWords().empty());
+}
+
+TEST_F(StatsFilter, WithoutADialogTheFilterIsCancelled) {
+    CStatistics& s = Build("a b\r\n");
+    EXPECT_FALSE(s.ApplyFilter());
+    EXPECT_FALSE(s.IsFiltered());
+}
+
+TEST_F(StatsFilter, CancelFilterEmptiesTheFilteredList) {
+    CStatistics& s = BuildFiltered();
+    filterDialog.steps.push_back(ScriptedFilterDialog::Choose(kWithout, kNumber, "1", false));
+    ASSERT_TRUE(s.ApplyFilter());
+    s.CancelFilter();
+    EXPECT_FALSE(s.IsFiltered());
+    EXPECT_TRUE(s.GetFilterWords().empty());
+    EXPECT_EQ(Texts(s.GetShownWords()), (std::vector<std::string>{"x", "y", "z", "w", "v"}));
+}
+
+}  // namespace

@@ -1,0 +1,219 @@
+// End-to-end rows for `vazeradav-cli stats`: arguments in, the printed summary and messages, the
+// exit status and the report written.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "runprocess.h"
+#include "testutil.h"
+
+namespace {
+
+using testutil::ReadFile;
+using testutil::WriteFile;
+
+constexpr const char* kRowOpener =
+    "<p><table width=90%><tr><td class=td1 bgcolor=#f0f0ff width=30%><b>";
+
+// The labels of the Words table, in order.
+std::vector<std::string> WordLabels(const std::string& html) {
+    std::vector<std::string> labels;
+    const std::string opener = kRowOpener;
+    size_t pos = html.find(opener + "Words</b></td>");
+    if (pos == std::string::npos) {
+        return labels;
+    }
+    const size_t end = html.find("</table>", pos);
+    pos = html.find(opener, pos + 1);
+    while (pos < end) {
+        pos += opener.size();
+        labels.push_back(html.substr(pos, html.find("</b></td>", pos) - pos));
+        pos = html.find(opener, pos);
+    }
+    return labels;
+}
+
+// Counts: aaa 1, a 7 (inside the other words too), cat 2, catalog 1.
+constexpr const char* kInput = "aaa a\r\ncat catalog\r\n";
+constexpr const char* kSummary =
+    "Lines: 2\nSymbols: 7\nWords: 4\nMax Length: 7\nMin Length: 1\nMid Length: 3\n";
+
+struct StatsRow {
+    const char* name;
+    std::vector<std::string> args;  // run inside a folder holding in.txt
+    std::string input;
+    int status;
+    std::string out;
+    // The words of out.html in order; none when no report may be written there.
+    std::optional<std::vector<std::string>> words;
+};
+
+void PrintTo(const StatsRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
+class CliStats : public ::testing::TestWithParam<StatsRow> {};
+
+TEST_P(CliStats, Row) {
+    const StatsRow& row = GetParam();
+    testutil::TempDir dir;
+    WriteFile(dir / "in.txt", row.input);
+    const auto result = testutil::RunProcess(VAZERADAV_CLI, row.args, dir.path().string());
+    EXPECT_EQ(result.status, row.status) << result.err;
+    EXPECT_EQ(result.out, row.out);
+    if (row.words) {
+        EXPECT_EQ(WordLabels(ReadFile(dir / "out.html")), *row.words);
+    } else {
+        EXPECT_FALSE(std::filesystem::exists(dir / "out.html"));
+    }
+    if (row.status == 2) {
+        EXPECT_NE(result.err.find("Usage"), std::string::npos);
+    }
+}
+
+using Words = std::vector<std::string>;
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, CliStats,
+    ::testing::Values(
+        StatsRow{"Summary",
+                 {"stats", "--html", "out.html", "in.txt"},
+                 kInput,
+                 0,
+                 kSummary,
+                 Words{"aaa", "a", "cat", "catalog"}},
+        StatsRow{"HtmlWithEqualsSign",
+                 {"stats", "--html=out.html", "in.txt"},
+                 kInput,
+                 0,
+                 kSummary,
+                 Words{"aaa", "a", "cat", "catalog"}},
+        StatsRow{"OnAlphabetTwice",
+                 {"stats", "--command", "0", "--command", "0", "--html", "out.html", "in.txt"},
+                 kInput,
+                 0,
+                 kSummary,
+                 Words{"catalog", "cat", "aaa", "a"}},
+        StatsRow{"OnAmount",
+                 {"stats", "--command", "1", "--html", "out.html", "in.txt"},
+                 kInput,
+                 0,
+                 kSummary,
+                 Words{"catalog", "aaa", "cat", "a"}},
+        StatsRow{"FilterMoreNumber",
+                 {"stats", "--filter", "more,number,1", "--command", "2", "--html", "out.html",
+                  "in.txt"},
+                 kInput,
+                 0,
+                 "Lines: 2\nSymbols: 7\nWords: 4\nFiltered Words: 2\nMax Length: 7\n"
+                 "Min Length: 1\nMid Length: 3\n",
+                 Words{"a", "cat"}},
+        StatsRow{
+            "FilterLessWordWithThis",
+            {"stats", "--filter=less,word,cat,with", "--command=2", "--html", "out.html", "in.txt"},
+            kInput,
+            0,
+            "Lines: 2\nSymbols: 7\nWords: 4\nFiltered Words: 3\nMax Length: 7\n"
+            "Min Length: 1\nMid Length: 3\n",
+            Words{"a", "aaa", "cat"}},
+        // Each filter command takes the last --filter before it.
+        StatsRow{"FiltersApplyInOrder",
+                 {"stats", "--filter", "without,word,a", "--command", "2", "--filter",
+                  "without,word,cat", "--command", "2", "--html", "out.html", "in.txt"},
+                 kInput,
+                 0,
+                 "Lines: 2\nSymbols: 7\nWords: 4\nFiltered Words: 3\nMax Length: 7\n"
+                 "Min Length: 1\nMid Length: 3\n",
+                 Words{"aaa", "a", "catalog"}},
+        StatsRow{"FilterThenCancel",
+                 {"stats", "--filter", "without,word,a", "--command", "2", "--command", "3",
+                  "--html", "out.html", "in.txt"},
+                 kInput,
+                 0,
+                 kSummary,
+                 Words{"aaa", "a", "cat", "catalog"}},
+        StatsRow{"FilterWithoutSettingsIsCancelled",
+                 {"stats", "--command", "2", "--html", "out.html", "in.txt"},
+                 kInput,
+                 0,
+                 kSummary,
+                 Words{"aaa", "a", "cat", "catalog"}},
+        StatsRow{
+            "EmptyFilterValue",
+            {"stats", "--filter", "more,word,", "--command", "2", "--html", "out.html", "in.txt"},
+            kInput,
+            0,
+            std::string("[Vazeradav] Enter a filtred value\n") + kSummary,
+            Words{"aaa", "a", "cat", "catalog"}},
+        StatsRow{"ZeroNumber",
+                 {"stats", "--filter", "less,number,0", "--command", "2", "--html", "out.html",
+                  "in.txt"},
+                 kInput,
+                 0,
+                 std::string("[Vazeradav] Enter number value\n") + kSummary,
+                 Words{"aaa", "a", "cat", "catalog"}},
+        StatsRow{"NoWords",
+                 {"stats", "--html", "out.html", "in.txt"},
+                 " - \r\n",
+                 0,
+                 "Lines: 1\nSymbols: 2\nWords: 0\nMax Length: 0\nMin Length: 0\nMid Length: 0\n",
+                 Words{}},
+        StatsRow{"EmptyFile", {"stats", "--html", "out.html", "in.txt"}, "", 1, "", std::nullopt},
+        StatsRow{
+            "MissingFile", {"stats", "--html", "out.html", "nope.txt"}, "", 1, "", std::nullopt},
+        StatsRow{"ReportInMissingFolder",
+                 {"stats", "--html", "no/out.html", "in.txt"},
+                 kInput,
+                 1,
+                 std::string("[Vazeradav] Can't save fileno/out.html\n") + kSummary,
+                 std::nullopt},
+        StatsRow{"UnknownFilterMode",
+                 {"stats", "--filter", "most,word,a", "--html", "out.html", "in.txt"},
+                 kInput,
+                 2,
+                 "",
+                 std::nullopt},
+        StatsRow{"UnknownFilterKind",
+                 {"stats", "--filter", "more,letter,a", "--html", "out.html", "in.txt"},
+                 kInput,
+                 2,
+                 "",
+                 std::nullopt},
+        StatsRow{"FilterWithoutValue",
+                 {"stats", "--filter", "more,word", "--html", "out.html", "in.txt"},
+                 kInput,
+                 2,
+                 "",
+                 std::nullopt},
+        StatsRow{
+            "MissingOptionValue", {"stats", "in.txt", "--command"}, kInput, 2, "", std::nullopt},
+        StatsRow{"UnknownOption", {"stats", "--sort", "in.txt"}, kInput, 2, "", std::nullopt},
+        StatsRow{"NoFile", {"stats", "--html", "out.html"}, kInput, 2, "", std::nullopt},
+        StatsRow{"TwoFiles",
+                 {"stats", "--html", "out.html", "in.txt", "in.txt"},
+                 kInput,
+                 2,
+                 "",
+                 std::nullopt}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST(CliStatsHome, ReportGoesToStatHtmlInTheProgramFolder) {
+    testutil::TempDir dir;
+    std::filesystem::create_directory(dir.path() / "home");
+    WriteFile(dir / "in.txt", kInput);
+    const auto result = testutil::RunProcess(VAZERADAV_CLI, {"stats", "--home", "home", "in.txt"},
+                                             dir.path().string());
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, kSummary);
+    EXPECT_EQ(testutil::ListFolder(dir.path() / "home"), (std::vector<std::string>{"Stat.html"}));
+    const std::string html = ReadFile((dir.path() / "home" / "Stat.html").string());
+    EXPECT_NE(html.find("Statistic for in.txt</b>"), std::string::npos);
+    EXPECT_EQ(WordLabels(html), (std::vector<std::string>{"aaa", "a", "cat", "catalog"}));
+}
+
+}  // namespace
