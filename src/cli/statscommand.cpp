@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "base/app/basedapp.h"
+#include "base/app/programfolder.h"
 #include "base/fileutil/fileutil.h"
 #include "base/stats/statistics.h"
 #include "cli/cliports.h"
@@ -131,6 +132,7 @@ int CommandStats(const std::vector<std::string>& args) {
     std::vector<CReportCommand> commands;
     std::optional<CFilterSettings> filter;
     std::string html;
+    bool homeGiven = false;
     std::vector<std::string> positional;
     bool optionsEnded = false;
     for (size_t i = 0; i < args.size(); ++i) {
@@ -165,12 +167,16 @@ int CommandStats(const std::vector<std::string>& args) {
                 return UsageError("--home needs a folder");
             }
             SetAppFolder(value);
+            homeGiven = true;
         } else {
             return UsageError("unknown option " + arg);
         }
     }
     if (positional.size() != 1) {
         return UsageError("stats needs exactly one FILE");
+    }
+    if (!homeGiven && html.empty()) {
+        ResolveProgramFolder();
     }
 
     CCliDialogs dialogs({});
