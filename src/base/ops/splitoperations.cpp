@@ -12,6 +12,7 @@
 #include "base/fileutil/path.h"
 #include "base/ops/linebuffer.h"
 #include "base/ops/linehashset.h"
+#include "base/ops/linereader.h"
 #include "base/ops/operationtargets.h"
 #include "base/ops/targetwriter.h"
 #include "base/ops/textoperations.h"
@@ -72,7 +73,7 @@ bool SameFile(const std::string& a, const std::string& b) {
 }  // namespace
 
 bool CTextOperations::SplitFiles(std::string source, std::string target) {
-    const int32_t lineCount = CountFileLines(source);
+    const int32_t lineCount = CountTextLines(source);
     std::string typed;
     int32_t parts = 0;
     for (;;) {
@@ -90,37 +91,45 @@ bool CTextOperations::SplitFiles(std::string source, std::string target) {
         CBasedApp::ShowMessageBox("Can't Split File", "", MsgIcon::None, MsgButtons::Ok,
                                   MsgOwner::MainWindow);
     }
-    if (!LoadFileLines(source)) {
+    const int32_t perPart = lineCount / parts;
+
+    // The parts are written while the source streams past: nothing of it needs to stay in
+    // memory. The source must yield its first line before any part is created. A file that
+    // changed since it was counted still has every line written.
+    CLineReader reader;
+    std::string_view line;
+    if (!reader.Open(source) || !reader.Next(line)) {
         CBasedApp::AppMessageBox("Can't load file" + source);
         g_bOperationFailed = 1;
         return false;
     }
-    const int32_t perPart = lineCount / parts;
-    // The file may have changed since it was counted: every line that was loaded is written,
-    // and no part reads past them.
-    const int32_t loaded = g_nLineCount;
-
     const CPath pattern(target);
     const std::string location = pattern.GetLocation();
     const std::string title = pattern.GetFileTitle();
     const std::string ext = pattern.GetExtWithDot();
     CTargetWriter writer;
-    int32_t i = 0;
-    int32_t part = 1;
-    do {
+    bool more = true;
+    for (int32_t part = 1; more; ++part) {
         const std::string partPath = location + title + "0" + std::to_string(part) + ext;
         if (!OpenOperationTarget(writer, partPath)) {
             return false;
         }
-        for (int32_t written = 0; written < perPart && i < loaded; ++written, ++i) {
-            writer.WriteLine(g_pLines[i]);
+        int32_t written = 0;
+        do {
+            writer.WriteLine(line);
+            ++written;
+            more = reader.Next(line);
+        } while (more && written < perPart);
+        if (reader.Failed()) {
+            writer.Discard();
+            CBasedApp::AppMessageBox("Can't load file" + source);
+            g_bOperationFailed = 1;
+            return false;
         }
         if (!CommitOperationTarget(writer, partPath)) {
             return false;
         }
-        ++part;
-    } while (i < loaded);
-    FreeFileLines();
+    }
     return true;
 }
 
