@@ -47,7 +47,7 @@ int32_t LeadingInteger(std::string_view text) {
 }
 
 bool HasTxtExtension(const std::string& path) {
-    const std::string& ext = CPath(path).m_sExt;
+    const std::string ext = CPath(path).m_sExt;
     if (ext.size() != 3) {
         return false;
     }
