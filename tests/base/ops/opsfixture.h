@@ -1,0 +1,89 @@
+#pragma once
+
+// What the tests of the text operations share: running an operation through the worker as the
+// front ends do, and turning line lists into file bytes and back.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "appfixture.h"
+#include "base/ops/linebuffer.h"
+#include "base/ops/runner.h"
+#include "testutil.h"
+
+namespace opstest {
+
+using Lines = std::vector<std::string>;
+
+inline std::string Join(const Lines& lines, const std::string& end = "\r\n") {
+    std::string out;
+    for (const auto& line : lines) {
+        out += line + end;
+    }
+    return out;
+}
+
+// Every CR LF becomes LF: how a target compares with the output of line-based tools.
+inline std::string CrLfToLf(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+            continue;
+        }
+        out += text[i];
+    }
+    return out;
+}
+
+// The names in a folder that are left-overs of the target writer.
+inline std::vector<std::string> TempFilesIn(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& name : testutil::ListFolder(folder)) {
+        if (name.find(".vzd-tmp-") != std::string::npos) {
+            names.push_back(name);
+        }
+    }
+    return names;
+}
+
+class OperationTest : public testutil::AppTest {
+protected:
+    // Runs an operation through the worker, as the front ends do.
+    void Run(const std::string& operation, const std::string& source, const std::string& target) {
+        CProgressRun run;
+        run.m_strOperation = operation;
+        run.m_strSource = source;
+        run.m_strTarget = target;
+        CProgressThread worker(&run);
+        worker.Start();
+        worker.Join();
+        EXPECT_EQ(run.m_bFinished, 1);
+    }
+
+    // Replaces the words SOURCE, TARGET and DIR/ in expected texts by the paths of the test.
+    std::string Expand(std::string text, const std::string& source,
+                       const std::string& target) const {
+        const std::pair<std::string, std::string> words[] = {
+            {"SOURCE", source}, {"TARGET", target}, {"DIR/", Path("")}};
+        for (const auto& [word, value] : words) {
+            for (size_t at = text.find(word); at != std::string::npos;
+                 at = text.find(word, at + value.size())) {
+                text.replace(at, word.size(), value);
+            }
+        }
+        return text;
+    }
+    Lines Expand(const Lines& texts, const std::string& source, const std::string& target) const {
+        Lines out;
+        for (const auto& text : texts) {
+            out.push_back(Expand(text, source, target));
+        }
+        return out;
+    }
+};
+
+}  // namespace opstest
