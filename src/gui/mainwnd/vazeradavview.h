@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QWidget>
+
+#include <memory>
+
+class CBasedApp;
+class CHistoryCombo;
+class CXMLTreeCtrl;
+class QLabel;
+class QPushButton;
+class QTreeWidgetItem;
+class XMLparser;
+
+// The main form: source and target file boxes with their histories, browse, properties and
+// statistics buttons, the operations tree with the description of the selected operation, and
+// Run, which hands operation, source and target to the runner behind a progress dialog.
+class CVazeradavView final : public QWidget {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(CVazeradavView)
+
+public:
+    explicit CVazeradavView(CBasedApp& app, QWidget* parent = nullptr);
+    ~CVazeradavView() override;
+
+    // Loads the catalogue into the tree, sets up tool tips and restores the paths. False when
+    // the catalogue cannot be loaded (the message has been shown).
+    bool OnInitialUpdate();
+    bool LoadCatalogue();
+    void RestorePaths();
+    // Stores both paths and their histories; with `warn`, an empty path is reported and gets
+    // the focus. False when a path is empty.
+    bool SavePaths(bool warn);
+    void RunSelectedOperation();
+
+    CHistoryCombo* SourceCombo() const { return m_cbSourceFilePath; }
+    CHistoryCombo* TargetCombo() const { return m_cbTargetFilePath; }
+    CXMLTreeCtrl* Tree() const { return m_tree; }
+    QLabel* Description() const { return m_description; }
+    QPushButton* RunButton() const { return m_run; }
+
+    // Moves the focus to the next (or previous) of the three panes: source, tree, target.
+    void FocusNextPane(bool forward);
+
+signals:
+    // The tree asked for its context menu at a screen position.
+    void treeContextMenuRequested(const QPoint& globalPos);
+
+protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    void OnBnClickedButtonSourceFileBrowse();
+    void OnBnClickedButtonTargetFileBrowse();
+    void ShowFileProperties(CHistoryCombo* combo, const char* missingMessage);
+    void ShowFileStatistics(CHistoryCombo* combo, const char* missingMessage);
+    void OnSelectionChanged(QTreeWidgetItem* item);
+    QString ToolTipFor(QTreeWidgetItem* item) const;
+
+    CBasedApp& m_app;
+    std::unique_ptr<XMLparser> m_pParser;
+    CHistoryCombo* m_cbSourceFilePath;
+    CHistoryCombo* m_cbTargetFilePath;
+    CXMLTreeCtrl* m_tree;
+    QLabel* m_description;
+    QPushButton* m_run;
+    bool m_initialised = false;
+};
