@@ -1,10 +1,26 @@
 #include <QApplication>
-#include <QLabel>
+
+#include "base/app/programfolder.h"
+#include "gui/app/vazeradavapp.h"
+#include "gui/common/icons.h"
 
 int main(int argc, char* argv[]) {
-    QApplication app(argc, argv);
-    QLabel label(QStringLiteral("Vazeradav: the desktop program is being built. Use vazeradav-cli."));
-    label.setWindowTitle(QStringLiteral("Vazeradav"));
-    label.show();
-    return app.exec();
+    QApplication application(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("Rivaduzodad"));
+    QApplication::setApplicationName(QStringLiteral("Vazeradav"));
+    QApplication::setApplicationVersion(QStringLiteral(VAZERADAV_VERSION));
+    QApplication::setDesktopFileName(QStringLiteral("vazeradav"));
+    QApplication::setWindowIcon(Icons::Application());
+
+    ResolveProgramFolder();
+    CVazeradavApp app;
+    int exitCode = 0;
+    QStringList arguments = QApplication::arguments();
+    arguments.removeFirst();
+    if (!app.Start(arguments, exitCode)) {
+        return exitCode;
+    }
+    exitCode = QApplication::exec();
+    const int finishCode = app.Finish();
+    return exitCode != 0 ? exitCode : finishCode;
 }

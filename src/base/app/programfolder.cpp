@@ -82,7 +82,8 @@ std::string ResolveProgramFolder(const ProgramFolderEnvironment& env) {
     const ProgramFolderChoice choice = ChooseProgramFolder(env, writable);
     std::error_code ec;
     std::filesystem::create_directories(choice.folder, ec);
-    if (choice.perUser) {
+    // A folder other than the executable's starts with the catalogue that ships with it.
+    if (choice.perUser || !env.home.empty()) {
         CopyShippedCatalogue(env.executableFolder, choice.folder);
     }
     SetAppFolder(choice.folder);

@@ -33,12 +33,12 @@ CHistoryCombo::CHistoryCombo(QWidget* parent) : QComboBox(parent) {
     setMinimumContentsLength(20);
 }
 
-void CHistoryCombo::LoadHistory(const ISettingsStore& store, const std::string& section,
-                                const std::string& prefix) {
+void CHistoryCombo::LoadHistory(const ISettingsStore& store, std::string_view section,
+                                std::string_view prefix) {
     clear();
     QStringList entries;
     for (int i = 0; i < kCapacity; ++i) {
-        const std::string value = store.ReadString(section, prefix + std::to_string(i), {});
+        const std::string value = store.ReadString(section, std::string(prefix) + std::to_string(i), {});
         if (value.empty()) {
             break;
         }
@@ -76,18 +76,18 @@ void CHistoryCombo::AddToHistory(const QString& text) {
     setCurrentIndex(0);
 }
 
-void CHistoryCombo::SaveHistory(ISettingsStore& store, const std::string& section,
-                                const std::string& prefix) {
+void CHistoryCombo::SaveHistory(ISettingsStore& store, std::string_view section,
+                                std::string_view prefix) {
     const QString current = currentText();
     if (!current.isEmpty()) {
         AddToHistory(current);
     }
     int i = 0;
     for (; i < count(); ++i) {
-        store.WriteString(section, prefix + std::to_string(i), FromQt(itemText(i)));
+        store.WriteString(section, std::string(prefix) + std::to_string(i), FromQt(itemText(i)));
     }
     for (; i <= kLastStaleIndex; ++i) {
-        const std::string name = prefix + std::to_string(i);
+        const std::string name = std::string(prefix) + std::to_string(i);
         if (store.HasValue(section, name)) {
             store.DeleteValue(section, name);
         }

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <string>
+#include <string_view>
 
 class ISettingsStore;
 
@@ -20,15 +21,15 @@ public:
 
     // Empties the list and reads the stored entries, shown in alphabetical order; the stored
     // current text becomes the selection (or the edit text when it is not in the list).
-    void LoadHistory(const ISettingsStore& store, const std::string& section,
-                     const std::string& prefix);
+    void LoadHistory(const ISettingsStore& store, std::string_view section,
+                     std::string_view prefix);
     // Puts a text at the top, trimmed of blanks; an entry equal to it in any letter case goes,
     // and so does everything beyond the tenth entry.
     void AddToHistory(const QString& text);
     // Adds the current text, then writes the entries and the current text; stale values with
     // higher numbers are deleted.
-    void SaveHistory(ISettingsStore& store, const std::string& section,
-                     const std::string& prefix);
+    void SaveHistory(ISettingsStore& store, std::string_view section,
+                     std::string_view prefix);
 
     QStringList Entries() const;
 };

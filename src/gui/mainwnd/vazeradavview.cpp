@@ -192,8 +192,8 @@ void CVazeradavView::RestorePaths() {
     ISettingsStore& store = m_app.SettingsStore();
     const struct {
         CHistoryCombo* combo;
-        const Settings::StringSetting& current;
-        const Settings::NumberedStringSetting& history;
+        const StringSetting& current;
+        const NumberedStringSetting& history;
     } rows[] = {{m_cbSourceFilePath, Settings::SourceFilePath, Settings::SourceFileHistory},
                 {m_cbTargetFilePath, Settings::TargetFilePath, Settings::TargetFileHistory}};
     for (const auto& row : rows) {

@@ -81,8 +81,11 @@ TEST_F(ResolveTest, OverrideIsCreatedAndFixed) {
     EXPECT_EQ(ResolveProgramFolder(env), At("home/nested/"));
     EXPECT_EQ(GetAppFolder(), At("home/nested/"));
     EXPECT_TRUE(fs::is_directory(At("home/nested")));
-    // A folder the user chose is left as it is.
-    EXPECT_FALSE(fs::exists(At("home/nested/Tools.xml")));
+    // A fresh folder starts with the shipped catalogue; one of the user's own is kept.
+    EXPECT_EQ(testutil::ReadFile(At("home/nested/Tools.xml")), "<Tools/>");
+    testutil::WriteFile(At("home/nested/Tools.xml"), "<mine/>");
+    ResolveProgramFolder(env);
+    EXPECT_EQ(testutil::ReadFile(At("home/nested/Tools.xml")), "<mine/>");
 }
 
 TEST_F(ResolveTest, WritableExecutableFolderIsUsedAsItIs) {

@@ -1,0 +1,75 @@
+#include "gui/app/vazeradavapp.h"
+
+#include <QFileInfo>
+#include <QSystemTrayIcon>
+
+#include "base/app/settings.h"
+#include "gui/app/tipdlg.h"
+#include "gui/mainwnd/historycombo.h"
+#include "gui/mainwnd/mainframe.h"
+#include "gui/mainwnd/vazeradavview.h"
+
+// The resources are compiled into the GUI library, which needs them registered by hand.
+static void InitResources() { Q_INIT_RESOURCE(vazeradav); }
+
+CVazeradavApp::CVazeradavApp(const QString& settingsFile)
+    : m_settings(settingsFile.isEmpty() ? std::make_unique<CQtSettingsStore>()
+                                        : std::make_unique<CQtSettingsStore>(settingsFile)) {
+    InitResources();
+    SetUserDialogs(&m_dialogs);
+    SetClipboard(&m_clipboard);
+    SetSettingsStore(m_settings.get());
+    SetLauncher(&m_launcher);
+    UseVazeradavAbout();
+}
+
+CVazeradavApp::~CVazeradavApp() {
+    m_frame.reset();
+    SetUserDialogs(nullptr);
+}
+
+bool CVazeradavApp::Start(const QStringList& arguments, int& exitCode) {
+    exitCode = 0;
+    InitInstance();
+    const int state = Settings::MainFrameState.Read(SettingsStore());
+
+    m_frame = std::make_unique<CMainFrame>(*this);
+    m_dialogs.SetMainWindow(m_frame.get());
+    if (!m_frame->View()->OnInitialUpdate()) {
+        // Without its catalogue the program has nothing to offer.
+        exitCode = 1;
+        return false;
+    }
+    // A file named on the command line becomes the source.
+    if (!arguments.isEmpty()) {
+        m_frame->View()->SourceCombo()->setEditText(QFileInfo(arguments.front()).absoluteFilePath());
+    }
+    ShowMainWindow(state);
+    if (m_bShowTipAtStartUp && CTipDlg::ShowAtStartUp(SettingsStore())) {
+        CTipDlg tip(SettingsStore(), m_frame.get());
+        tip.exec();
+    }
+    return true;
+}
+
+void CVazeradavApp::ShowMainWindow(int state) {
+    if (state == 1 && QSystemTrayIcon::isSystemTrayAvailable()) {
+        return;  // hidden: the tray icon brings it back
+    }
+    if (state == 2) {
+        m_frame->showMaximized();
+    } else {
+        m_frame->show();
+    }
+    m_frame->raise();
+    m_frame->activateWindow();
+}
+
+int CVazeradavApp::Finish() {
+    // Closing the window stores both paths and their histories.
+    m_frame.reset();
+    m_dialogs.SetMainWindow(nullptr);
+    const int code = ExitInstance();
+    m_settings->Sync();
+    return code;
+}
