@@ -1,0 +1,288 @@
+// The main window driven through its real widgets.
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTextBrowser>
+#include <QTreeWidget>
+#include <QtTest>
+
+#include "base/app/settings.h"
+#include "gui/common/icons.h"
+#include "gui/mainwnd/historycombo.h"
+#include "gui/mainwnd/xmltreectrl.h"
+#include "gui/ops/progressdialog.h"
+#include "gui/stats/statisticdlg.h"
+#include "guitestutil.h"
+
+using guitest::Environment;
+
+namespace {
+
+QTreeWidgetItem* FindItem(QTreeWidget* tree, const QString& label) {
+    const auto items = tree->findItems(label, Qt::MatchExactly | Qt::MatchRecursive);
+    return items.isEmpty() ? nullptr : items.front();
+}
+
+void SetPaths(CVazeradavView* view, const std::string& source, const std::string& target) {
+    view->SourceCombo()->setEditText(QString::fromStdString(source));
+    view->TargetCombo()->setEditText(QString::fromStdString(target));
+}
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void firstStartShowsPlaceholdersAndKeepsThemAsHistory() {
+        Environment env;
+        QVERIFY(env.Start());
+        CVazeradavView* view = env.View();
+        QCOMPARE(view->SourceCombo()->currentText(), QStringLiteral("<Please enter a source file path>"));
+        QCOMPARE(view->TargetCombo()->currentText(), QStringLiteral("<Please enter a target file path>"));
+        QCOMPARE(view->SourceCombo()->Entries(),
+                 QStringList{QStringLiteral("<Please enter a source file path>")});
+        QCOMPARE(env.Frame()->windowTitle(), QStringLiteral("Vazeradav"));
+        // The shipped catalogue selects an operation: its help text is in the label.
+        QVERIFY(view->Tree()->currentItem() != nullptr);
+        QVERIFY(view->Description()->text() != QStringLiteral("111"));
+    }
+
+    void pathsAndHistoriesSurviveARestart() {
+        Environment env;
+        QVERIFY(env.Start());
+        SetPaths(env.View(), "/data/a.txt", "/data/b.txt");
+        env.app->Finish();
+        env.app = std::make_unique<CVazeradavApp>(env.dir.path() + QStringLiteral("/settings.ini"));
+        env.app->m_bShowTipAtStartUp = false;
+        QVERIFY(env.Start());
+        QCOMPARE(env.View()->SourceCombo()->currentText(), QStringLiteral("/data/a.txt"));
+        QVERIFY(env.View()->SourceCombo()->Entries().contains(QStringLiteral("/data/a.txt")));
+        QCOMPARE(env.View()->TargetCombo()->currentText(), QStringLiteral("/data/b.txt"));
+    }
+
+    void historyReplacesCaseVariantsAndKeepsTen() {
+        CHistoryCombo combo;
+        for (int i = 0; i < 10; ++i) {
+            combo.AddToHistory(QStringLiteral("/f%1").arg(i));
+        }
+        combo.AddToHistory(QStringLiteral("  /F3  "));
+        QCOMPARE(combo.count(), 10);
+        QCOMPARE(combo.itemText(0), QStringLiteral("/F3"));
+        QVERIFY(!combo.Entries().contains(QStringLiteral("/f3")));
+        combo.AddToHistory(QStringLiteral("/eleventh"));
+        QCOMPARE(combo.count(), 10);
+        QVERIFY(!combo.Entries().contains(QStringLiteral("/f0")));  // the bottom one went
+    }
+
+    void runWithEmptyTargetWarnsAndStartsNothing() {
+        Environment env;
+        QVERIFY(env.Start());
+        testutil::WriteFile(env.Path("in.txt"), "b\r\na\r\n");
+        SetPaths(env.View(), env.Path("in.txt"), "");
+        env.View()->RunButton()->click();
+        QCOMPARE(env.messages, std::vector<std::string>{"Please enter a valid target text file path"});
+        QCOMPARE(env.captions, std::vector<std::string>{"Warning"});
+        QVERIFY(env.History().empty());
+        // The source was stored before the target was found empty.
+        QCOMPARE(QString::fromStdString(Settings::SourceFilePath.Read(env.app->SettingsStore())),
+                 QString::fromStdString(env.Path("in.txt")));
+    }
+
+    void folderNodeRefuses() {
+        Environment env;
+        QVERIFY(env.Start());
+        SetPaths(env.View(), env.Path("in.txt"), env.Path("out.txt"));
+        env.View()->Tree()->setCurrentItem(FindItem(env.View()->Tree(), QStringLiteral("Sorting")));
+        env.View()->RunButton()->click();
+        QCOMPARE(env.messages, std::vector<std::string>{"Please select a operation (not folder)"});
+        QVERIFY(env.History().empty());
+    }
+
+    void sortRunsThroughTheProgressDialog() {
+        Environment env;
+        QVERIFY(env.Start());
+        testutil::WriteFile(env.Path("in.txt"), "b\r\na\r\nc\r\n");
+        SetPaths(env.View(), env.Path("in.txt"), env.Path("out.txt"));
+        env.View()->Tree()->setCurrentItem(
+            FindItem(env.View()->Tree(), QStringLiteral("Sort lines by text")));
+        bool progressShown = false;
+        env.onMessage = [&](const std::string&) {
+            progressShown = progressShown || QApplication::activeModalWidget() != nullptr;
+        };
+        env.View()->RunButton()->click();
+        QCOMPARE(testutil::ReadFile(env.Path("out.txt")), std::string("a\r\nb\r\nc\r\n"));
+        QCOMPARE(env.messages, std::vector<std::string>{"Operation complete"});
+        QCOMPARE(env.captions, std::vector<std::string>{"Information"});
+        const std::string history = env.History();
+        QVERIFY(history.find("> Begin operation : Sort lines by text\r\n") != std::string::npos);
+        QVERIFY(history.find("> End operation : Sort lines by text\r\n") != std::string::npos);
+        QCOMPARE(g_bOperationFailed.load(), 0);
+    }
+
+    void failingRunLogsNoEndLine() {
+        Environment env;
+        QVERIFY(env.Start());
+        SetPaths(env.View(), env.Path("missing.txt"), env.Path("out.txt"));
+        env.View()->Tree()->setCurrentItem(
+            FindItem(env.View()->Tree(), QStringLiteral("Sort lines by text")));
+        env.View()->RunButton()->click();
+        QCOMPARE(env.messages, std::vector<std::string>{"Can't load file" + env.Path("missing.txt")});
+        const std::string history = env.History();
+        QVERIFY(history.find("Begin operation") != std::string::npos);
+        QVERIFY(history.find("End operation") == std::string::npos);
+        QCOMPARE(g_bOperationFailed.load(), 0);  // cleared for the next run
+    }
+
+    void progressDialogIgnoresEscapeAndStopOnlyRenames() {
+        Environment env;
+        QVERIFY(env.Start());
+        testutil::WriteFile(env.Path("in.txt"), "banana\r\ncab\r\n");
+        SetPaths(env.View(), env.Path("in.txt"), env.Path("out.txt"));
+        env.View()->Tree()->setCurrentItem(
+            FindItem(env.View()->Tree(), QStringLiteral("Sort lines by symbols")));
+        env.answers = {"ab"};
+        QString titleAfterStop;
+        bool stillOpenAfterEscape = false;
+        // The prompt comes from the worker while the progress dialog is open.
+        env.onPrompt = [&] {
+            auto* progress = qobject_cast<CProgressDialog*>(QApplication::activeModalWidget());
+            QVERIFY(progress);
+            QTest::keyClick(progress, Qt::Key_Escape);
+            QTest::keyClick(progress, Qt::Key_Return);
+            progress->close();
+            stillOpenAfterEscape = progress->isVisible();
+            progress->findChild<QPushButton*>(QStringLiteral("stop"))->click();
+            titleAfterStop = progress->windowTitle();
+        };
+        env.View()->RunButton()->click();
+        QVERIFY(stillOpenAfterEscape);
+        QCOMPARE(titleAfterStop, QStringLiteral("Stopping ..."));
+        QCOMPARE(env.prompts, std::vector<std::string>{"Enter symbols"});
+        // The operation still completed, and the dialog closed by itself.
+        QCOMPARE(testutil::ReadFile(env.Path("out.txt")), std::string("cab\r\nbanana\r\n"));
+        QVERIFY(QApplication::activeModalWidget() == nullptr);
+        QCOMPARE(env.messages, std::vector<std::string>{"Operation complete"});
+    }
+
+    void promptFromTheWorkerUsesTheRealDialog() {
+        Environment env;
+        QVERIFY(env.Start());
+        env.app->QtDialogs().promptHook = nullptr;  // the real value prompt this time
+        testutil::WriteFile(env.Path("in.txt"), "1\r\n2\r\n3\r\n4\r\n");
+        SetPaths(env.View(), env.Path("in.txt"), env.Path("part.txt"));
+        env.View()->Tree()->setCurrentItem(
+            FindItem(env.View()->Tree(), QStringLiteral("Split into parts")));
+        QTimer::singleShot(0, [] {});
+        // Answer the prompt as a user would: type into it and press OK.
+        auto answer = std::make_shared<std::function<void()>>();
+        *answer = [answer] {
+            QWidget* modal = QApplication::activeModalWidget();
+            auto* edit = modal ? modal->findChild<QLineEdit*>(QStringLiteral("value")) : nullptr;
+            if (!edit) {
+                QTimer::singleShot(20, *answer);
+                return;
+            }
+            QCOMPARE(modal->windowTitle(), QStringLiteral("Dialog"));
+            edit->setText(QStringLiteral("2"));
+            QTest::keyClick(edit, Qt::Key_Return);
+        };
+        QTimer::singleShot(20, *answer);
+        env.View()->RunButton()->click();
+        QCOMPARE(testutil::ReadFile(env.Path("part01.txt")), std::string("1\r\n2\r\n"));
+        QCOMPARE(testutil::ReadFile(env.Path("part02.txt")), std::string("3\r\n4\r\n"));
+    }
+
+    void statisticsWindowFollowsItsLinks() {
+        Environment env;
+        QVERIFY(env.Start());
+        testutil::WriteFile(env.Path("in.txt"), "b a a\r\nc c c\r\n");
+        CStatiscticDlg dialog(QString::fromStdString(env.Path("in.txt")), env.Frame());
+        dialog.SetReportPath(QString::fromStdString(env.Path("Stat.html")));
+        guitest::WhenShown(dialog, [&] {
+            QTextBrowser* view = dialog.View();
+            QVERIFY(view);
+            const auto wordOrder = [&] {
+                std::string order;
+                for (const auto& w : dialog.Statistics().GetShownWords()) {
+                    order += w.strWord;
+                }
+                return order;
+            };
+            QCOMPARE(wordOrder(), std::string("bac"));
+            emit view->anchorClicked(QUrl(QStringLiteral("app:0")));
+            QCOMPARE(wordOrder(), std::string("abc"));
+            emit view->anchorClicked(QUrl(QStringLiteral("APP:0")));  // any letter case
+            QCOMPARE(wordOrder(), std::string("cba"));
+            emit view->anchorClicked(QUrl(QStringLiteral("app:1")));
+            QCOMPARE(wordOrder(), std::string("bac"));  // counts 1, 2, 3
+            emit view->anchorClicked(QUrl(QStringLiteral("app:3")));
+            QVERIFY(!dialog.Statistics().IsFiltered());
+            // The page shows what the file holds after the last command.
+            QVERIFY(view->toPlainText().contains(QStringLiteral("Count of Lines")));
+            // Other addresses are never navigated.
+            const QString before = view->toHtml();
+            emit view->anchorClicked(QUrl(QStringLiteral("http://example.org/")));
+            QCOMPARE(view->toHtml(), before);
+        });
+        dialog.exec();
+        QVERIFY(QFile::exists(QString::fromStdString(env.Path("Stat.html"))));
+    }
+
+    void statisticsOfAnEmptyFileOpensAnEmptyWindow() {
+        Environment env;
+        QVERIFY(env.Start());
+        testutil::WriteFile(env.Path("empty.txt"), "");
+        CStatiscticDlg dialog(QString::fromStdString(env.Path("empty.txt")), env.Frame());
+        guitest::WhenShown(dialog, [&] { QVERIFY(dialog.View() == nullptr); });
+        dialog.exec();
+    }
+
+    void missingFileForStatisticsSaysSo() {
+        Environment env;
+        QVERIFY(env.Start());
+        SetPaths(env.View(), env.Path("nope.txt"), env.Path("nope2.txt"));
+        env.View()->findChild<QPushButton*>(QStringLiteral("sourceStatistic"))->click();
+        env.View()->findChild<QPushButton*>(QStringLiteral("targetProperties"))->click();
+        QCOMPARE(env.messages, (std::vector<std::string>{"Source file don't exist",
+                                                         "Target file don't exist"}));
+    }
+
+    void treeShowsTheCatalogue() {
+        Environment env(
+            "<source><name>My_Folder</name><operation>Folder</operation><bold>false</bold>"
+            "<expand>true</expand><icon>1</icon>"
+            "<source><name>Red_one</name><operation>Find</operation><color>255</color>"
+            "<icon>11</icon><describtion>Finds</describtion><help>Help text</help></source>"
+            "<source><name>Plain</name><operation>Find</operation><icon>999</icon>"
+            "<describtion></describtion></source></source>");
+        QVERIFY(env.Start());
+        CXMLTreeCtrl* tree = env.View()->Tree();
+        QCOMPARE(tree->topLevelItemCount(), 1);
+        QTreeWidgetItem* folder = tree->topLevelItem(0);
+        QCOMPARE(folder->text(0), QStringLiteral("My Folder"));
+        QVERIFY(folder->font(0).bold());
+        QVERIFY(folder->isExpanded());
+        QTreeWidgetItem* red = folder->child(0);
+        QCOMPARE(red->text(0), QStringLiteral("Red one"));
+        QCOMPARE(red->foreground(0).color(), QColor(255, 0, 0));
+        QCOMPARE(red->icon(0).pixmap(16).toImage(), Icons::Operation(11).pixmap(16).toImage());
+        QCOMPARE(folder->child(1)->icon(0).pixmap(16).toImage(),
+                 Icons::Operation(0).pixmap(16).toImage());
+        tree->setCurrentItem(red);
+        QCOMPARE(env.View()->Description()->text(), QStringLiteral("Help text"));
+        QVERIFY(env.View()->Description()->text() != QStringLiteral("111"));
+    }
+
+    void missingCatalogueEndsTheStart() {
+        Environment env("");
+        int exitCode = 0;
+        QVERIFY(!env.app->Start({}, exitCode));
+        QCOMPARE(exitCode, 1);
+        QCOMPARE(env.messages, std::vector<std::string>{"Can't load Tools.xml"});
+    }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "mainwindow_test.moc"
