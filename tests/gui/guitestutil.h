@@ -4,6 +4,7 @@
 // temporary INI file, and the application object with its dialogs replaced by recorders.
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QTemporaryDir>
 #include <QtTest>

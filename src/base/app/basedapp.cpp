@@ -8,6 +8,7 @@
 
 #include "base/app/settings.h"
 #include "base/fileutil/filehandle.h"
+#include "base/fileutil/timeformat.h"
 #include "base/fileutil/fileutil.h"
 #include "base/trace/logger.h"
 #include "base/trace/traceevent.h"
@@ -161,22 +162,8 @@ std::string CBasedApp::GetTempFolder() const {
 
 void CBasedApp::AppendHistoryLine(const std::string& text, const std::string& fileName) const {
     try {
-        const std::time_t now = std::time(nullptr);
-        std::tm local{};
-        char stamp[256] = "";
-        if (::localtime_r(&now, &local) != nullptr) {
-            // The history shows the locale's own full date and time, however many digits of
-            // the year that locale chooses to show.
-#if defined(__GNUC__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-y2k"
-#endif
-            std::strftime(stamp, sizeof stamp, "%c", &local);
-#if defined(__GNUC__)
-#pragma GCC diagnostic pop
-#endif
-        }
-        const std::string line = std::string(stamp) + "> " + text + "\r\n";
+        const std::string line =
+            FormatLocaleFullDateTime(std::time(nullptr)) + "> " + text + "\r\n";
         CFileHandle file(GetProgramFolder() + fileName);
         file.OpenAppend();
         file.WriteBytes(line.data(), line.size());

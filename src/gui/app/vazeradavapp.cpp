@@ -44,7 +44,12 @@ bool CVazeradavApp::Start(const QStringList& arguments, int& exitCode) {
     if (!arguments.isEmpty()) {
         m_frame->View()->SourceCombo()->setEditText(QFileInfo(arguments.front()).absoluteFilePath());
     }
+    m_frame->RecordStart();
     ShowMainWindow(state);
+    // Full-screen mode survives a restart.
+    if (Settings::FullScreen.Read(SettingsStore())) {
+        m_frame->EnterFullScreen();
+    }
     if (m_bShowTipAtStartUp && CTipDlg::ShowAtStartUp(SettingsStore())) {
         CTipDlg tip(SettingsStore(), m_frame.get());
         tip.exec();

@@ -8,9 +8,33 @@
 #include <QMenuBar>
 #include <QStatusBar>
 
+#include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QMoveEvent>
+#include <QResizeEvent>
+#include <QSystemTrayIcon>
+#include <QToolBar>
+#include <QWindowStateChangeEvent>
+
+#include <ctime>
+
 #include "base/app/basedapp.h"
+#include "base/app/settings.h"
+#include "base/fileutil/timeformat.h"
+#include "base/trace/logger.h"
+#include "base/trace/traceevent.h"
 #include "gui/common/icons.h"
 #include "gui/mainwnd/vazeradavview.h"
+
+namespace {
+
+// The show states the settings keep.
+constexpr int kStateNormal = 0;
+constexpr int kStateMinimized = 1;
+constexpr int kStateMaximized = 2;
+
+}  // namespace
 
 CMainFrame::CMainFrame(CBasedApp& app, QWidget* parent)
     : QMainWindow(parent), m_app(app), m_view(new CVazeradavView(app, this)) {
@@ -21,12 +45,17 @@ CMainFrame::CMainFrame(CBasedApp& app, QWidget* parent)
     setIconSize(QSize(16, 16));
 
     m_fileMenu = menuBar()->addMenu(QStringLiteral("&File"));
+    AddCommand(m_fileMenu, kCmdBackup, QStringLiteral("&Backup Document..."));
+    AddCommand(m_fileMenu, kCmdClearRecent, QStringLiteral("Clear &Recent File List"));
+    m_fileMenu->addSeparator();
     AddCommand(m_fileMenu, kCmdExit, QStringLiteral("E&xit"));
 
     m_viewMenu = menuBar()->addMenu(QStringLiteral("&View"));
     QAction* statusBarAction = AddCommand(m_viewMenu, kCmdStatusBar, QStringLiteral("&Status Bar"));
     statusBarAction->setCheckable(true);
     statusBarAction->setChecked(true);
+    QAction* fullScreen = AddCommand(m_viewMenu, kCmdFullScreen, QStringLiteral("Full Screen"));
+    fullScreen->setCheckable(true);
 
     m_toolsMenu = menuBar()->addMenu(QStringLiteral("&Tools"));
     AddCommand(m_toolsMenu, kCmdExternalTools, QStringLiteral("&External Tools..."),
@@ -43,6 +72,7 @@ CMainFrame::CMainFrame(CBasedApp& app, QWidget* parent)
         AddCommand(m_helpMenu, command, QString::fromLatin1(text))->setEnabled(false);
     }
     m_helpMenu->addSeparator();
+    AddCommand(m_helpMenu, kCmdTipOfDay, QStringLiteral("&Tip of the Day..."));
     AddCommand(m_helpMenu, kCmdAbout, QStringLiteral("&About..."));
 
     // Accelerators that act on the window as a whole.
@@ -82,14 +112,304 @@ CMainFrame::CMainFrame(CBasedApp& app, QWidget* parent)
             [this](const QPoint& pos) { m_fileMenu->exec(pos); });
 
     SetCommandHandler(kCmdExit, [this] { close(); });
+    SetCommandHandler(kCmdFullScreen, [this] { ToggleFullScreen(); });
+    SetCommandHandler(kCmdTrayShow, [this] { ShowFromTray(); });
+    SetCommandHandler(kCmdMinimizeToTray, [this] { MinimizeToTray(); });
+    SetCommandHandler(kCmdAlwaysOnTop, [this] { SetTopmost(!m_topmost); });
+    SetCommandHandler(kCmdClearRecent, [this] {
+        for (int i = Settings::RecentFiles.first;
+             i < Settings::RecentFiles.first + Settings::RecentFiles.count; ++i) {
+            Settings::RecentFiles.Delete(m_app.SettingsStore(), i);
+        }
+    });
     SetCommandHandler(kCmdDocumentProperties, [] {
         // The document holds no data and is never saved, so it has no file to show.
         CBasedApp::WarningMessage("Now document not saved to disk.", "Warning");
     });
-    resize(800, 600);
+    CreateToolBar();
+    CreateTrayIcon();
+    m_topmost = Settings::Topmost.Read(m_app.SettingsStore());
+    setWindowFlag(Qt::WindowStaysOnTopHint, m_topmost);
+    connect(&m_autoSave, &QTimer::timeout, this, &CMainFrame::OnAutoSaveTimer);
+    RestartAutoSave(m_app.m_iSaveTime);
+    qApp->installEventFilter(this);
+    RestorePlacement();
 }
 
-CMainFrame::~CMainFrame() = default;
+CMainFrame::~CMainFrame() {
+    qApp->removeEventFilter(this);
+    Trace("Application exiting ");
+    Settings::FullScreen.Write(m_app.SettingsStore(), m_bFullScreen);
+}
+
+void CMainFrame::Trace(const char* what) {
+    if (!g_bEnableLog) {
+        return;
+    }
+    g_Logger.AddEvent(std::make_unique<TraceComment>(
+        -1, std::string(what) + FormatLocaleDateTime(std::time(nullptr))));
+    g_Logger.AddEvent(std::make_unique<TraceData>(-1, std::string()));
+}
+
+void CMainFrame::CreateToolBar() {
+    m_toolBar = new QToolBar(QStringLiteral("Main Toolbar"), this);
+    m_toolBar->setObjectName(QStringLiteral("MainToolbar"));
+    m_toolBar->setWindowTitle(QStringLiteral("Main Toolbar"));
+    m_toolBar->setIconSize(QSize(16, 16));
+    m_toolBar->setAllowedAreas(Qt::AllToolBarAreas);
+    auto addTool = [this](const QIcon& icon, const QString& text, int command) {
+        QAction* a = m_toolBar->addAction(icon, text);
+        connect(a, &QAction::triggered, this, [this, command] { RunCommand(command); });
+    };
+    QAction* run = m_toolBar->addAction(Icons::ForButton(Icons::Button::Run), QStringLiteral("Run"));
+    connect(run, &QAction::triggered, m_view, &CVazeradavView::RunSelectedOperation);
+    m_toolBar->addSeparator();
+    addTool(Icons::Operation(17), QStringLiteral("External Tools"), kCmdExternalTools);
+    addTool(Icons::Operation(15), QStringLiteral("Trace Log"), kCmdLogWindow);
+    addTool(Icons::Operation(19), QStringLiteral("About"), kCmdAbout);
+    addToolBar(Qt::TopToolBarArea, m_toolBar);
+    m_toolBar->hide();
+
+    m_barsMenu = new QMenu(QStringLiteral("_POPUP_"), this);
+    QAction* toolbar = m_barsMenu->addAction(QStringLiteral("&Toolbar"));
+    toolbar->setCheckable(true);
+    connect(m_barsMenu, &QMenu::aboutToShow, this, [this, toolbar] {
+        toolbar->setChecked(m_toolBar->isVisible());
+    });
+    connect(toolbar, &QAction::triggered, m_toolBar, &QToolBar::setVisible);
+    QAction* status = m_barsMenu->addAction(QStringLiteral("&Status bar"));
+    status->setCheckable(true);
+    connect(m_barsMenu, &QMenu::aboutToShow, this, [this, status] {
+        status->setChecked(statusBar()->isVisible());
+    });
+    connect(status, &QAction::triggered, this, [this](bool on) {
+        statusBar()->setVisible(on);
+        if (QAction* a = Action(kCmdStatusBar)) {
+            a->setChecked(on);
+        }
+    });
+}
+
+void CMainFrame::CreateTrayIcon() {
+    m_tray = new QSystemTrayIcon(Icons::Application(), this);
+    m_tray->setToolTip(QStringLiteral("Vazeradav"));
+    m_trayMenu = new QMenu(QStringLiteral("Tray"), this);
+    auto add = [this](int command, const QString& text) {
+        QAction* a = m_trayMenu->addAction(text);
+        a->setData(command);
+        connect(a, &QAction::triggered, this, [this, command] { RunCommand(command); });
+        m_actions.insert(command, a);
+        return a;
+    };
+    add(kCmdTrayShow, QStringLiteral("&Show"));
+    add(kCmdMinimizeToTray, QStringLiteral("&Minimize to tray"));
+    QAction* topmost = add(kCmdAlwaysOnTop, QStringLiteral("&Always on top"));
+    topmost->setCheckable(true);
+    connect(m_trayMenu, &QMenu::aboutToShow, this, [this, topmost] { topmost->setChecked(m_topmost); });
+    m_trayMenu->addSeparator();
+    QAction* exit = m_trayMenu->addAction(QStringLiteral("&Exit"));
+    connect(exit, &QAction::triggered, this, [this] { RunCommand(kCmdExit); });
+    m_tray->setContextMenu(m_trayMenu);
+    connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason why) {
+        if (why == QSystemTrayIcon::Trigger || why == QSystemTrayIcon::DoubleClick) {
+            ShowFromTray();
+        }
+    });
+    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+        m_tray->show();
+    }
+}
+
+void CMainFrame::RestorePlacement() {
+    const ISettingsStore& store = m_app.SettingsStore();
+    const QRect rect(Settings::MainFrameX.Read(store), Settings::MainFrameY.Read(store),
+                     Settings::MainFrameWidth.Read(store), Settings::MainFrameHeight.Read(store));
+    m_placementRestored = false;
+    resize(rect.size().expandedTo(QSize(200, 150)));
+    move(rect.topLeft());
+    m_placementRestored = true;
+}
+
+void CMainFrame::WriteShowState(int kind) {
+    if (m_placementRestored && !m_bFullScreen) {
+        Settings::MainFrameState.Write(m_app.SettingsStore(), kind);
+    }
+}
+
+void CMainFrame::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange) {
+        return;
+    }
+    if (isMinimized()) {
+        WriteShowState(kStateMinimized);
+        if (m_app.m_bMinimizeToTray && QSystemTrayIcon::isSystemTrayAvailable()) {
+            // Leave the state change first; hiding inside it confuses some window managers.
+            QTimer::singleShot(0, this, [this] { MinimizeToTray(); });
+        }
+    } else {
+        WriteShowState(isMaximized() ? kStateMaximized : kStateNormal);
+    }
+    if (QAction* a = Action(kCmdFullScreen)) {
+        a->setChecked(m_bFullScreen);
+    }
+}
+
+void CMainFrame::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    if (!m_placementRestored || m_bFullScreen || isMinimized()) {
+        return;
+    }
+    WriteShowState(isMaximized() ? kStateMaximized : kStateNormal);
+    if (!isMaximized()) {
+        ISettingsStore& store = m_app.SettingsStore();
+        if (event->size().width() > 0) {
+            Settings::MainFrameWidth.Write(store, event->size().width());
+        }
+        if (event->size().height() > 0) {
+            Settings::MainFrameHeight.Write(store, event->size().height());
+        }
+    }
+}
+
+void CMainFrame::moveEvent(QMoveEvent* event) {
+    QMainWindow::moveEvent(event);
+    if (!m_placementRestored || m_bFullScreen || isMaximized() || isMinimized()) {
+        return;
+    }
+    ISettingsStore& store = m_app.SettingsStore();
+    Settings::MainFrameX.Write(store, pos().x());
+    Settings::MainFrameY.Write(store, pos().y());
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+    m_autoSave.stop();
+    QMainWindow::closeEvent(event);
+}
+
+void CMainFrame::contextMenuEvent(QContextMenuEvent* event) {
+    // The form has a menu of its own; everything else offers the bars.
+    if (centralWidget() && centralWidget()->geometry().contains(event->pos())) {
+        QMainWindow::contextMenuEvent(event);
+        return;
+    }
+    m_barsMenu->exec(event->globalPos());
+}
+
+bool CMainFrame::event(QEvent* event) {
+    return QMainWindow::event(event);
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && keyPressHook) {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (widget && widget->window() == this && keyPressHook(static_cast<QKeyEvent*>(event))) {
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void CMainFrame::SetTopmost(bool on) {
+    m_topmost = on;
+    Settings::Topmost.Write(m_app.SettingsStore(), on);
+    const bool visible = isVisible();
+    setWindowFlag(Qt::WindowStaysOnTopHint, on);
+    if (visible) {
+        show();  // changing the flag hides the window
+    }
+    if (QAction* a = Action(kCmdAlwaysOnTop)) {
+        a->setChecked(on);
+    }
+}
+
+void CMainFrame::EnterFullScreen() {
+    if (m_bFullScreen) {
+        return;
+    }
+    m_bStatusBarWasVisible = statusBar()->isVisible();
+    statusBar()->hide();
+    m_wasMaximizedBeforeFullScreen = isMaximized();
+    m_rcBeforeFullScreen = normalGeometry().isValid() ? normalGeometry() : geometry();
+    m_bFullScreen = true;
+    showFullScreen();
+    if (QAction* a = Action(kCmdFullScreen)) {
+        a->setChecked(true);
+    }
+}
+
+void CMainFrame::LeaveFullScreen() {
+    if (!m_bFullScreen) {
+        return;
+    }
+    if (m_wasMaximizedBeforeFullScreen) {
+        showMaximized();
+    } else {
+        showNormal();
+        if (m_rcBeforeFullScreen.isValid()) {
+            setGeometry(m_rcBeforeFullScreen);
+        }
+    }
+    statusBar()->setVisible(m_bStatusBarWasVisible);
+    m_bFullScreen = false;
+    if (QAction* a = Action(kCmdFullScreen)) {
+        a->setChecked(false);
+    }
+}
+
+void CMainFrame::ToggleFullScreen() {
+    if (m_bFullScreen) {
+        LeaveFullScreen();
+    } else {
+        EnterFullScreen();
+    }
+}
+
+void CMainFrame::MinimizeToTray() {
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+        showMinimized();
+        return;
+    }
+    hide();
+}
+
+void CMainFrame::ShowFromTray() {
+    if (!isVisible()) {
+        if (isMinimized()) {
+            showNormal();
+        } else {
+            show();
+        }
+        raise();
+        activateWindow();
+        return;
+    }
+    if (isMinimized()) {
+        showNormal();
+    }
+}
+
+void CMainFrame::RestartAutoSave(int minutes) {
+    m_autoSave.stop();
+    // A period of 0 would tick without pause.
+    if (minutes > 0) {
+        m_autoSave.start(std::chrono::minutes(minutes));
+    }
+}
+
+void CMainFrame::OnAutoSaveTimer() {
+    if (!m_app.m_bAutoSaveEnable) {
+        m_autoSave.stop();
+        return;
+    }
+    try {
+        if (m_document.IsModified()) {
+            m_document.Save();
+        }
+    } catch (...) {
+        // An automatic save that fails is tried again at the next tick.
+    }
+}
 
 QAction* CMainFrame::AddCommand(QMenu* menu, int command, const QString& text,
                                 const QKeySequence& shortcut) {
