@@ -12,11 +12,11 @@ root=$PWD
 runs=${1:-3}
 scripts/install-deps.sh bench
 
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DVAZERADAV_TESTS=OFF \
+cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVAZERADAV_TESTS=OFF \
     -DVAZERADAV_GUI=OFF >/dev/null
-cmake --build build/release >/dev/null
-cli=$root/build/release/src/cli/vazeradav-cli
-gen=$root/build/release/bench/vazeradav-gencorpus
+cmake --build build/bench >/dev/null
+cli=$root/build/bench/src/cli/vazeradav-cli
+gen=$root/build/bench/bench/vazeradav-gencorpus
 
 work=$root/bench/work
 mkdir -p "$work"

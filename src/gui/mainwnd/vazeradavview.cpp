@@ -1,5 +1,6 @@
 #include "gui/mainwnd/vazeradavview.h"
 
+#include <QAction>
 #include <QContextMenuEvent>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -146,6 +147,20 @@ CVazeradavView::CVazeradavView(CBasedApp& app, QWidget* parent)
         }
     });
     m_tree->toolTipProvider = [this](QTreeWidgetItem* item) { return ToolTipFor(item); };
+
+    // Tab walks the form from top to bottom, the way it reads.
+    QWidget* order[] = {m_cbSourceFilePath, sourceBrowse,       sourceProperties, sourceStatistic,
+                        m_tree,             m_run,              m_cbTargetFilePath, targetBrowse,
+                        targetProperties,   targetStatistic};
+    for (size_t i = 1; i < std::size(order); ++i) {
+        QWidget::setTabOrder(order[i - 1], order[i]);
+    }
+    // F5 runs the selected operation from anywhere in the window.
+    auto* runKey = new QAction(this);
+    runKey->setShortcut(QKeySequence(Qt::Key_F5));
+    runKey->setShortcutContext(Qt::WindowShortcut);
+    connect(runKey, &QAction::triggered, this, &CVazeradavView::RunSelectedOperation);
+    addAction(runKey);
 
     m_description->setText(QStringLiteral("111"));
 }

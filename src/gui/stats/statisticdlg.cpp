@@ -5,7 +5,10 @@
 #include <QFile>
 #include <QTextBrowser>
 #include <QUrl>
+#include <QTextDocument>
 #include <QVBoxLayout>
+
+#include <functional>
 
 #include <thread>
 
@@ -37,23 +40,47 @@ CStatiscticDlg::~CStatiscticDlg() {
 
 void CStatiscticDlg::SetReportPath(const QString& path) { m_stats->SetReportPath(FromQt(path)); }
 
+namespace {
+
+// Runs `work` on a worker thread with the wait cursor while the window keeps repainting; input
+// waits until the work is done, as it would for a modal step.
+void RunAside(const std::function<void()>& work) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QEventLoop loop;
+    std::thread worker([&] {
+        work();
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    worker.join();
+    QApplication::restoreOverrideCursor();
+}
+
+// Reads the report from disk (never a cached copy) and lays it out as a document. The report
+// of a large file holds tens of thousands of rows, which takes seconds to parse: done aside.
+QTextDocument* LoadReport(const QString& path) {
+    QTextDocument* document = nullptr;
+    RunAside([&] {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            return;
+        }
+        document = new QTextDocument;
+        document->setHtml(QString::fromLocal8Bit(file.readAll()));
+        document->moveToThread(QApplication::instance()->thread());
+    });
+    return document;
+}
+
+}  // namespace
+
 int CStatiscticDlg::exec() {
     if (!m_built) {
         m_built = true;
-        // Counting a large file takes a while: it is done aside, with the wait cursor, while
-        // the window keeps repainting.
-        QApplication::setOverrideCursor(Qt::WaitCursor);
         bool ok = false;
-        QEventLoop loop;
-        std::thread worker([&] {
-            ok = m_stats->BuildStatistics();
-            QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-        });
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-        worker.join();
-        QApplication::restoreOverrideCursor();
+        RunAside([&] { ok = m_stats->BuildStatistics() && m_stats->WriteReport(); });
         // A file without lines opens an empty window.
-        if (ok && m_stats->WriteReport()) {
+        if (ok) {
             m_view = new QTextBrowser(this);
             m_view->setObjectName(QStringLiteral("report"));
             m_view->setOpenLinks(false);
@@ -77,9 +104,17 @@ void CStatiscticDlg::OnAnchorClicked(const QUrl& url) {
 }
 
 void CStatiscticDlg::OnReportCommand(const QString& command) {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const auto result = m_stats->OnReportCommand(FromQt(command));
-    QApplication::restoreOverrideCursor();
+    // The filter dialog is a window of its own and runs here; sorting and rewriting the
+    // report of a large file are done aside.
+    const std::string text = FromQt(command);
+    if (text == "2") {
+        if (m_stats->OnReportCommand(text) == CStatistics::CommandResult::Rewritten) {
+            ShowReport();
+        }
+        return;
+    }
+    CStatistics::CommandResult result = CStatistics::CommandResult::WriteFailed;
+    RunAside([&] { result = m_stats->OnReportCommand(text); });
     if (result == CStatistics::CommandResult::Rewritten) {
         ShowReport();
     }
@@ -89,13 +124,16 @@ void CStatiscticDlg::ShowReport() {
     if (!m_view) {
         return;
     }
-    // Read from disk every time: the page is what the file says, never a cached copy.
-    QFile file(ToQt(m_stats->GetReportPath()));
-    if (!file.open(QIODevice::ReadOnly)) {
+    QTextDocument* document = LoadReport(ToQt(m_stats->GetReportPath()));
+    if (!document) {
         return;
     }
-    const QByteArray html = file.readAll();
-    const int scroll = m_view->verticalScrollBar() ? 0 : 0;
-    Q_UNUSED(scroll);
-    m_view->setHtml(QString::fromLocal8Bit(html));
+    // The view deletes its first, built-in document itself; later ones are ours.
+    QTextDocument* old = m_view->document();
+    const bool oldIsOurs = old && old->parent() == m_view;
+    document->setParent(m_view);
+    m_view->setDocument(document);
+    if (oldIsOurs) {
+        old->deleteLater();
+    }
 }

@@ -1,0 +1,123 @@
+#!/usr/bin/env bash
+# Drives the real desktop program on a virtual X display with the keyboard and mouse, as a user
+# would: picks an operation, types both paths, runs it, waits for "Operation complete", opens
+# the statistics and the trace log, exits; then checks the files and settings it wrote.
+#
+#   tests/e2e/desktop_e2e.sh PATH-TO-vazeradav
+set -euo pipefail
+program=$1
+for tool in Xvfb xdotool; do
+    command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
+done
+
+work=$(mktemp -d)
+xvfb_pid=
+app_pid=
+cleanup() {
+    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+    echo "FAIL: $*" >&2
+    [ -f "$work/app.log" ] && sed 's/^/  program: /' "$work/app.log" >&2
+    exit 1
+}
+
+# A display of our own.
+for n in $(seq 90 130); do
+    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then
+        Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+        xvfb_pid=$!
+        export DISPLAY=":$n"
+        break
+    fi
+done
+[ -n "$xvfb_pid" ] || fail "no free display"
+for _ in $(seq 50); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
+
+home=$work/home
+mkdir -p "$home" "$work/config/Rivaduzodad"
+# Settings of a user who has switched the tip of the day off and left the window normal.
+cat >"$work/config/Rivaduzodad/Vazeradav.conf" <<'CONF'
+[Tip]
+StartUp=1
+
+[Settings]
+Main%20Frame%20State=0
+Main%20Frame%20X=0
+Main%20Frame%20Y=0
+Main%20Frame%20Width=900
+Main%20Frame%20Height=700
+CONF
+printf 'pear\r\napple\r\nfig\r\napple\r\n' >"$work/in.txt"
+
+unset QT_QPA_PLATFORM
+export QT_QPA_PLATFORM=xcb
+export VAZERADAV_HOME=$home XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work
+"$program" >"$work/app.log" 2>&1 &
+app_pid=$!
+
+wait_window() {  # name → window id
+    local id
+    for _ in $(seq 150); do
+        id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1 || true)
+        if [ -n "$id" ]; then echo "$id"; return 0; fi
+        kill -0 "$app_pid" 2>/dev/null || fail "the program ended while waiting for \"$1\""
+        sleep 0.1
+    done
+    fail "no window \"$1\""
+}
+focus() { xdotool windowfocus --sync "$1"; sleep 0.2; }
+keys() { xdotool key --delay 60 "$@"; sleep 0.2; }
+type_text() { xdotool type --delay 5 "$1"; sleep 0.2; }
+
+main=$(wait_window Vazeradav)
+focus "$main"
+sleep 0.5
+# The shipped catalogue selects "Sort lines by text" and gives the tree the focus.
+keys shift+F6            # the source box
+keys ctrl+a
+type_text "$work/in.txt"
+keys F6 F6               # past the tree to the target box
+keys ctrl+a
+type_text "$work/out.txt"
+keys F5                  # Run
+info=$(wait_window Information)
+focus "$info"
+keys Return
+[ "$(cat "$work/out.txt")" = $'apple\r\napple\r\nfig\r\npear\r' ] || fail "the target is not sorted: $(od -c "$work/out.txt" | head)"
+grep -q "> Begin operation : Sort lines by text" "$home/log.txt" || fail "no begin line in log.txt"
+grep -q "> End operation : Sort lines by text" "$home/log.txt" || fail "no end line in log.txt"
+
+# The statistics of the source: a click on its "Statistic" button.
+focus "$main"
+keys shift+F6 shift+F6   # back to the source box
+keys Tab Tab Tab space   # browse, System properties, Statistic
+stats=$(wait_window Statistic)
+[ -s "$home/Stat.html" ] || fail "no Stat.html in the program folder"
+grep -q "Statistic for $work/in.txt" "$home/Stat.html" || fail "Stat.html is not about the source"
+focus "$stats"
+keys Escape
+
+# The trace log, from the View menu.
+focus "$main"
+keys alt+v l
+wait_window "Trace Log" >/dev/null
+
+# Exit from the File menu.
+focus "$main"
+keys alt+f x
+for _ in $(seq 100); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$app_pid" 2>/dev/null && fail "the program did not exit"
+wait "$app_pid" || fail "the program exited with status $?"
+app_pid=
+
+conf=$work/config/Rivaduzodad/Vazeradav.conf
+grep -q "m_cbSourceFilePath=$work/in.txt" "$conf" || fail "the source path was not stored: $(cat "$conf")"
+grep -q "m_cbTargetFilePath=$work/out.txt" "$conf" || fail "the target path was not stored"
+grep -q "m_bEnableLog=1" "$conf" || fail "the logging switch was not written at exit"
+[ "$(head -c 3 "$home/ExternalTools.ini")" = "1.1" ] || fail "ExternalTools.ini was not written at exit"
+[ -d "$home/Logs" ] && [ -d "$home/Temp" ] || fail "the Logs and Temp folders are missing"
+echo "PASS: the desktop program ran a sort, showed statistics and the trace log, and exited"
