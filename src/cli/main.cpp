@@ -17,14 +17,11 @@
 #include "base/fileutil/fileutil.h"
 #include "base/ops/linebuffer.h"
 #include "base/ops/runner.h"
+#include "cli/cliargs.h"
 #include "cli/cliports.h"
 #include "cli/statscommand.h"
 
 namespace {
-
-constexpr int kExitOk = 0;
-constexpr int kExitFailed = 1;
-constexpr int kExitUsage = 2;
 
 constexpr const char* kUsage =
     "Usage:\n"
@@ -55,10 +52,7 @@ constexpr const char* kHelp =
     "\n"
     "Exit status: 0 success, 1 the operation failed, 2 usage error.\n";
 
-int UsageError(const std::string& message) {
-    std::fprintf(stderr, "vazeradav-cli: %s\n%s", message.c_str(), kUsage);
-    return kExitUsage;
-}
+int UsageError(const std::string& message) { return ::UsageError(message, kUsage); }
 
 bool ReadFileText(const std::string& path, std::string& text) {
     std::ifstream in(path, std::ios::binary);
@@ -67,27 +61,6 @@ bool ReadFileText(const std::string& path, std::string& text) {
     }
     text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     return !in.bad();
-}
-
-// Splits "--name=value" and "--name value" forms; returns false when the value is missing.
-bool TakeValue(const std::vector<std::string>& args, size_t& i, std::string_view name,
-               std::string& value) {
-    const std::string& arg = args[i];
-    if (arg.size() > name.size() && arg.compare(0, name.size(), name) == 0 &&
-        arg[name.size()] == '=') {
-        value = arg.substr(name.size() + 1);
-        return true;
-    }
-    if (i + 1 >= args.size()) {
-        return false;
-    }
-    value = args[++i];
-    return true;
-}
-
-bool IsOption(const std::string& arg, std::string_view name) {
-    return arg == name || (arg.size() > name.size() && arg.compare(0, name.size(), name) == 0 &&
-                           arg[name.size()] == '=');
 }
 
 int CommandRun(const std::vector<std::string>& args) {

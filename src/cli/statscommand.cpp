@@ -9,13 +9,10 @@
 #include "base/app/programfolder.h"
 #include "base/fileutil/fileutil.h"
 #include "base/stats/statistics.h"
+#include "cli/cliargs.h"
 #include "cli/cliports.h"
 
 namespace {
-
-constexpr int kExitOk = 0;
-constexpr int kExitFailed = 1;
-constexpr int kExitUsage = 2;
 
 constexpr const char* kStatsUsage =
     "Usage:\n"
@@ -24,30 +21,7 @@ constexpr const char* kStatsUsage =
     "  MODE: more, less or without; KIND: word or number; C: 0 on alphabet, 1 on amount,\n"
     "  2 filter, 3 cancel filter.\n";
 
-int UsageError(const std::string& message) {
-    std::fprintf(stderr, "vazeradav-cli: %s\n%s", message.c_str(), kStatsUsage);
-    return kExitUsage;
-}
-
-bool IsOption(const std::string& arg, std::string_view name) {
-    return arg == name || (arg.size() > name.size() && arg.compare(0, name.size(), name) == 0 &&
-                           arg[name.size()] == '=');
-}
-
-// Takes the value of "--name=value" or "--name value"; false when it is missing.
-bool TakeValue(const std::vector<std::string>& args, size_t& i, std::string_view name,
-               std::string& value) {
-    const std::string& arg = args[i];
-    if (arg.size() > name.size() && arg[name.size()] == '=') {
-        value = arg.substr(name.size() + 1);
-        return true;
-    }
-    if (i + 1 >= args.size()) {
-        return false;
-    }
-    value = args[++i];
-    return true;
-}
+int UsageError(const std::string& message) { return ::UsageError(message, kStatsUsage); }
 
 // MODE,KIND,VALUE[,with]. The value is everything after the second comma, so a trailing
 // ",with" is always the check box.

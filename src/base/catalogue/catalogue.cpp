@@ -1,4 +1,5 @@
 #include "base/catalogue/catalogue.h"
+#include "base/fileutil/numbertext.h"
 
 #include <algorithm>
 #include <limits>
@@ -94,25 +95,7 @@ TreeItemColor TreeItemColor::FromCatalogue(int32_t value) {
                          static_cast<uint8_t>((bits >> 16) & 0xFFu)};
 }
 
-int32_t ReadCatalogueInt(std::string_view text) {
-    size_t i = 0;
-    while (i < text.size() && IsXmlSpace(text[i])) {
-        ++i;
-    }
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-        negative = text[i] == '-';
-        ++i;
-    }
-    constexpr int64_t kLimit = int64_t{std::numeric_limits<int32_t>::max()} + 1;
-    int64_t magnitude = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        magnitude = std::min<int64_t>(magnitude * 10 + (text[i] - '0'), kLimit);
-    }
-    const int64_t value = negative ? -magnitude : magnitude;
-    return static_cast<int32_t>(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
-                                                    std::numeric_limits<int32_t>::max()));
-}
+int32_t ReadCatalogueInt(std::string_view text) { return ParseLeadingInt(text); }
 
 std::string_view CatalogueText(std::string_view bytes) {
     return bytes.substr(0, bytes.find('\0'));

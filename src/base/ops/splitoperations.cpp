@@ -9,6 +9,7 @@
 
 #include "base/app/basedapp.h"
 #include "base/fileutil/fileutil.h"
+#include "base/fileutil/numbertext.h"
 #include "base/fileutil/path.h"
 #include "base/ops/linebuffer.h"
 #include "base/ops/linehashset.h"
@@ -18,33 +19,6 @@
 #include "base/ops/textoperations.h"
 
 namespace {
-
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-// The leading decimal number of a text: blanks skipped, an optional sign, then digits up to the
-// first other character; 0 without digits. Values beyond 32 bits stop at the nearest limit.
-int32_t LeadingInteger(std::string_view text) {
-    size_t i = 0;
-    while (i < text.size() && IsBlank(text[i])) {
-        ++i;
-    }
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-        negative = text[i] == '-';
-        ++i;
-    }
-    constexpr int64_t kLimit = int64_t{std::numeric_limits<int32_t>::max()} + 1;
-    int64_t value = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        value = std::min(value * 10 + (text[i] - '0'), kLimit);
-    }
-    if (negative) {
-        return static_cast<int32_t>(-value);
-    }
-    return static_cast<int32_t>(std::min<int64_t>(value, std::numeric_limits<int32_t>::max()));
-}
 
 bool HasTxtExtension(const std::string& path) {
     const std::string ext = CPath(path).m_sExt;
@@ -84,7 +58,7 @@ bool CTextOperations::SplitFiles(std::string source, std::string target) {
             return false;
         }
         typed = *answer;
-        parts = LeadingInteger(typed);
+        parts = ParseLeadingInt(typed);
         if (parts >= 2 && parts <= lineCount) {
             break;
         }

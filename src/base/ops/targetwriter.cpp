@@ -119,6 +119,8 @@ bool CTargetWriter::Open(const std::string& target) {
     }
     m_capacity = kBufferSize;
     m_used = 0;
+    m_written = 0;
+    m_kicked = 0;
     return true;
 }
 
@@ -146,8 +148,23 @@ void CTargetWriter::WriteAll(const char* data, size_t size) {
 void CTargetWriter::Flush() {
     if (m_used > 0) {
         WriteAll(m_buffer.get(), m_used);
+        m_written += m_used;
         m_used = 0;
+        StartWriteBack();
     }
+}
+
+void CTargetWriter::StartWriteBack() {
+#if defined(__linux__) && defined(SYNC_FILE_RANGE_WRITE)
+    // Start writing what is there to disk while the rest is produced, so that the final
+    // flush before the rename has little left to wait for.
+    constexpr uint64_t kKickSize = uint64_t{16} << 20;
+    if (!m_direct && m_error == 0 && m_written - m_kicked >= kKickSize) {
+        ::sync_file_range(m_fd, static_cast<off_t>(m_kicked),
+                          static_cast<off_t>(m_written - m_kicked), SYNC_FILE_RANGE_WRITE);
+        m_kicked = m_written;
+    }
+#endif
 }
 
 void CTargetWriter::WriteSlow(const char* data, size_t size) {
@@ -158,6 +175,8 @@ void CTargetWriter::WriteSlow(const char* data, size_t size) {
     Flush();
     if (size >= m_capacity / 2) {
         WriteAll(data, size);
+        m_written += size;
+        StartWriteBack();
     } else {
         std::memcpy(m_buffer.get(), data, size);
         m_used = size;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -67,6 +68,7 @@ public:
 private:
     void WriteSlow(const char* data, size_t size);
     void Flush();
+    void StartWriteBack();
     void WriteAll(const char* data, size_t size);
     void Fail(int error);
 
@@ -78,6 +80,8 @@ private:
     std::unique_ptr<char[]> m_buffer;
     size_t m_capacity = 0;
     size_t m_used = 0;
+    uint64_t m_written = 0;  // bytes handed to the file so far
+    uint64_t m_kicked = 0;   // of which write-back was started
     // Mode and owner of the target being replaced; -1 when it did not exist.
     long m_mode = -1;
     long m_uid = -1;

@@ -1,4 +1,5 @@
 #include "base/stats/statistics.h"
+#include "base/fileutil/numbertext.h"
 
 #include <cstddef>
 #include <limits>
@@ -61,27 +62,6 @@ void IterativeQuickSort(std::vector<StWordData>& list, GetKey key, Below below) 
             }
         }
     }
-}
-
-// The lenient reading of a number: blanks skipped, an optional sign, digits up to the first
-// other character; no leading digits reads as 0. Saturates instead of overflowing.
-int64_t ReadLeadingInteger(std::string_view text) {
-    size_t k = 0;
-    while (k < text.size() && (text[k] == ' ' || (text[k] >= '\t' && text[k] <= '\r'))) {
-        ++k;
-    }
-    bool negative = false;
-    if (k < text.size() && (text[k] == '+' || text[k] == '-')) {
-        negative = text[k] == '-';
-        ++k;
-    }
-    int64_t value = 0;
-    constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
-    for (; k < text.size() && text[k] >= '0' && text[k] <= '9'; ++k) {
-        const int digit = text[k] - '0';
-        value = value > (kMax - digit) / 10 ? kMax : value * 10 + digit;
-    }
-    return negative ? -value : value;
 }
 
 // Text from the file or its path must not become markup in the report.
@@ -232,7 +212,7 @@ bool CStatistics::ApplyFilter() {
         if (settings.m_strValue.empty()) {
             CBasedApp::AppMessageBox("Enter a filtred value");
         } else if (settings.m_nKind == CFilterSettings::kKindNumber &&
-                   ReadLeadingInteger(settings.m_strValue) == 0) {
+                   ParseLeadingInt64(settings.m_strValue) == 0) {
             CBasedApp::AppMessageBox("Enter number value");
         } else {
             break;

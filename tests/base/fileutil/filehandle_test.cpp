@@ -7,11 +7,11 @@
 #include <gtest/gtest.h>
 
 #include "base/fileutil/filehandle.h"
-#include "fileutil_test_support.h"
+#include "testutil.h"
 
-using fileutil_test::ReadFile;
-using fileutil_test::TempFolder;
-using fileutil_test::WriteFile;
+using testutil::ReadFile;
+using TempFolder = testutil::TempDir;
+using testutil::WriteFile;
 
 namespace {
 

@@ -10,12 +10,13 @@
 
 #include "base/app/basedapp.h"
 #include "base/fileutil/fileutil.h"
-#include "fileutil_test_support.h"
+#include "appfixture.h"
+#include "testutil.h"
 
-using fileutil_test::ReadFile;
-using fileutil_test::RecordingDialogs;
-using fileutil_test::TempFolder;
-using fileutil_test::WriteFile;
+using testutil::ReadFile;
+using testutil::RecordingDialogs;
+using TempFolder = testutil::TempDir;
+using testutil::WriteFile;
 
 namespace fs = std::filesystem;
 
@@ -58,10 +59,10 @@ protected:
     }
 
     void ExpectOnlyCatchBox(const std::string& text) {
-        ASSERT_EQ(m_dialogs.boxes.size(), 1u);
-        EXPECT_EQ(m_dialogs.boxes[0].text, text);
-        EXPECT_EQ(m_dialogs.boxes[0].caption, "catch");
-        EXPECT_EQ(m_dialogs.boxes[0].icon, MsgIcon::Error);
+        ASSERT_EQ(m_dialogs.messages.size(), 1u);
+        EXPECT_EQ(m_dialogs.messages[0].text, text);
+        EXPECT_EQ(m_dialogs.messages[0].caption, "catch");
+        EXPECT_EQ(m_dialogs.messages[0].icon, MsgIcon::Error);
     }
 
     TempFolder m_dir;
@@ -105,7 +106,7 @@ TEST_F(FolderFunctionsTest, FormatSizeUsesBytesKilobytesAndMegabytes) {
         fs::resize_file(path, row.bytes);  // sparse: no disk space is used
         EXPECT_EQ(FormatSize(path, row.shortForm), row.text);
     }
-    EXPECT_TRUE(m_dialogs.boxes.empty());
+    EXPECT_TRUE(m_dialogs.messages.empty());
 }
 
 TEST_F(FolderFunctionsTest, SizeOfAFolderSumsItsTreeWithoutFollowingLinks) {
@@ -123,7 +124,7 @@ TEST_F(FolderFunctionsTest, SizeOfAFolderSumsItsTreeWithoutFollowingLinks) {
     EXPECT_EQ(GetSizeFolderOrFile(m_dir / "tree/"), 60 + linkSizes);
     EXPECT_EQ(GetSizeFolderOrFile(m_dir / "tree/sub/b.txt"), 20u);
     EXPECT_EQ(FormatSize(m_dir / "tree/sub/deep", true), "30 bytes");
-    EXPECT_TRUE(m_dialogs.boxes.empty());
+    EXPECT_TRUE(m_dialogs.messages.empty());
 
     EXPECT_EQ(GetSizeFolderOrFile(m_dir / "missing"), 0u);
     ExpectOnlyCatchBox("Error in GetSizeFolderOrFile");
@@ -136,7 +137,7 @@ TEST_F(FolderFunctionsTest, AFilePathIsListedAsItself) {
     EXPECT_EQ(list, (std::vector<std::string>{"earlier", m_dir / "a.txt"}));
     GetAllFilesInThisFolder(m_dir / "a.txt", list, true, true);
     EXPECT_EQ(list.size(), 2u);
-    EXPECT_TRUE(m_dialogs.boxes.empty());
+    EXPECT_TRUE(m_dialogs.messages.empty());
 }
 
 TEST_F(FolderFunctionsTest, FolderListingFollowsTheFlags) {
@@ -178,14 +179,14 @@ TEST_F(FolderFunctionsTest, FolderListingFollowsTheFlags) {
             }
         }
     }
-    EXPECT_TRUE(m_dialogs.boxes.empty());
+    EXPECT_TRUE(m_dialogs.messages.empty());
 }
 
 TEST_F(FolderFunctionsTest, AFolderThatCannotBeListedShowsTheCatchBox) {
     MakeFile("a.txt");
     for (const std::string& folder : {m_dir / "missing", m_dir / "a.txt/below"}) {
         SCOPED_TRACE(folder);
-        m_dialogs.boxes.clear();
+        m_dialogs.messages.clear();
         std::vector<std::string> list = {"earlier"};
         GetAllFilesInThisFolder(folder, list, true, false);
         EXPECT_EQ(list, std::vector<std::string>{"earlier"});
@@ -194,17 +195,26 @@ TEST_F(FolderFunctionsTest, AFolderThatCannotBeListedShowsTheCatchBox) {
 }
 
 TEST_F(FolderFunctionsTest, AnUnreadableSubFolderCostsOnlyItsContents) {
-    if (::geteuid() == 0) {
-        GTEST_SKIP() << "every folder is readable for root";
-    }
     MakeFile("f/a.txt");
     MakeFile("f/locked/hidden.txt");
     fs::permissions(m_dir / "f/locked", fs::perms::none);
-    std::vector<std::string> list;
-    GetAllFilesInThisFolder(m_dir / "f", list, true, false);
-    EXPECT_EQ(std::set<std::string>(list.begin(), list.end()),
-              (std::set<std::string>{m_dir / "f/a.txt", m_dir / "f/locked"}));
-    ExpectOnlyCatchBox("Error in GetAllFilesInThisFolder");
+    // Without root, so that the folder really cannot be read.
+    const int status = testutil::RunInChild([&] {
+        if (!testutil::DropRoot()) {
+            return 10;
+        }
+        std::vector<std::string> list;
+        GetAllFilesInThisFolder(m_dir / "f", list, true, false);
+        if (std::set<std::string>(list.begin(), list.end()) !=
+            std::set<std::string>{m_dir / "f/a.txt", m_dir / "f/locked"}) {
+            return 11;
+        }
+        return m_dialogs.Texts() == std::vector<std::string>{"Error in GetAllFilesInThisFolder"} &&
+                       m_dialogs.messages[0].caption == "catch"
+                   ? 0
+                   : 12;
+    });
+    EXPECT_EQ(status, 0);
 }
 
 TEST_F(FolderFunctionsTest, ALinkedFolderIsListedButNotEntered) {
@@ -220,7 +230,7 @@ TEST_F(FolderFunctionsTest, ALinkedFolderIsListedButNotEntered) {
     list.clear();
     GetAllFilesInThisFolder(m_dir / "f", list, true, true);
     EXPECT_EQ(list, std::vector<std::string>{m_dir / "f/loop"});
-    EXPECT_TRUE(m_dialogs.boxes.empty());
+    EXPECT_TRUE(m_dialogs.messages.empty());
 }
 
 TEST_F(FolderFunctionsTest, DeletingATreeRemovesLinksNotWhatTheyPointTo) {
@@ -232,7 +242,7 @@ TEST_F(FolderFunctionsTest, DeletingATreeRemovesLinksNotWhatTheyPointTo) {
     fs::create_directory_symlink(m_dir / "outside", m_dir / "tree/sub/deep/folder-link");
 
     DeleteFolderOrFile(m_dir / "tree");
-    EXPECT_TRUE(m_dialogs.boxes.empty());
+    EXPECT_TRUE(m_dialogs.messages.empty());
     EXPECT_FALSE(fs::exists(fs::symlink_status(m_dir / "tree")));
     EXPECT_EQ(ReadFile(m_dir / "outside/keep.txt"), "precious");
 }
@@ -246,14 +256,14 @@ TEST_F(FolderFunctionsTest, DeletingALinkToAFolderRemovesOnlyTheLink) {
         EXPECT_FALSE(fs::exists(fs::symlink_status(m_dir / "link")));
         EXPECT_EQ(ReadFile(m_dir / "outside/keep.txt"), "precious");
     }
-    EXPECT_TRUE(m_dialogs.boxes.empty());
+    EXPECT_TRUE(m_dialogs.messages.empty());
 }
 
 TEST_F(FolderFunctionsTest, DeletingAFileOrNothing) {
     MakeFile("a.txt");
     DeleteFolderOrFile(m_dir / "a.txt");
     EXPECT_FALSE(fs::exists(m_dir / "a.txt"));
-    EXPECT_TRUE(m_dialogs.boxes.empty());
+    EXPECT_TRUE(m_dialogs.messages.empty());
     DeleteFolderOrFile(m_dir / "a.txt");
     ExpectOnlyCatchBox("Error in DeleteFolderOrFile");
 }

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "appfixture.h"
+
 #include "base/app/basedapp.h"
 #include "base/trace/tracelist.h"
 
@@ -391,15 +393,23 @@ TEST_F(TraceListTest, FailedSaveLeavesTheOldFile) {
     const fs::path file = m_folder / "saved.log";
     { std::ofstream(file, std::ios::binary) << "old\r\n"; }
     m_list.SetFileName(file.string());
-    // A read-only folder: the file cannot be replaced.
-    fs::permissions(m_folder, fs::perms::owner_read | fs::perms::owner_exec);
-    if (std::ofstream(m_folder / "probe")) {
-        GTEST_SKIP() << "running with rights that ignore folder permissions";
-    }
-    EXPECT_FALSE(m_list.SaveLog(true));
+    // A read-only folder, and no root rights that would ignore it: the file cannot be replaced.
+    fs::permissions(m_folder, fs::perms::owner_read | fs::perms::owner_exec |
+                                  fs::perms::others_read | fs::perms::others_exec);
+    const int status = testutil::RunInChild([&] {
+        if (!testutil::DropRoot()) {
+            return 10;
+        }
+        if (m_list.SaveLog(true)) {
+            return 11;
+        }
+        return m_list.GetEvent(m_list.GetCount() - 1).GetText() ==
+                       TraceFormatMessage(-1, EACCES).GetText()
+                   ? 0
+                   : 12;
+    });
+    EXPECT_EQ(status, 0);
     EXPECT_EQ(ReadFile(file), "old\r\n");
-    EXPECT_EQ(m_list.GetEvent(m_list.GetCount() - 1).GetText(),
-              TraceFormatMessage(-1, EACCES).GetText());
 }
 
 TEST_F(TraceListTest, DiskModeSwitchesOnOnlyAfterASuccessfulSave) {
