@@ -78,7 +78,14 @@ bool IsFolderWritable(const std::string& folder) {
 }
 
 std::string ResolveProgramFolder(const ProgramFolderEnvironment& env) {
-    const bool writable = env.home.empty() && IsFolderWritable(env.executableFolder);
+    // An installed copy keeps its catalogue under share/, not beside the executable: it is not
+    // a portable copy even when its folder happens to be writable (an install as root, or into
+    // the user's own prefix).
+    const std::string exe = WithSeparator(env.executableFolder);
+    const bool installed = !FileExists(exe + kCatalogueFileName) &&
+                           FileExists(exe + "../share/vazeradav/" + kCatalogueFileName);
+    const bool writable =
+        env.home.empty() && !installed && IsFolderWritable(env.executableFolder);
     const ProgramFolderChoice choice = ChooseProgramFolder(env, writable);
     std::error_code ec;
     std::filesystem::create_directories(choice.folder, ec);

@@ -88,6 +88,15 @@ TEST_F(ResolveTest, OverrideIsCreatedAndFixed) {
     EXPECT_EQ(testutil::ReadFile(At("home/nested/Tools.xml")), "<mine/>");
 }
 
+TEST_F(ResolveTest, AnInstalledCopyUsesThePerUserFolderEvenWhenItsFolderIsWritable) {
+    fs::create_directories(At("prefix/bin"));
+    fs::create_directories(At("prefix/share/vazeradav"));
+    testutil::WriteFile(At("prefix/share/vazeradav/Tools.xml"), "<shipped/>");
+    ProgramFolderEnvironment env{"", At("prefix/bin"), At("data"), At("user")};
+    EXPECT_EQ(ResolveProgramFolder(env), At("data/Rivaduzodad/Vazeradav/"));
+    EXPECT_EQ(testutil::ReadFile(At("data/Rivaduzodad/Vazeradav/Tools.xml")), "<shipped/>");
+}
+
 TEST_F(ResolveTest, WritableExecutableFolderIsUsedAsItIs) {
     fs::create_directory(At("bin"));
     ProgramFolderEnvironment env{"", At("bin"), At("data"), At("user")};
