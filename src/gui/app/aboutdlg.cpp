@@ -92,7 +92,7 @@ CAboutDlg::CAboutDlg(const std::string& aboutText, QWidget* parent, Mode mode)
     for (QTextBlock block = m_text->document()->begin(); block.isValid(); block = block.next()) {
         width = std::max(width, metrics.horizontalAdvance(block.text()));
     }
-    const int lines = m_text->document()->blockCount() + 1;
+    const int lines = m_text->document()->blockCount();
     m_text->setMinimumSize(std::max(width + 60, 300), lines * metrics.lineSpacing() + 24);
     m_text->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 

@@ -90,10 +90,13 @@ CExternalToolDlg::CExternalToolDlg(CBasedApp& app, QWidget* parent)
     m_list->setAllColumnsShowFocus(true);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_list->header()->setStretchLastSection(true);
+    // The command takes what room there is; the hot keys are short and always shown whole.
+    QHeaderView* header = m_list->header();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(kColCommand, QHeaderView::Stretch);
+    header->setSectionResizeMode(kColHotKey, QHeaderView::ResizeToContents);
     m_list->setColumnWidth(kColTitle, 130);
-    m_list->setColumnWidth(kColCommand, 190);
-    m_list->setColumnWidth(kColArguments, 110);
+    m_list->setColumnWidth(kColArguments, 120);
     m_list->setMinimumHeight(140);
     auto* listLabel = new QLabel(QStringLiteral("Menu items"), this);
     listLabel->setBuddy(m_list);
@@ -137,7 +140,7 @@ CExternalToolDlg::CExternalToolDlg(CBasedApp& app, QWidget* parent)
     layout->addLayout(listRow, 1);
     layout->addLayout(fields);
     layout->addLayout(bottom);
-    resize(620, 440);
+    resize(680, 440);
 
     connect(m_add, &QPushButton::clicked, this, &CExternalToolDlg::OnAdd);
     connect(m_delete, &QPushButton::clicked, this, &CExternalToolDlg::OnDelete);
