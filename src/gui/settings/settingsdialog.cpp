@@ -1,0 +1,159 @@
+#include "gui/settings/settingsdialog.h"
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "base/app/basedapp.h"
+#include "base/app/settings.h"
+#include "gui/common/icons.h"
+
+int ParseSaveTime(const QString& text) {
+    qsizetype i = 0;
+    while (i < text.size() && (text[i] == QLatin1Char(' ') || text[i] == QLatin1Char('\t'))) {
+        ++i;
+    }
+    int value = 0;
+    for (; i < text.size() && text[i] >= QLatin1Char('0') && text[i] <= QLatin1Char('9'); ++i) {
+        value = value * 10 + (text[i].unicode() - '0');
+        // Beyond the largest period the timer's milliseconds would overflow.
+        if (value > kMaxSaveTime) {
+            return kMaxSaveTime;
+        }
+    }
+    return value;
+}
+
+CSaveTimeSpinBox::CSaveTimeSpinBox(QWidget* parent) : QSpinBox(parent) {
+    setRange(0, kMaxSaveTime);
+    setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
+}
+
+QValidator::State CSaveTimeSpinBox::validate(QString&, int&) const {
+    return QValidator::Acceptable;
+}
+
+int CSaveTimeSpinBox::valueFromText(const QString& text) const {
+    return ParseSaveTime(text);
+}
+
+CSettingPageGeneral::CSettingPageGeneral(CBasedApp& app, QWidget* parent)
+    : QWidget(parent),
+      m_app(app),
+      m_showTips(new QCheckBox(QStringLiteral("&Show Tips on StartUp"), this)),
+      m_keepLog(new QCheckBox(QStringLiteral("Keep a log"), this)),
+      m_autoSave(new QCheckBox(QStringLiteral("Auto save"), this)),
+      m_period(new CSaveTimeSpinBox(this)) {
+    setObjectName(QStringLiteral("CSettingPageGeneral"));
+    const ISettingsStore& store = app.SettingsStore();
+    m_bShowTips = Settings::TipStartUp.Read(store) == 0;
+    m_bKeepLog = Settings::EnableLog.Read(store);
+    m_bAutoSave = Settings::AutoSaveEnable.Read(store);
+
+    m_showTips->setObjectName(QStringLiteral("showTips"));
+    m_keepLog->setObjectName(QStringLiteral("keepLog"));
+    m_autoSave->setObjectName(QStringLiteral("autoSave"));
+    m_period->setObjectName(QStringLiteral("period"));
+    m_period->setValue(Settings::SaveTime.Read(store));
+    m_period->setMinimumWidth(m_period->fontMetrics().horizontalAdvance(QStringLiteral("000000")) +
+                              40);
+
+    auto* saveEvery = new QLabel(QStringLiteral("Save every"), this);
+    saveEvery->setBuddy(m_period);
+    auto* minutes = new QLabel(QStringLiteral("minutes"), this);
+    auto* periodRow = new QHBoxLayout;
+    periodRow->addSpacing(24);
+    periodRow->addWidget(saveEvery);
+    periodRow->addWidget(m_period);
+    periodRow->addWidget(minutes);
+    periodRow->addStretch(1);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_showTips);
+    layout->addWidget(m_keepLog);
+    layout->addSpacing(6);
+    layout->addWidget(m_autoSave);
+    layout->addLayout(periodRow);
+    layout->addStretch(1);
+
+    m_showTips->setChecked(m_bShowTips);
+    m_keepLog->setChecked(m_bKeepLog);
+    m_autoSave->setChecked(m_bAutoSave);
+    UpdatePeriodEnabling();
+    connect(m_autoSave, &QCheckBox::clicked, this, [this] {
+        UpdateData();
+        UpdatePeriodEnabling();
+    });
+}
+
+void CSettingPageGeneral::UpdateData() {
+    m_bShowTips = m_showTips->isChecked();
+    m_bKeepLog = m_keepLog->isChecked();
+    m_bAutoSave = m_autoSave->isChecked();
+}
+
+void CSettingPageGeneral::UpdatePeriodEnabling() {
+    m_period->setEnabled(m_bAutoSave);
+}
+
+bool CSettingPageGeneral::ApplySettings(const RestartAutoSaveFn& restartAutoSave) {
+    UpdateData();
+    ISettingsStore& store = m_app.SettingsStore();
+    Settings::TipStartUp.Write(store, m_bShowTips ? 0 : 1);
+    Settings::EnableLog.Write(store, m_bKeepLog);
+    g_bEnableLog = m_bKeepLog;
+    const int minutes = ParseSaveTime(m_period->text());
+    Settings::SaveTime.Write(store, minutes);
+    Settings::AutoSaveEnable.Write(store, m_bAutoSave);
+    m_app.m_bAutoSaveEnable = m_bAutoSave;
+    // Switched off, the running timer stops itself at its next tick.
+    if (m_bAutoSave && restartAutoSave) {
+        restartAutoSave(minutes);
+    }
+    return true;
+}
+
+CSettingsDialog::CSettingsDialog(CBasedApp& app, RestartAutoSaveFn restartAutoSave, QWidget* parent)
+    : QDialog(parent),
+      m_restartAutoSave(std::move(restartAutoSave)),
+      m_tabs(new QTabWidget(this)),
+      m_general(new CSettingPageGeneral(app, m_tabs)),
+      m_buttons(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this)) {
+    setObjectName(QStringLiteral("CSettingsDialog"));
+    setWindowTitle(QStringLiteral("Options"));
+    setSizeGripEnabled(true);
+
+    QPushButton* ok = m_buttons->button(QDialogButtonBox::Ok);
+    ok->setIcon(Icons::ForButton(Icons::Button::Ok));
+    ok->setToolTip(QStringLiteral("Set new settings"));
+    QPushButton* cancel = m_buttons->button(QDialogButtonBox::Cancel);
+    cancel->setIcon(Icons::ForButton(Icons::Button::Cancel));
+    cancel->setToolTip(QStringLiteral("Close this dialog without change settings"));
+    connect(m_buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(m_buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+    m_tabs->addTab(m_general, QStringLiteral("Common"));
+    // The stored tab may name one that no longer exists.
+    int tab = Settings::SettingsDialogCurrentTab.Read(app.SettingsStore());
+    if (tab < 0 || tab >= m_tabs->count()) {
+        tab = 0;
+    }
+    m_tabs->setCurrentIndex(tab);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_tabs, 1);
+    layout->addWidget(m_buttons);
+    setMinimumSize(340, 220);
+    m_tabs->currentWidget()->setFocus();
+}
+
+void CSettingsDialog::accept() {
+    if (!m_general->ApplySettings(m_restartAutoSave)) {
+        return;
+    }
+    QDialog::accept();
+}

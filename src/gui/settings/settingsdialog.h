@@ -1,0 +1,92 @@
+#pragma once
+
+#include <QDialog>
+#include <QSpinBox>
+#include <QWidget>
+
+#include <functional>
+
+class CBasedApp;
+class QCheckBox;
+class QDialogButtonBox;
+class QTabWidget;
+
+// Called on OK when auto-save is on, with the new period in minutes: the main frame restarts
+// its auto-save timer with it.
+using RestartAutoSaveFn = std::function<void(int minutes)>;
+
+// The largest auto-save period the spin offers, in minutes; the timer's period in milliseconds
+// still fits a 32-bit int.
+inline constexpr int kMaxSaveTime = 32762;
+
+// The period as typed: its leading decimal digits (after blanks), 0 when there are none,
+// at most kMaxSaveTime.
+int ParseSaveTime(const QString& text);
+
+// The period field: a spin box that takes any text, as the period is read leniently on OK.
+class CSaveTimeSpinBox final : public QSpinBox {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(CSaveTimeSpinBox)
+
+public:
+    explicit CSaveTimeSpinBox(QWidget* parent = nullptr);
+
+protected:
+    QValidator::State validate(QString& input, int& pos) const override;
+    int valueFromText(const QString& text) const override;
+};
+
+// The page "Common": tips at start-up, the trace log, auto-save and its period.
+class CSettingPageGeneral final : public QWidget {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(CSettingPageGeneral)
+
+public:
+    explicit CSettingPageGeneral(CBasedApp& app, QWidget* parent = nullptr);
+
+    // Writes the page to the settings and puts logging and auto-save into force at once.
+    // True when the dialog may close.
+    bool ApplySettings(const RestartAutoSaveFn& restartAutoSave);
+
+    QCheckBox* ShowTipsCheck() const { return m_showTips; }
+    QCheckBox* KeepLogCheck() const { return m_keepLog; }
+    QCheckBox* AutoSaveCheck() const { return m_autoSave; }
+    CSaveTimeSpinBox* PeriodEdit() const { return m_period; }
+
+    bool m_bShowTips;
+    bool m_bKeepLog;
+    bool m_bAutoSave;
+
+private:
+    void UpdateData();
+    void UpdatePeriodEnabling();
+
+    CBasedApp& m_app;
+    QCheckBox* m_showTips;
+    QCheckBox* m_keepLog;
+    QCheckBox* m_autoSave;
+    CSaveTimeSpinBox* m_period;
+};
+
+// "Options": the settings pages in tabs, OK and Cancel. OK applies the pages; Cancel changes
+// nothing.
+class CSettingsDialog final : public QDialog {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(CSettingsDialog)
+
+public:
+    explicit CSettingsDialog(CBasedApp& app, RestartAutoSaveFn restartAutoSave = {},
+                             QWidget* parent = nullptr);
+
+    QTabWidget* Tabs() const { return m_tabs; }
+    CSettingPageGeneral* GeneralPage() const { return m_general; }
+    QDialogButtonBox* Buttons() const { return m_buttons; }
+
+    void accept() override;
+
+private:
+    RestartAutoSaveFn m_restartAutoSave;
+    QTabWidget* m_tabs;
+    CSettingPageGeneral* m_general;
+    QDialogButtonBox* m_buttons;
+};
