@@ -1,11 +1,13 @@
 #include <QApplication>
 
+#include "base/app/crashhandler.h"
 #include "base/app/programfolder.h"
 #include "gui/app/vazeradavapp.h"
 #include "gui/common/icons.h"
 
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
+    InstallCrashHandler();
     QApplication::setOrganizationName(QStringLiteral("Rivaduzodad"));
     QApplication::setApplicationName(QStringLiteral("Vazeradav"));
     QApplication::setApplicationVersion(QStringLiteral(VAZERADAV_VERSION));

@@ -43,6 +43,7 @@ public:
         SetAppFolder(home);
         app = std::make_unique<CVazeradavApp>(dir.path() + QStringLiteral("/settings.ini"));
         app->m_bShowTipAtStartUp = false;
+        app->m_bShowSplash = false;
         app->QtDialogs().messageHook = [this](const std::string& text, const std::string& caption) {
             messages.push_back(text);
             captions.push_back(caption);

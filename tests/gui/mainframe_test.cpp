@@ -22,6 +22,7 @@ std::unique_ptr<Environment> Restart(std::unique_ptr<Environment> env) {
     env->app->Finish();
     env->app = std::make_unique<CVazeradavApp>(settings);
     env->app->m_bShowTipAtStartUp = false;
+    env->app->m_bShowSplash = false;
     env->app->QtDialogs().messageHook = [](const std::string&, const std::string&) {
         return MsgResult::Ok;
     };

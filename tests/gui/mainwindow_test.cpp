@@ -56,6 +56,7 @@ private slots:
         env.app->Finish();
         env.app = std::make_unique<CVazeradavApp>(env.dir.path() + QStringLiteral("/settings.ini"));
         env.app->m_bShowTipAtStartUp = false;
+        env.app->m_bShowSplash = false;
         QVERIFY(env.Start());
         QCOMPARE(env.View()->SourceCombo()->currentText(), QStringLiteral("/data/a.txt"));
         QVERIFY(env.View()->SourceCombo()->Entries().contains(QStringLiteral("/data/a.txt")));

@@ -1,5 +1,7 @@
 #include "base/app/crashhandler.h"
 
+#include <atomic>
+
 #if defined(__unix__) || defined(__APPLE__)
 
 #include <algorithm>
@@ -51,6 +53,8 @@ char g_reportPath[4096];
 bool g_haveReportPath = false;
 
 volatile sig_atomic_t g_reporting = 0;
+// Set once the handlers are in place; worker threads then get their signal stacks.
+std::atomic<bool> g_installed{false};
 
 // One line of the report, built in place.
 class CReportLine final {
@@ -277,12 +281,20 @@ void InstallCrashHandler() {
         for (const SignalText& text : kSignalTexts) {
             ::sigaction(text.signal, &action, nullptr);
         }
+        g_installed = true;
     });
     EnsureAlternateStack();
+}
+
+void PrepareThreadForCrashReport() {
+    if (g_installed) {
+        EnsureAlternateStack();
+    }
 }
 
 #else
 
 void InstallCrashHandler() {}
+void PrepareThreadForCrashReport() {}
 
 #endif

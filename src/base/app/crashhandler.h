@@ -10,3 +10,8 @@
 // signal stack, so that a stack overflow of that thread is reported too; call it once at
 // start-up and again at the start of each worker thread. Harmless to call more often.
 void InstallCrashHandler();
+
+// For a new worker thread: gives it its signal stack when the program installed the handlers,
+// and does nothing otherwise (the CLI and the tests leave crashes to the system and the
+// sanitizers).
+void PrepareThreadForCrashReport();

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "base/app/basedapp.h"
+#include "base/app/crashhandler.h"
 #include "base/ops/linebuffer.h"
 #include "base/ops/textoperations.h"
 

@@ -1,9 +1,12 @@
 #include "gui/app/vazeradavapp.h"
 
 #include <QFileInfo>
+#include <QMenu>
 #include <QSystemTrayIcon>
 
 #include "base/app/settings.h"
+#include "gui/app/aboutdlg.h"
+#include "gui/app/dialogcommands.h"
 #include "gui/app/tipdlg.h"
 #include "gui/mainwnd/historycombo.h"
 #include "gui/mainwnd/mainframe.h"
@@ -32,10 +35,27 @@ bool CVazeradavApp::Start(const QStringList& arguments, int& exitCode) {
     exitCode = 0;
     InitInstance();
     const int state = Settings::MainFrameState.Read(SettingsStore());
+    if (m_bShowSplash) {
+        ShowSplash();
+    }
 
     m_frame = std::make_unique<CMainFrame>(*this);
     m_dialogs.SetMainWindow(m_frame.get());
-    if (!m_frame->View()->OnInitialUpdate()) {
+    CMainFrame* frame = m_frame.get();
+    InstallDialogCommands(*frame, *this, [frame](int minutes) { frame->RestartAutoSave(minutes); });
+    // "&Options..." goes back at the end of the Tools menu after its tool items are rebuilt.
+    QObject::connect(frame, &CMainFrame::toolsMenuAboutToShow, frame, [frame](QMenu* menu) {
+        menu->addSeparator();
+        menu->addAction(frame->OptionsAction());
+    });
+    frame->ToolsMenu()->addSeparator();
+    frame->ToolsMenu()->addAction(frame->OptionsAction());
+    frame->SetCommandHandler(kCmdTipOfDay, [this] {
+        CTipDlg tip(SettingsStore(), m_frame.get());
+        tip.exec();
+    });
+    if (!frame->View()->OnInitialUpdate()) {
+        CloseSplash();
         // Without its catalogue the program has nothing to offer.
         exitCode = 1;
         return false;
@@ -45,6 +65,7 @@ bool CVazeradavApp::Start(const QStringList& arguments, int& exitCode) {
         m_frame->View()->SourceCombo()->setEditText(QFileInfo(arguments.front()).absoluteFilePath());
     }
     m_frame->RecordStart();
+    CloseSplash();
     ShowMainWindow(state);
     // Full-screen mode survives a restart.
     if (Settings::FullScreen.Read(SettingsStore())) {

@@ -35,8 +35,9 @@ public:
     // maximised, anything else normal.
     void ShowMainWindow(int state);
 
-    // Whether the tip of the day is shown at start-up; tests switch it off.
+    // Whether the tip of the day and the splash are shown at start-up; tests switch them off.
     bool m_bShowTipAtStartUp = true;
+    bool m_bShowSplash = true;
 
 private:
     CQtUserDialogs m_dialogs;

@@ -61,6 +61,11 @@ CMainFrame::CMainFrame(CBasedApp& app, QWidget* parent)
     AddCommand(m_toolsMenu, kCmdExternalTools, QStringLiteral("&External Tools..."),
                QKeySequence(Qt::CTRL | Qt::Key_E));
     connect(m_toolsMenu, &QMenu::aboutToShow, this, [this] { emit toolsMenuAboutToShow(m_toolsMenu); });
+    // The options have no place in the classic menus; a user finds them here.
+    m_optionsAction = new QAction(QStringLiteral("&Options..."), this);
+    m_optionsAction->setData(kCmdSettings);
+    connect(m_optionsAction, &QAction::triggered, this, [this] { RunCommand(kCmdSettings); });
+    m_actions.insert(kCmdSettings, m_optionsAction);
 
     m_helpMenu = menuBar()->addMenu(QStringLiteral("&Help"));
     // These four have nothing behind them: shown, but disabled.
@@ -73,6 +78,7 @@ CMainFrame::CMainFrame(CBasedApp& app, QWidget* parent)
     }
     m_helpMenu->addSeparator();
     AddCommand(m_helpMenu, kCmdTipOfDay, QStringLiteral("&Tip of the Day..."));
+    AddCommand(m_helpMenu, kCmdErrorReport, QStringLiteral("&Error Report..."));
     AddCommand(m_helpMenu, kCmdAbout, QStringLiteral("&About..."));
 
     // Accelerators that act on the window as a whole.
@@ -132,12 +138,10 @@ CMainFrame::CMainFrame(CBasedApp& app, QWidget* parent)
     setWindowFlag(Qt::WindowStaysOnTopHint, m_topmost);
     connect(&m_autoSave, &QTimer::timeout, this, &CMainFrame::OnAutoSaveTimer);
     RestartAutoSave(m_app.m_iSaveTime);
-    qApp->installEventFilter(this);
     RestorePlacement();
 }
 
 CMainFrame::~CMainFrame() {
-    qApp->removeEventFilter(this);
     Trace("Application exiting ");
     Settings::FullScreen.Write(m_app.SettingsStore(), m_bFullScreen);
 }
@@ -298,16 +302,6 @@ void CMainFrame::contextMenuEvent(QContextMenuEvent* event) {
 
 bool CMainFrame::event(QEvent* event) {
     return QMainWindow::event(event);
-}
-
-bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress && keyPressHook) {
-        auto* widget = qobject_cast<QWidget*>(watched);
-        if (widget && widget->window() == this && keyPressHook(static_cast<QKeyEvent*>(event))) {
-            return true;
-        }
-    }
-    return QMainWindow::eventFilter(watched, event);
 }
 
 void CMainFrame::SetTopmost(bool on) {

@@ -70,6 +70,8 @@ public:
     QMenu* ViewMenu() const { return m_viewMenu; }
     QMenu* ToolsMenu() const { return m_toolsMenu; }
     QMenu* HelpMenu() const { return m_helpMenu; }
+    // "&Options...": kept at the end of the Tools menu, whose tool items are rebuilt.
+    QAction* OptionsAction() const { return m_optionsAction; }
     // The action of a command, or null.
     QAction* Action(int command) const;
 
@@ -104,8 +106,6 @@ public:
     CVazeradavDoc& Document() { return m_document; }
     // Records "Application starting " in the trace log, once the log window exists.
     void RecordStart() { Trace("Application starting "); }
-    // Offered every key press before the window handles it; true consumes it.
-    std::function<bool(QKeyEvent*)> keyPressHook;
 
 signals:
     // The Tools menu is about to be shown: its tool items are rebuilt from the list.
@@ -118,7 +118,6 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     bool event(QEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
     CBasedApp& m_app;
 
@@ -149,5 +148,6 @@ private:
     QMenu* m_toolsMenu;
     QMenu* m_helpMenu;
     QHash<int, QAction*> m_actions;
+    QAction* m_optionsAction = nullptr;
     QHash<int, std::function<void()>> m_handlers;
 };
