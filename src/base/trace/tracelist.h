@@ -1,6 +1,7 @@
 #pragma once
 
 #include <climits>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -102,7 +103,9 @@ private:
     void RemoveAt(int index);
     void NotifyChanged();
 
-    std::vector<std::unique_ptr<TraceEvent>> m_events;
+    // The limit drops entries right after the protected top, one at a time: a deque does that
+    // in constant time where a vector would move every later entry.
+    std::deque<std::unique_ptr<TraceEvent>> m_events;
     std::string m_strFileName;
     bool m_bToDisk = false;
     int m_nDeleted = 0;
