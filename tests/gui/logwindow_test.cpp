@@ -103,6 +103,12 @@ class LogWindowTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase() {
+        // The file dialog keeps its history in the user's settings: these go elsewhere.
+        QVERIFY(m_userConfig.isValid());
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_userConfig.path()));
+    }
+
     void startsHiddenTitledAndFromTheSettings() {
         LogWindowFixture f;
         QVERIFY(!f.frame->isVisible());
@@ -669,6 +675,9 @@ private slots:
         QCOMPARE(dialog.testOption(QAbstractPrintDialog::PrintSelection), offered);
         QCOMPARE(dialog.printRange() == QAbstractPrintDialog::Selection, chosen);
     }
+
+private:
+    QTemporaryDir m_userConfig;
 };
 
 QTEST_MAIN(LogWindowTest)
