@@ -103,6 +103,12 @@ class LogWindowTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase() {
+        // The file dialog keeps its history in the user's settings: these go elsewhere.
+        QVERIFY(m_userConfig.isValid());
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_userConfig.path()));
+    }
+
     void startsHiddenTitledAndFromTheSettings() {
         LogWindowFixture f;
         QVERIFY(!f.frame->isVisible());
@@ -537,6 +543,36 @@ private slots:
         QVERIFY(!g_Logger.HasSink());
     }
 
+    void mouseAndKeysSelectEntries() {
+        LogWindowFixture f;
+        f.Show();
+        LogWindowFixture::Comments(0, 8);
+        QCoreApplication::processEvents();
+        CTraceListCtrl* ctrl = f.view->ListCtrl();
+        QWidget* viewport = ctrl->viewport();
+        auto centre = [&](int row) {
+            return ctrl->visualRect(f.view->Model().index(row)).center();
+        };
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, centre(2));
+        QCOMPARE(ctrl->SelectedRows(), std::vector<int>{2});
+        QTest::mouseClick(viewport, Qt::LeftButton, Qt::ShiftModifier, centre(5));
+        QCOMPARE(ctrl->SelectedRows(), (std::vector<int>{2, 3, 4, 5}));
+        QTest::mouseClick(viewport, Qt::LeftButton, Qt::ControlModifier, centre(3));
+        QCOMPARE(ctrl->SelectedRows(), (std::vector<int>{2, 4, 5}));
+        QTest::keyClick(ctrl, Qt::Key_End);
+        QCOMPARE(ctrl->CaretRow(), 7);
+        QCOMPARE(ctrl->SelectedRows(), std::vector<int>{7});
+
+        // A click below the last entry selects nothing, and then there is nothing to copy.
+        QVERIFY(centre(7).y() + ctrl->RowHeight() < viewport->height());
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, QPoint(20, viewport->height() - 2));
+        QVERIFY(ctrl->SelectedRows().empty());
+        QGuiApplication::clipboard()->setText(QStringLiteral("untouched"));
+        QCoreApplication::processEvents();
+        QTest::keyClick(ctrl, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("untouched"));
+    }
+
     void listFollowsTheNewestOnlyAtTheEnd() {
         LogWindowFixture f;
         f.Show();
@@ -639,6 +675,9 @@ private slots:
         QCOMPARE(dialog.testOption(QAbstractPrintDialog::PrintSelection), offered);
         QCOMPARE(dialog.printRange() == QAbstractPrintDialog::Selection, chosen);
     }
+
+private:
+    QTemporaryDir m_userConfig;
 };
 
 QTEST_MAIN(LogWindowTest)

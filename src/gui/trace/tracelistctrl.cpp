@@ -1,5 +1,6 @@
 #include "gui/trace/tracelistctrl.h"
 
+#include <QKeyEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -307,11 +308,16 @@ void CTraceListCtrl::setSelection(const QRect& rect, QItemSelectionModel::Select
     const int height = RowHeight();
     // Rows above the visible area have negative coordinates: round towards minus infinity.
     const auto rowAt = [&](int y) {
-        const int offset = y >= 0 ? y / height : -((-y + height - 1) / height);
-        return std::clamp(TopRow() + offset, 0, count - 1);
+        return TopRow() + (y >= 0 ? y / height : -((-y + height - 1) / height));
     };
-    const QItemSelection selection(m_model.index(rowAt(area.top())),
-                                   m_model.index(rowAt(area.bottom())));
+    const int first = rowAt(area.top());
+    const int last = rowAt(area.bottom());
+    if (last < 0 || first >= count) {
+        selectionModel()->select(QItemSelection(), command);  // the empty space below the end
+        return;
+    }
+    const QItemSelection selection(m_model.index(std::max(first, 0)),
+                                   m_model.index(std::min(last, count - 1)));
     selectionModel()->select(selection, command);
 }
 
@@ -388,6 +394,17 @@ void CTraceListCtrl::paintEvent(QPaintEvent* event) {
 void CTraceListCtrl::scrollContentsBy(int /*dx*/, int /*dy*/) {
     // The vertical bar counts entries, not pixels: draw the visible entries anew.
     viewport()->update();
+}
+
+void CTraceListCtrl::keyPressEvent(QKeyEvent* event) {
+    // Copying is the window's Copy command (whole lines of the selected entries); the view's
+    // own copy of the current entry's text would put something else on the clipboard while
+    // that command is disabled.
+    if (event->matches(QKeySequence::Copy)) {
+        event->ignore();
+        return;
+    }
+    QAbstractItemView::keyPressEvent(event);
 }
 
 void CTraceListCtrl::focusInEvent(QFocusEvent* event) {

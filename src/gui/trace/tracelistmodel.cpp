@@ -42,8 +42,6 @@ QVariant CTraceListModel::data(const QModelIndex& index, int role) const {
             const TraceColor color = event->GetColor();
             return QColor(color.red, color.green, color.blue);
         }
-        case LineRole:
-            return ToQt(event->GetLine());
         default:
             return {};
     }

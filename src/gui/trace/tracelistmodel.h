@@ -16,14 +16,11 @@ class CTraceListModel final : public QAbstractListModel, public ITraceListObserv
     Q_DISABLE_COPY_MOVE(CTraceListModel)
 
 public:
-    // The line written to files and the clipboard (`GetLine`), as a QString.
-    static constexpr int LineRole = Qt::UserRole + 1;
-
     explicit CTraceListModel(CTraceList& list, QObject* parent = nullptr);
     ~CTraceListModel() override;
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
-    // Display: the event's text; foreground: its colour; LineRole: its line.
+    // Display: the event's text; foreground: its colour.
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
     CTraceList& List() const { return m_list; }
@@ -76,7 +73,8 @@ private:
     QFontMetrics m_metrics;
     int m_nDateWidth = 0;
     // Every row's text width (so that the widest line can be found again after a deletion
-    // without measuring every text anew) and whether it is an error.
+    // without measuring every text anew) and whether it is an error. A deque, because the
+    // limit drops rows right after the first one, which a deque does in constant time.
     std::deque<RowInfo> m_rows;
     int m_nWidestText = 0;
     bool m_bWidestStale = false;
