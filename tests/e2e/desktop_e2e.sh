@@ -25,16 +25,12 @@ fail() {
     exit 1
 }
 
-# A display of our own.
-for n in $(seq 90 130); do
-    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then
-        Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-        xvfb_pid=$!
-        export DISPLAY=":$n"
-        break
-    fi
-done
-[ -n "$xvfb_pid" ] || fail "no free display"
+# A display of our own; Xvfb picks a free number itself, so parallel runs never collide.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+export DISPLAY=":$(head -n 1 "$work/display")"
 for _ in $(seq 50); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
 
 home=$work/home
@@ -64,7 +60,12 @@ wait_window() {  # name → window id
     for _ in $(seq 150); do
         id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1 || true)
         if [ -n "$id" ]; then echo "$id"; return 0; fi
-        kill -0 "$app_pid" 2>/dev/null || fail "the program ended while waiting for \"$1\""
+        if ! kill -0 "$app_pid" 2>/dev/null; then
+            local status=0
+            wait "$app_pid" || status=$?
+            app_pid=
+            fail "the program ended (status $status) while waiting for \"$1\""
+        fi
         sleep 0.1
     done
     fail "no window \"$1\""

@@ -8,8 +8,6 @@
 #include <QtTest>
 
 #include "base/app/settings.h"
-#include "base/trace/logger.h"
-#include "base/trace/tracelist.h"
 #include "guitestutil.h"
 
 using guitest::Environment;
@@ -162,20 +160,14 @@ private slots:
     }
 
     void startAndExitAreRecordedInTheTraceLog() {
-        CTraceList list;
-        g_Logger.AttachSink(&list);
-        {
-            Environment env;
-            QVERIFY(env.Start());
-            env.app->Finish();
-        }
-        g_Logger.DetachSink();
-        QStringList texts;
-        for (int i = 0; i < list.GetCount(); ++i) {
-            texts << QString::fromStdString(list.GetEvent(i).GetText());
-        }
-        QVERIFY(!texts.filter(QStringLiteral("Application starting ")).isEmpty());
-        QVERIFY(!texts.filter(QStringLiteral("Application exiting ")).isEmpty());
+        // By default the log window copies every event to Logs/log.txt in the program folder.
+        Environment env;
+        QVERIFY(env.Start());
+        env.app->Finish();
+        const std::string log = testutil::ReadFile(env.home + "Logs/log.txt");
+        QVERIFY(log.find("Application starting ") != std::string::npos);
+        QVERIFY(log.find("Application exiting ") != std::string::npos);
+        QVERIFY(log.find("Application starting ") < log.find("Application exiting "));
     }
 
     void documentPropertiesOfANeverSavedDocumentWarns() {

@@ -11,6 +11,7 @@
 #include "gui/mainwnd/historycombo.h"
 #include "gui/mainwnd/mainframe.h"
 #include "gui/mainwnd/vazeradavview.h"
+#include "gui/trace/logframe.h"
 
 // The resources are compiled into the GUI library, which needs them registered by hand.
 static void InitResources() { Q_INIT_RESOURCE(vazeradav); }
@@ -28,6 +29,7 @@ CVazeradavApp::CVazeradavApp(const QString& settingsFile)
 
 CVazeradavApp::~CVazeradavApp() {
     m_frame.reset();
+    DestroyLogWindow();
     SetUserDialogs(nullptr);
 }
 
@@ -50,6 +52,9 @@ bool CVazeradavApp::Start(const QStringList& arguments, int& exitCode) {
     });
     frame->ToolsMenu()->addSeparator();
     frame->ToolsMenu()->addAction(frame->OptionsAction());
+    frame->SetCommandHandler(kCmdLogWindow, [this] { CreateOrShowLogWindow(*this); });
+    // The log window exists, hidden, from the start, so that it records from the start.
+    CreateOrShowLogWindow(*this);
     frame->SetCommandHandler(kCmdTipOfDay, [this] {
         CTipDlg tip(SettingsStore(), m_frame.get());
         tip.exec();
@@ -92,8 +97,10 @@ void CVazeradavApp::ShowMainWindow(int state) {
 }
 
 int CVazeradavApp::Finish() {
-    // Closing the window stores both paths and their histories.
+    // Closing the window stores both paths and their histories and records the exit in the
+    // trace log, which goes after it.
     m_frame.reset();
+    DestroyLogWindow();
     m_dialogs.SetMainWindow(nullptr);
     const int code = ExitInstance();
     m_settings->Sync();

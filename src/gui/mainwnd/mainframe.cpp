@@ -56,6 +56,8 @@ CMainFrame::CMainFrame(CBasedApp& app, QWidget* parent)
     statusBarAction->setChecked(true);
     QAction* fullScreen = AddCommand(m_viewMenu, kCmdFullScreen, QStringLiteral("Full Screen"));
     fullScreen->setCheckable(true);
+    m_viewMenu->addSeparator();
+    AddCommand(m_viewMenu, kCmdLogWindow, QStringLiteral("Trace &Log"));
 
     m_toolsMenu = menuBar()->addMenu(QStringLiteral("&Tools"));
     AddCommand(m_toolsMenu, kCmdExternalTools, QStringLiteral("&External Tools..."),
