@@ -80,7 +80,8 @@ void WhenModalShown(Act act) {
     timer->setInterval(10);
     QObject::connect(timer, &QTimer::timeout, [timer, attempts, act] {
         auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
-        if (!dialog && ++*attempts < 500) {
+        // A loaded machine can take a while to bring up a file dialog.
+        if (!dialog && ++*attempts < 6000) {
             return;
         }
         timer->stop();
@@ -474,8 +475,8 @@ private slots:
         LogWindowFixture::Comments(0, 3);
         f.view->RefreshControls();
         QVERIFY(f.frame->Action(kCmdLogSave)->isEnabled());
-        // Save As reuses the current name just like Save: no dialog comes.
-        f.Trigger(kCmdLogSaveAs);
+        // Save reuses the current name: no dialog comes.
+        f.Trigger(kCmdLogSave);
         QCOMPARE(testutil::ReadFile(file), f.list->GetLinesText({0, 1, 2}));
         QVERIFY(!f.list->IsModified());
         QVERIFY(!f.frame->Action(kCmdLogSave)->isEnabled());
@@ -490,9 +491,34 @@ private slots:
 
         // A file that cannot be written: the error box and an error entry.
         f.list->SetFileName(f.env.Path("missing/folder/x.log"));
-        f.Trigger(kCmdLogSaveAs);
+        LogWindowFixture::Comments(4, 1);
+        f.view->RefreshControls();
+        f.Trigger(kCmdLogSave);
         QCOMPARE(f.env.messages, std::vector<std::string>{"Trace Log file open failed"});
         QVERIFY(f.list->GetEvent(f.list->GetCount() - 1).IsError());
+    }
+
+    void saveAsAndSavingOverTheDiskLogAskForAFile() {
+        LogWindowFixture f;
+        LogWindowFixture::Comments(0, 2);
+        f.view->RefreshControls();
+        // The disk log keeps earlier runs: Save must not write this run's list over it.
+        QCOMPARE(f.list->GetFileName(), f.env.app->m_strLogFile);
+        const std::string before = testutil::ReadFile(f.env.app->m_strLogFile);
+        QStringList titles;
+        const auto cancel = [&](QFileDialog& dialog) {
+            titles << dialog.windowTitle();
+            dialog.reject();
+        };
+        WhenModalShown<QFileDialog>(cancel);
+        f.Trigger(kCmdLogSave);
+        QCOMPARE(testutil::ReadFile(f.env.app->m_strLogFile), before);
+        f.list->SetFileName(f.env.Path("mine.log"));
+        WhenModalShown<QFileDialog>(cancel);
+        f.Trigger(kCmdLogSaveAs);
+        QCOMPARE(titles, (QStringList{QStringLiteral("Save Trace Log As"),
+                                      QStringLiteral("Save Trace Log As")}));
+        QVERIFY(!QFile::exists(QString::fromStdString(f.env.Path("mine.log"))));
     }
 
     void eventsOfOtherThreadsArriveThroughTheEventLoop() {

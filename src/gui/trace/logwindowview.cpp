@@ -352,13 +352,15 @@ void CLogWindowView::OnDiskClicked(bool bChecked) {
 }
 
 void CLogWindowView::OnFileSave() {
-    m_list.SaveLog(true);
+    // The program's disk log holds earlier runs as well: writing this run's list over it would
+    // lose them, so a save there asks for a file of its own.
+    m_list.SaveLog(m_list.GetFileName() != m_app.m_strLogFile);
     RefreshControls();
 }
 
 void CLogWindowView::OnFileSaveAs() {
-    // Reuses the current file name like "Save": the dialog only comes when there is none.
-    m_list.SaveLog(true);
+    // "Save As" always asks where to.
+    m_list.SaveLog(false);
     RefreshControls();
 }
 
