@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "base/fileutil/filehandle.h"
 #include "base/fileutil/fileutil.h"
+#include "base/fileutil/textfile.h"
 
 std::string GetErrorReportFileName() {
     std::error_code ec;
@@ -20,36 +20,15 @@ std::string GetErrorReportFileName() {
 
 std::string ReadTextFile(const std::string& fileName) {
     std::string data;
-    try {
-        CFileHandle file(fileName);
-        file.OpenRead();
-        try {
-            char buffer[1 << 14];
-            size_t n = 0;
-            while ((n = file.ReadBytes(buffer, sizeof buffer)) > 0) {
-                data.append(buffer, n);
-            }
-        } catch (const std::string&) {
-            // Show what could be read.
-        }
-        file.Close();
-    } catch (const std::string&) {
+    // What could be read of a report that fails part-way is still shown.
+    if (ReadFileData(fileName, data) == ReadOutcome::NotOpened) {
         return "No file";
     }
-
     std::string text;
     text.reserve(data.size() + data.size() / 16);
-    size_t start = 0;
-    while (start < data.size()) {
-        size_t lf = data.find('\n', start);
-        size_t end = lf == std::string::npos ? data.size() : lf;
-        const size_t next = lf == std::string::npos ? data.size() : lf + 1;
-        if (lf != std::string::npos && end > start && data[end - 1] == '\r') {
-            --end;
-        }
-        text.append(data, start, end - start);
+    for (const std::string& line : SplitTextLines(data)) {
+        text += line;
         text += "\r\n";
-        start = next;
     }
     return text;
 }

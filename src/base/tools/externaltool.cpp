@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "base/app/basedapp.h"
-#include "base/fileutil/filehandle.h"
+#include "base/fileutil/textfile.h"
 #include "base/ops/targetwriter.h"
 
 namespace {
@@ -14,22 +14,6 @@ constexpr const char* kLaunchFailedText =
     "Application is unable to execute!. Check its parameters.";
 
 // Lines ended by CR LF or LF; the last line counts without an end.
-std::vector<std::string> SplitLines(std::string_view data) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < data.size()) {
-        size_t lf = data.find('\n', start);
-        size_t next = lf == std::string_view::npos ? data.size() : lf + 1;
-        size_t end = lf == std::string_view::npos ? data.size() : lf;
-        if (lf != std::string_view::npos && end > start && data[end - 1] == '\r') {
-            --end;
-        }
-        lines.emplace_back(data.substr(start, end - start));
-        start = next;
-    }
-    return lines;
-}
-
 // Leading blanks skipped, then the decimal digits up to the first other character; no digits
 // give 0. Numbers too large for a key code read as the largest one, which no key has.
 uint16_t LenientNumber(std::string_view text) {
@@ -67,30 +51,18 @@ std::string OneLine(std::string text) {
 
 bool LoadExternalTools(const std::string& fileName, CExternalToolArray& tools) {
     std::string data;
-    bool complete = true;
-    try {
-        CFileHandle file(fileName);
-        file.OpenRead();
-        try {
-            char buffer[1 << 14];
-            size_t n = 0;
-            while ((n = file.ReadBytes(buffer, sizeof buffer)) > 0) {
-                data.append(buffer, n);
-            }
-        } catch (const std::string&) {
-            // Keep the whole lines that came before the failure.
-            complete = false;
-            const size_t lastEnd = data.rfind('\n');
-            data.resize(lastEnd == std::string::npos ? 0 : lastEnd + 1);
-        }
-        file.Close();
-    } catch (const std::string&) {
-        if (data.empty() && complete) {
-            return false;  // the file could not be opened
-        }
+    const ReadOutcome outcome = ReadFileData(fileName, data);
+    if (outcome == ReadOutcome::NotOpened) {
+        return false;
+    }
+    const bool complete = outcome == ReadOutcome::Complete;
+    if (!complete) {
+        // Keep the whole lines that came before the failure.
+        const size_t lastEnd = data.rfind('\n');
+        data.resize(lastEnd == std::string::npos ? 0 : lastEnd + 1);
     }
 
-    const std::vector<std::string> lines = SplitLines(data);
+    const std::vector<std::string> lines = SplitTextLines(data);
     size_t next = 1;  // the version line is not needed
     auto take = [&]() { return next < lines.size() ? lines[next++] : std::string(); };
     while (next < lines.size()) {

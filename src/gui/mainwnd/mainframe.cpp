@@ -302,10 +302,6 @@ void CMainFrame::contextMenuEvent(QContextMenuEvent* event) {
     m_barsMenu->exec(event->globalPos());
 }
 
-bool CMainFrame::event(QEvent* event) {
-    return QMainWindow::event(event);
-}
-
 void CMainFrame::SetTopmost(bool on) {
     m_topmost = on;
     Settings::Topmost.Write(m_app.SettingsStore(), on);

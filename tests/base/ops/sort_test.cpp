@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "appfixture.h"
+#include "opsfixture.h"
 #include "base/ops/linebuffer.h"
 #include "base/ops/runner.h"
 #include "base/ops/stringsort.h"
@@ -18,14 +19,6 @@ namespace {
 using testutil::ReadFile;
 using testutil::WriteFile;
 using Lines = std::vector<std::string>;
-
-std::string JoinCrLf(const Lines& lines) {
-    std::string out;
-    for (const auto& l : lines) {
-        out += l + "\r\n";
-    }
-    return out;
-}
 
 Lines SplitCrLf(const std::string& text) {
     Lines lines;
@@ -42,21 +35,10 @@ Lines SplitCrLf(const std::string& text) {
     return lines;
 }
 
-class SortOperationTest : public testutil::AppTest {
+class SortOperationTest : public opstest::OperationTest {
 protected:
-    // Runs an operation through the worker, as the front ends do.
-    void Run(const std::string& operation, const std::string& source, const std::string& target) {
-        CProgressRun run;
-        run.m_strOperation = operation;
-        run.m_strSource = source;
-        run.m_strTarget = target;
-        CProgressThread worker(&run);
-        worker.Start();
-        worker.Join();
-        EXPECT_EQ(run.m_bFinished, 1);
-    }
     Lines SortLines(const std::string& operation, const Lines& input) {
-        WriteFile(Path("in.txt"), JoinCrLf(input));
+        WriteFile(Path("in.txt"), opstest::Join(input));
         Run(operation, Path("in.txt"), Path("out.txt"));
         EXPECT_EQ(g_bOperationFailed, 0);
         return SplitCrLf(ReadFile(Path("out.txt")));
@@ -214,7 +196,7 @@ TEST_F(SortOperationTest, FullDiskKeepsTheOldTargetAndFlagsTheRun) {
     for (int i = 0; i < 20000; ++i) {
         input.push_back("line " + std::to_string(i * 7919 % 20000) + std::string(40, 'x'));
     }
-    WriteFile(Path("in.txt"), JoinCrLf(input));
+    WriteFile(Path("in.txt"), opstest::Join(input));
     WriteFile(Path("out.txt"), "precious");
     const int status = testutil::RunInChild([&] {
         testutil::LimitFileSize(256 * 1024);
