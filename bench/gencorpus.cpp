@@ -16,23 +16,27 @@ namespace {
 
 // Common words first, so that a Zipf draw looks like prose; the long tail is made of syllables.
 const char* const kCommon[] = {
-    "the", "of", "and", "to", "a", "in", "that", "he", "was", "it", "his", "I", "is", "with",
-    "as", "had", "for", "you", "her", "not", "be", "at", "on", "him", "but", "by", "she", "my",
-    "all", "have", "they", "which", "so", "from", "said", "this", "were", "me", "there", "one",
-    "would", "their", "an", "no", "what", "if", "them", "been", "when", "we", "or", "are",
-    "could", "more", "into", "who", "will", "then", "out", "up", "little", "upon", "some",
-    "very", "like", "man", "now", "about", "time", "can", "its", "old", "did", "any", "over",
-    "only", "do", "your", "know", "again", "than", "down", "after", "should", "before", "see",
-    "great", "made", "well", "long", "must", "never", "much", "such", "how", "good", "through",
-    "here", "first", "way", "other", "come", "same", "might", "where", "day", "went", "own",
-    "those", "came", "house", "night", "thought", "young", "eyes", "away", "still", "door",
-    "face", "hand", "life", "head", "nothing", "place", "without", "last", "while", "room",
-    "mind", "nothing", "world", "under", "once", "heart", "water", "light", "letter", "voice",
-    "morning", "woman", "father", "mother", "child", "friend", "captain", "ship", "sea",
+    "the",     "of",     "and",    "to",      "a",       "in",      "that",    "he",      "was",
+    "it",      "his",    "I",      "is",      "with",    "as",      "had",     "for",     "you",
+    "her",     "not",    "be",     "at",      "on",      "him",     "but",     "by",      "she",
+    "my",      "all",    "have",   "they",    "which",   "so",      "from",    "said",    "this",
+    "were",    "me",     "there",  "one",     "would",   "their",   "an",      "no",      "what",
+    "if",      "them",   "been",   "when",    "we",      "or",      "are",     "could",   "more",
+    "into",    "who",    "will",   "then",    "out",     "up",      "little",  "upon",    "some",
+    "very",    "like",   "man",    "now",     "about",   "time",    "can",     "its",     "old",
+    "did",     "any",    "over",   "only",    "do",      "your",    "know",    "again",   "than",
+    "down",    "after",  "should", "before",  "see",     "great",   "made",    "well",    "long",
+    "must",    "never",  "much",   "such",    "how",     "good",    "through", "here",    "first",
+    "way",     "other",  "come",   "same",    "might",   "where",   "day",     "went",    "own",
+    "those",   "came",   "house",  "night",   "thought", "young",   "eyes",    "away",    "still",
+    "door",    "face",   "hand",   "life",    "head",    "nothing", "place",   "without", "last",
+    "while",   "room",   "mind",   "nothing", "world",   "under",   "once",    "heart",   "water",
+    "light",   "letter", "voice",  "morning", "woman",   "father",  "mother",  "child",   "friend",
+    "captain", "ship",   "sea",
 };
-const char* const kSyllables[] = {"ka", "lo", "mi", "ran", "te", "su", "vor", "an", "el",
-                                  "is", "ot", "pre", "gen", "dar", "qui", "be", "no", "tha",
-                                  "ser", "ul", "wen", "zo", "ch", "ing", "est", "ly", "ous"};
+const char* const kSyllables[] = {"ka",  "lo", "mi",  "ran", "te",  "su",  "vor", "an", "el",
+                                  "is",  "ot", "pre", "gen", "dar", "qui", "be",  "no", "tha",
+                                  "ser", "ul", "wen", "zo",  "ch",  "ing", "est", "ly", "ous"};
 
 std::vector<std::string> Vocabulary(size_t size, std::mt19937_64& rng) {
     std::vector<std::string> words(std::begin(kCommon), std::end(kCommon));

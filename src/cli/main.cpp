@@ -52,7 +52,9 @@ constexpr const char* kHelp =
     "\n"
     "Exit status: 0 success, 1 the operation failed, 2 usage error.\n";
 
-int UsageError(const std::string& message) { return ::UsageError(message, kUsage); }
+int UsageError(const std::string& message) {
+    return ::UsageError(message, kUsage);
+}
 
 bool ReadFileText(const std::string& path, std::string& text) {
     std::ifstream in(path, std::ios::binary);

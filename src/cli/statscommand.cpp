@@ -21,7 +21,9 @@ constexpr const char* kStatsUsage =
     "  MODE: more, less or without; KIND: word or number; C: 0 on alphabet, 1 on amount,\n"
     "  2 filter, 3 cancel filter.\n";
 
-int UsageError(const std::string& message) { return ::UsageError(message, kStatsUsage); }
+int UsageError(const std::string& message) {
+    return ::UsageError(message, kStatsUsage);
+}
 
 // MODE,KIND,VALUE[,with]. The value is everything after the second comma, so a trailing
 // ",with" is always the check box.

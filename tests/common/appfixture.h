@@ -51,7 +51,9 @@ inline int RunInChild(const std::function<int()>& body) {
 // full disk.
 inline void LimitFileSize(rlim_t bytes) {
     ::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limit {bytes, bytes};
+    struct rlimit limit {
+        bytes, bytes
+    };
     ::setrlimit(RLIMIT_FSIZE, &limit);
 }
 

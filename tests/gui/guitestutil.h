@@ -79,7 +79,9 @@ public:
     }
     CMainFrame* Frame() const { return app->MainFrame(); }
     CVazeradavView* View() const { return Frame()->View(); }
-    std::string Path(const std::string& name) const { return dir.path().toStdString() + "/" + name; }
+    std::string Path(const std::string& name) const {
+        return dir.path().toStdString() + "/" + name;
+    }
     std::string History() const { return testutil::ReadFile(home + "log.txt"); }
 
     QTemporaryDir dir;

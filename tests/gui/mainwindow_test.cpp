@@ -39,8 +39,10 @@ private slots:
         Environment env;
         QVERIFY(env.Start());
         CVazeradavView* view = env.View();
-        QCOMPARE(view->SourceCombo()->currentText(), QStringLiteral("<Please enter a source file path>"));
-        QCOMPARE(view->TargetCombo()->currentText(), QStringLiteral("<Please enter a target file path>"));
+        QCOMPARE(view->SourceCombo()->currentText(),
+                 QStringLiteral("<Please enter a source file path>"));
+        QCOMPARE(view->TargetCombo()->currentText(),
+                 QStringLiteral("<Please enter a target file path>"));
         QCOMPARE(view->SourceCombo()->Entries(),
                  QStringList{QStringLiteral("<Please enter a source file path>")});
         QCOMPARE(env.Frame()->windowTitle(), QStringLiteral("Vazeradav"));
@@ -83,7 +85,8 @@ private slots:
         testutil::WriteFile(env.Path("in.txt"), "b\r\na\r\n");
         SetPaths(env.View(), env.Path("in.txt"), "");
         env.View()->RunButton()->click();
-        QCOMPARE(env.messages, std::vector<std::string>{"Please enter a valid target text file path"});
+        QCOMPARE(env.messages,
+                 std::vector<std::string>{"Please enter a valid target text file path"});
         QCOMPARE(env.captions, std::vector<std::string>{"Warning"});
         QVERIFY(env.History().empty());
         // The source was stored before the target was found empty.
@@ -129,7 +132,8 @@ private slots:
         env.View()->Tree()->setCurrentItem(
             FindItem(env.View()->Tree(), QStringLiteral("Sort lines by text")));
         env.View()->RunButton()->click();
-        QCOMPARE(env.messages, std::vector<std::string>{"Can't load file" + env.Path("missing.txt")});
+        QCOMPARE(env.messages,
+                 std::vector<std::string>{"Can't load file" + env.Path("missing.txt")});
         const std::string history = env.History();
         QVERIFY(history.find("Begin operation") != std::string::npos);
         QVERIFY(history.find("End operation") == std::string::npos);
@@ -246,8 +250,8 @@ private slots:
         SetPaths(env.View(), env.Path("nope.txt"), env.Path("nope2.txt"));
         env.View()->findChild<QPushButton*>(QStringLiteral("sourceStatistic"))->click();
         env.View()->findChild<QPushButton*>(QStringLiteral("targetProperties"))->click();
-        QCOMPARE(env.messages, (std::vector<std::string>{"Source file don't exist",
-                                                         "Target file don't exist"}));
+        QCOMPARE(env.messages,
+                 (std::vector<std::string>{"Source file don't exist", "Target file don't exist"}));
     }
 
     void treeShowsTheCatalogue() {

@@ -84,8 +84,7 @@ std::string ResolveProgramFolder(const ProgramFolderEnvironment& env) {
     const std::string exe = WithSeparator(env.executableFolder);
     const bool installed = !FileExists(exe + kCatalogueFileName) &&
                            FileExists(exe + "../share/vazeradav/" + kCatalogueFileName);
-    const bool writable =
-        env.home.empty() && !installed && IsFolderWritable(env.executableFolder);
+    const bool writable = env.home.empty() && !installed && IsFolderWritable(env.executableFolder);
     const ProgramFolderChoice choice = ChooseProgramFolder(env, writable);
     std::error_code ec;
     std::filesystem::create_directories(choice.folder, ec);

@@ -34,8 +34,8 @@ ProgramFolderChoice ChooseProgramFolder(const ProgramFolderEnvironment& env,
 bool IsFolderWritable(const std::string& folder);
 
 // Chooses the program folder, creates it when missing, copies the shipped Tools.xml into a
-// per-user or VAZERADAV_HOME folder that has none (from beside the executable, else from ../share/vazeradav/
-// relative to it), and fixes the choice with SetAppFolder. Returns the folder, ending with a
-// separator. Errors are ignored: the program then reports the missing files it needs.
+// per-user or VAZERADAV_HOME folder that has none (from beside the executable, else from
+// ../share/vazeradav/ relative to it), and fixes the choice with SetAppFolder. Returns the folder,
+// ending with a separator. Errors are ignored: the program then reports the missing files it needs.
 std::string ResolveProgramFolder(const ProgramFolderEnvironment& env);
 std::string ResolveProgramFolder();

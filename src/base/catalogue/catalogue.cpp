@@ -95,7 +95,9 @@ TreeItemColor TreeItemColor::FromCatalogue(int32_t value) {
                          static_cast<uint8_t>((bits >> 16) & 0xFFu)};
 }
 
-int32_t ReadCatalogueInt(std::string_view text) { return ParseLeadingInt(text); }
+int32_t ReadCatalogueInt(std::string_view text) {
+    return ParseLeadingInt(text);
+}
 
 std::string_view CatalogueText(std::string_view bytes) {
     return bytes.substr(0, bytes.find('\0'));

@@ -37,7 +37,8 @@ CTipDlg::CTipDlg(ISettingsStore& store, QWidget* parent)
 
     m_showAtStartUp->setChecked(ShowAtStartUp(store));
     auto* buttons = new QDialogButtonBox(this);
-    QPushButton* next = buttons->addButton(QStringLiteral("&Next Tip"), QDialogButtonBox::ActionRole);
+    QPushButton* next =
+        buttons->addButton(QStringLiteral("&Next Tip"), QDialogButtonBox::ActionRole);
     buttons->addButton(QDialogButtonBox::Close);
     connect(next, &QPushButton::clicked, this, [this] { ShowTip(m_index + 1); });
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);

@@ -14,7 +14,9 @@
 #include "gui/trace/logframe.h"
 
 // The resources are compiled into the GUI library, which needs them registered by hand.
-static void InitResources() { Q_INIT_RESOURCE(vazeradav); }
+static void InitResources() {
+    Q_INIT_RESOURCE(vazeradav);
+}
 
 CVazeradavApp::CVazeradavApp(const QString& settingsFile)
     : m_settings(settingsFile.isEmpty() ? std::make_unique<CQtSettingsStore>()
@@ -67,7 +69,8 @@ bool CVazeradavApp::Start(const QStringList& arguments, int& exitCode) {
     }
     // A file named on the command line becomes the source.
     if (!arguments.isEmpty()) {
-        m_frame->View()->SourceCombo()->setEditText(QFileInfo(arguments.front()).absoluteFilePath());
+        m_frame->View()->SourceCombo()->setEditText(
+            QFileInfo(arguments.front()).absoluteFilePath());
     }
     m_frame->RecordStart();
     CloseSplash();

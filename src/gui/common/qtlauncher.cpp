@@ -36,8 +36,7 @@ bool CQtLauncher::Open(const std::string& command, const std::string& arguments)
 
 std::optional<std::string> CQtFolderChooser::ChooseFolder(const std::string& title,
                                                           const std::string& proposal) {
-    const QString folder =
-        QFileDialog::getExistingDirectory(m_parent, ToQt(title), ToQt(proposal));
+    const QString folder = QFileDialog::getExistingDirectory(m_parent, ToQt(title), ToQt(proposal));
     if (folder.isEmpty()) {
         return std::nullopt;
     }

@@ -28,8 +28,7 @@ public:
 
     // Tests replace the real dialogs: the hooks run on the GUI thread in place of the dialogs.
     std::function<MsgResult(const std::string& text, const std::string& caption)> messageHook;
-    std::function<std::optional<std::string>(const std::string& prompt,
-                                             const std::string& initial)>
+    std::function<std::optional<std::string>(const std::string& prompt, const std::string& initial)>
         promptHook;
 
 private:

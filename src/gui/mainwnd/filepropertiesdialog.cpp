@@ -76,10 +76,10 @@ CFilePropertiesDialog::CFilePropertiesDialog(const QString& path, QWidget* paren
     form->addRow(tr("Modified:"),
                  Value(locale.toString(info.lastModified(), QLocale::LongFormat), this));
     const QDateTime created = info.birthTime();
-    form->addRow(tr("Created:"), Value(created.isValid()
-                                           ? locale.toString(created, QLocale::LongFormat)
-                                           : tr("not recorded by the file system"),
-                                       this));
+    form->addRow(tr("Created:"),
+                 Value(created.isValid() ? locale.toString(created, QLocale::LongFormat)
+                                         : tr("not recorded by the file system"),
+                       this));
     form->addRow(tr("Permissions:"),
                  Value(QStringLiteral("%1  (%2%3)")
                            .arg(PermissionText(info.permissions()),
@@ -89,7 +89,8 @@ CFilePropertiesDialog::CFilePropertiesDialog(const QString& path, QWidget* paren
     form->addRow(tr("Owner:"), Value(info.owner(), this));
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
-    QPushButton* open = buttons->addButton(tr("Open Containing &Folder"), QDialogButtonBox::ActionRole);
+    QPushButton* open =
+        buttons->addButton(tr("Open Containing &Folder"), QDialogButtonBox::ActionRole);
     open->setIcon(Icons::ForButton(Icons::Button::Browse));
     const QString folder = info.absolutePath();
     connect(open, &QPushButton::clicked, this,

@@ -38,7 +38,8 @@ void CHistoryCombo::LoadHistory(const ISettingsStore& store, std::string_view se
     clear();
     QStringList entries;
     for (int i = 0; i < kCapacity; ++i) {
-        const std::string value = store.ReadString(section, std::string(prefix) + std::to_string(i), {});
+        const std::string value =
+            store.ReadString(section, std::string(prefix) + std::to_string(i), {});
         if (value.empty()) {
             break;
         }

@@ -28,8 +28,7 @@ public:
     void AddToHistory(const QString& text);
     // Adds the current text, then writes the entries and the current text; stale values with
     // higher numbers are deleted.
-    void SaveHistory(ISettingsStore& store, std::string_view section,
-                     std::string_view prefix);
+    void SaveHistory(ISettingsStore& store, std::string_view section, std::string_view prefix);
 
     QStringList Entries() const;
 };

@@ -62,7 +62,8 @@ CMainFrame::CMainFrame(CBasedApp& app, QWidget* parent)
     m_toolsMenu = menuBar()->addMenu(QStringLiteral("&Tools"));
     AddCommand(m_toolsMenu, kCmdExternalTools, QStringLiteral("&External Tools..."),
                QKeySequence(Qt::CTRL | Qt::Key_E));
-    connect(m_toolsMenu, &QMenu::aboutToShow, this, [this] { emit toolsMenuAboutToShow(m_toolsMenu); });
+    connect(m_toolsMenu, &QMenu::aboutToShow, this,
+            [this] { emit toolsMenuAboutToShow(m_toolsMenu); });
     // The options have no place in the classic menus; a user finds them here.
     m_optionsAction = new QAction(QStringLiteral("&Options..."), this);
     m_optionsAction->setData(kCmdSettings);
@@ -167,7 +168,8 @@ void CMainFrame::CreateToolBar() {
         QAction* a = m_toolBar->addAction(icon, text);
         connect(a, &QAction::triggered, this, [this, command] { RunCommand(command); });
     };
-    QAction* run = m_toolBar->addAction(Icons::ForButton(Icons::Button::Run), QStringLiteral("Run"));
+    QAction* run =
+        m_toolBar->addAction(Icons::ForButton(Icons::Button::Run), QStringLiteral("Run"));
     connect(run, &QAction::triggered, m_view, &CVazeradavView::RunSelectedOperation);
     m_toolBar->addSeparator();
     addTool(Icons::Operation(17), QStringLiteral("External Tools"), kCmdExternalTools);
@@ -179,15 +181,13 @@ void CMainFrame::CreateToolBar() {
     m_barsMenu = new QMenu(QStringLiteral("_POPUP_"), this);
     QAction* toolbar = m_barsMenu->addAction(QStringLiteral("&Toolbar"));
     toolbar->setCheckable(true);
-    connect(m_barsMenu, &QMenu::aboutToShow, this, [this, toolbar] {
-        toolbar->setChecked(m_toolBar->isVisible());
-    });
+    connect(m_barsMenu, &QMenu::aboutToShow, this,
+            [this, toolbar] { toolbar->setChecked(m_toolBar->isVisible()); });
     connect(toolbar, &QAction::triggered, m_toolBar, &QToolBar::setVisible);
     QAction* status = m_barsMenu->addAction(QStringLiteral("&Status bar"));
     status->setCheckable(true);
-    connect(m_barsMenu, &QMenu::aboutToShow, this, [this, status] {
-        status->setChecked(statusBar()->isVisible());
-    });
+    connect(m_barsMenu, &QMenu::aboutToShow, this,
+            [this, status] { status->setChecked(statusBar()->isVisible()); });
     connect(status, &QAction::triggered, this, [this](bool on) {
         statusBar()->setVisible(on);
         if (QAction* a = Action(kCmdStatusBar)) {
@@ -211,16 +211,18 @@ void CMainFrame::CreateTrayIcon() {
     add(kCmdMinimizeToTray, QStringLiteral("&Minimize to tray"));
     QAction* topmost = add(kCmdAlwaysOnTop, QStringLiteral("&Always on top"));
     topmost->setCheckable(true);
-    connect(m_trayMenu, &QMenu::aboutToShow, this, [this, topmost] { topmost->setChecked(m_topmost); });
+    connect(m_trayMenu, &QMenu::aboutToShow, this,
+            [this, topmost] { topmost->setChecked(m_topmost); });
     m_trayMenu->addSeparator();
     QAction* exit = m_trayMenu->addAction(QStringLiteral("&Exit"));
     connect(exit, &QAction::triggered, this, [this] { RunCommand(kCmdExit); });
     m_tray->setContextMenu(m_trayMenu);
-    connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason why) {
-        if (why == QSystemTrayIcon::Trigger || why == QSystemTrayIcon::DoubleClick) {
-            ShowFromTray();
-        }
-    });
+    connect(m_tray, &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason why) {
+                if (why == QSystemTrayIcon::Trigger || why == QSystemTrayIcon::DoubleClick) {
+                    ShowFromTray();
+                }
+            });
     if (QSystemTrayIcon::isSystemTrayAvailable()) {
         m_tray->show();
     }
@@ -415,7 +417,9 @@ QAction* CMainFrame::AddCommand(QMenu* menu, int command, const QString& text,
     return action;
 }
 
-QAction* CMainFrame::Action(int command) const { return m_actions.value(command, nullptr); }
+QAction* CMainFrame::Action(int command) const {
+    return m_actions.value(command, nullptr);
+}
 
 void CMainFrame::SetCommandHandler(int command, std::function<void()> handler) {
     m_handlers.insert(command, std::move(handler));

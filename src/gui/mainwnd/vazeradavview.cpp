@@ -121,8 +121,8 @@ CVazeradavView::CVazeradavView(CBasedApp& app, QWidget* parent)
     layout->addWidget(FileGroup(QStringLiteral(" Source File "), m_cbSourceFilePath, sourceBrowse,
                                 sourceProperties, sourceStatistic, this));
     layout->addWidget(operations, 1);
-    layout->addWidget(FileGroup(QStringLiteral(" Target File(s)"), m_cbTargetFilePath,
-                                targetBrowse, targetProperties, targetStatistic, this));
+    layout->addWidget(FileGroup(QStringLiteral(" Target File(s)"), m_cbTargetFilePath, targetBrowse,
+                                targetProperties, targetStatistic, this));
 
     connect(sourceBrowse, &QPushButton::clicked, this,
             &CVazeradavView::OnBnClickedButtonSourceFileBrowse);
@@ -149,9 +149,9 @@ CVazeradavView::CVazeradavView(CBasedApp& app, QWidget* parent)
     m_tree->toolTipProvider = [this](QTreeWidgetItem* item) { return ToolTipFor(item); };
 
     // Tab walks the form from top to bottom, the way it reads.
-    QWidget* order[] = {m_cbSourceFilePath, sourceBrowse,       sourceProperties, sourceStatistic,
-                        m_tree,             m_run,              m_cbTargetFilePath, targetBrowse,
-                        targetProperties,   targetStatistic};
+    QWidget* order[] = {
+        m_cbSourceFilePath, sourceBrowse, sourceProperties, sourceStatistic, m_tree, m_run,
+        m_cbTargetFilePath, targetBrowse, targetProperties, targetStatistic};
     for (size_t i = 1; i < std::size(order); ++i) {
         QWidget::setTabOrder(order[i - 1], order[i]);
     }
@@ -311,7 +311,8 @@ void CVazeradavView::OnBnClickedButtonSourceFileBrowse() {
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFiles);
     dialog.setDefaultSuffix(QStringLiteral("txt"));
-    dialog.setNameFilters({QStringLiteral("Text files (*.txt)"), QStringLiteral("All files (*.*)")});
+    dialog.setNameFilters(
+        {QStringLiteral("Text files (*.txt)"), QStringLiteral("All files (*.*)")});
     dialog.selectFile(ToQt(Settings::SourceBrowseFile.Read(store)));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return;
@@ -327,7 +328,8 @@ void CVazeradavView::OnBnClickedButtonTargetFileBrowse() {
     QFileDialog dialog(this);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(QStringLiteral("txt"));
-    dialog.setNameFilters({QStringLiteral("Text files (*.txt)"), QStringLiteral("All files (*.*)")});
+    dialog.setNameFilters(
+        {QStringLiteral("Text files (*.txt)"), QStringLiteral("All files (*.*)")});
     dialog.selectFile(ToQt(Settings::TargetBrowseFile.Read(store)));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return;

@@ -12,9 +12,13 @@ namespace {
 
 constexpr int kElementRole = Qt::UserRole + 1;
 
-QTreeWidgetItem* ToItem(ITreeSink::Item item) { return static_cast<QTreeWidgetItem*>(item); }
+QTreeWidgetItem* ToItem(ITreeSink::Item item) {
+    return static_cast<QTreeWidgetItem*>(item);
+}
 
-QColor ToColor(TreeItemColor c) { return QColor(c.red, c.green, c.blue); }
+QColor ToColor(TreeItemColor c) {
+    return QColor(c.red, c.green, c.blue);
+}
 
 }  // namespace
 
@@ -38,9 +42,13 @@ XMLelement* CXMLTreeCtrl::ElementOf(const QTreeWidgetItem* item) {
     return reinterpret_cast<XMLelement*>(item->data(0, kElementRole).value<quintptr>());
 }
 
-XMLelement* CXMLTreeCtrl::SelectedElement() const { return ElementOf(currentItem()); }
+XMLelement* CXMLTreeCtrl::SelectedElement() const {
+    return ElementOf(currentItem());
+}
 
-void CXMLTreeCtrl::DeleteAllItems() { clear(); }
+void CXMLTreeCtrl::DeleteAllItems() {
+    clear();
+}
 
 ITreeSink::Item CXMLTreeCtrl::InsertItem(Item parent, const std::string& label) {
     auto* item = parent ? new QTreeWidgetItem(ToItem(parent)) : new QTreeWidgetItem(this);
@@ -50,7 +58,8 @@ ITreeSink::Item CXMLTreeCtrl::InsertItem(Item parent, const std::string& label) 
 }
 
 void CXMLTreeCtrl::SetItemData(Item item, XMLelement* element) {
-    ToItem(item)->setData(0, kElementRole, QVariant::fromValue(reinterpret_cast<quintptr>(element)));
+    ToItem(item)->setData(0, kElementRole,
+                          QVariant::fromValue(reinterpret_cast<quintptr>(element)));
 }
 
 void CXMLTreeCtrl::SetItemImage(Item item, int image) {
@@ -58,7 +67,9 @@ void CXMLTreeCtrl::SetItemImage(Item item, int image) {
     ToItem(item)->setIcon(0, Icons::Operation(image));
 }
 
-void CXMLTreeCtrl::SetItemExpanded(Item item, bool expanded) { ToItem(item)->setExpanded(expanded); }
+void CXMLTreeCtrl::SetItemExpanded(Item item, bool expanded) {
+    ToItem(item)->setExpanded(expanded);
+}
 
 void CXMLTreeCtrl::SelectItem(Item item) {
     setCurrentItem(ToItem(item));

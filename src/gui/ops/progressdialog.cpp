@@ -78,7 +78,9 @@ void CProgressDialog::keyPressEvent(QKeyEvent* event) {
     QDialog::keyPressEvent(event);
 }
 
-void CProgressDialog::OnStop() { setWindowTitle(QStringLiteral("Stopping ...")); }
+void CProgressDialog::OnStop() {
+    setWindowTitle(QStringLiteral("Stopping ..."));
+}
 
 void CProgressDialog::OnWorkerFinished() {
     // The close request of the worker ends the dialog like Cancel.

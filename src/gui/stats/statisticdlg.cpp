@@ -38,7 +38,9 @@ CStatiscticDlg::~CStatiscticDlg() {
     }
 }
 
-void CStatiscticDlg::SetReportPath(const QString& path) { m_stats->SetReportPath(FromQt(path)); }
+void CStatiscticDlg::SetReportPath(const QString& path) {
+    m_stats->SetReportPath(FromQt(path));
+}
 
 namespace {
 

@@ -53,20 +53,25 @@ using namespace std::string_literals;
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, LineModel,
-    ::testing::Values(
-        LineModelRow{"CrLfWithoutFinalEnd", "a\r\nb", {"a", "b"}},
-        LineModelRow{"CrLfWithFinalEnd", "a\r\nb\r\n", {"a", "b"}},
-        LineModelRow{"LfOnlyWithEmptyLine", "a\n\nb", {"a", "", "b"}},
-        LineModelRow{"OnlyCrLf", "\r\n", {""}},
-        LineModelRow{"LoneCrStays", "a\rb\r\n", {"a\rb"}},
-        LineModelRow{"CrCrLfKeepsOneCr", "a\r\r\nb", {"a\r", "b"}},
-        LineModelRow{"LoneCrAtEnd", "a\r", {"a\r"}},
-        LineModelRow{"CtrlZEndsTheData", "a\r\nb\x1A" "c\r\nd", {"a", "b"}},
-        LineModelRow{"CtrlZFirst", "\x1A" "abc", {}},
-        LineModelRow{"EmptyFile", "", {}},
-        LineModelRow{"NulStaysInTheLine", "a\0b\r\nc"s, {"a\0b"s, "c"}},
-        LineModelRow{"HighBytes", "\xff\xfe\n\x80", {"\xff\xfe", "\x80"}},
-        LineModelRow{"TwoEmptyLines", "\n\n", {"", ""}}),
+    ::testing::Values(LineModelRow{"CrLfWithoutFinalEnd", "a\r\nb", {"a", "b"}},
+                      LineModelRow{"CrLfWithFinalEnd", "a\r\nb\r\n", {"a", "b"}},
+                      LineModelRow{"LfOnlyWithEmptyLine", "a\n\nb", {"a", "", "b"}},
+                      LineModelRow{"OnlyCrLf", "\r\n", {""}},
+                      LineModelRow{"LoneCrStays", "a\rb\r\n", {"a\rb"}},
+                      LineModelRow{"CrCrLfKeepsOneCr", "a\r\r\nb", {"a\r", "b"}},
+                      LineModelRow{"LoneCrAtEnd", "a\r", {"a\r"}},
+                      LineModelRow{"CtrlZEndsTheData",
+                                   "a\r\nb\x1A"
+                                   "c\r\nd",
+                                   {"a", "b"}},
+                      LineModelRow{"CtrlZFirst",
+                                   "\x1A"
+                                   "abc",
+                                   {}},
+                      LineModelRow{"EmptyFile", "", {}},
+                      LineModelRow{"NulStaysInTheLine", "a\0b\r\nc"s, {"a\0b"s, "c"}},
+                      LineModelRow{"HighBytes", "\xff\xfe\n\x80", {"\xff\xfe", "\x80"}},
+                      LineModelRow{"TwoEmptyLines", "\n\n", {"", ""}}),
     [](const auto& row) { return std::string(row.param.name); });
 
 class LineBufferTest : public testutil::AppTest {};

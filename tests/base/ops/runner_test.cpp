@@ -29,8 +29,8 @@ protected:
 
 TEST_F(RunnerTest, NamesMatchExactly) {
     testutil::WriteFile(Path("in.txt"), "b\r\na\r\n");
-    for (const std::string name : {"find", "quick sort in memory", "Quick Sort In Memory ", "",
-                                   "<Not Found>"}) {
+    for (const std::string name :
+         {"find", "quick sort in memory", "Quick Sort In Memory ", "", "<Not Found>"}) {
         dialogs.messages.clear();
         g_bOperationFailed = 0;
         Run(name);
@@ -50,8 +50,8 @@ TEST_F(RunnerTest, NamesMatchExactly) {
 // A prompt that fails the way the file layer reports failures.
 class ThrowingDialogs final : public IUserDialogs {
 public:
-    MsgResult ShowMessage(const std::string& text, const std::string& caption, MsgIcon,
-                          MsgButtons, MsgOwner) override {
+    MsgResult ShowMessage(const std::string& text, const std::string& caption, MsgIcon, MsgButtons,
+                          MsgOwner) override {
         shown.push_back(caption + ": " + text);
         return MsgResult::Ok;
     }

@@ -65,22 +65,39 @@ TEST_P(SortOrder, WritesTheLinesInKeyOrder) {
 INSTANTIATE_TEST_SUITE_P(
     Rows, SortOrder,
     ::testing::Values(
-        OrderRow{"TextUpperCaseFirst", "Quick Sort In Memory", {}, {"b", "B", "a", "A"},
+        OrderRow{"TextUpperCaseFirst",
+                 "Quick Sort In Memory",
+                 {},
+                 {"b", "B", "a", "A"},
                  {"A", "B", "a", "b"}},
-        OrderRow{"TextPrefixFirst", "Quick Sort In Memory", {}, {"abc", "ab", ""},
-                 {"", "ab", "abc"}},
-        OrderRow{"TextHighBytesAfterAscii", "Quick Sort In Memory", {}, {"\xe9t\xe9", "zoo"},
+        OrderRow{
+            "TextPrefixFirst", "Quick Sort In Memory", {}, {"abc", "ab", ""}, {"", "ab", "abc"}},
+        OrderRow{"TextHighBytesAfterAscii",
+                 "Quick Sort In Memory",
+                 {},
+                 {"\xe9t\xe9", "zoo"},
                  {"zoo", "\xe9t\xe9"}},
-        OrderRow{"Length", "Quick Sort In Memory1", {}, {"ccc", "a", "bb", ""},
-                 {"", "a", "bb", "ccc"}},
-        OrderRow{"Words", "Quick Sort In Memory2", {},
+        OrderRow{
+            "Length", "Quick Sort In Memory1", {}, {"ccc", "a", "bb", ""}, {"", "a", "bb", "ccc"}},
+        OrderRow{"Words",
+                 "Quick Sort In Memory2",
+                 {},
                  {"one two three", "solo", ", .", "a-b", ""},
                  {", .", "", "solo", "a-b", "one two three"}},
-        OrderRow{"Symbols", "Quick Sort In Memory3", {"ab"}, {"banana", "cab", "xyz"},
+        OrderRow{"Symbols",
+                 "Quick Sort In Memory3",
+                 {"ab"},
+                 {"banana", "cab", "xyz"},
                  {"xyz", "cab", "banana"}},
-        OrderRow{"SymbolsTypedTwiceCountTwice", "Quick Sort In Memory3", {"aa"},
-                 {"aaaaa", "banana", "b"}, {"b", "banana", "aaaaa"}},
-        OrderRow{"SymbolsAreCaseSensitive", "Quick Sort In Memory3", {"A"}, {"AA", "aaa", "A"},
+        OrderRow{"SymbolsTypedTwiceCountTwice",
+                 "Quick Sort In Memory3",
+                 {"aa"},
+                 {"aaaaa", "banana", "b"},
+                 {"b", "banana", "aaaaa"}},
+        OrderRow{"SymbolsAreCaseSensitive",
+                 "Quick Sort In Memory3",
+                 {"A"},
+                 {"AA", "aaa", "A"},
                  {"aaa", "A", "AA"}},
         OrderRow{"OneLine", "Quick Sort In Memory", {}, {"only"}, {"only"}}),
     [](const auto& row) { return std::string(row.param.name); });
@@ -90,9 +107,9 @@ TEST(SortKeys, WordsAndSymbolsAreCountedAsDefined) {
         const char* line;
         int words;
     };
-    for (const Row& row : {Row{"one two three", 3}, Row{"solo", 1}, Row{"a-b", 2},
-                           Row{"a, b.", 2}, Row{", .", 0}, Row{"", 0}, Row{"a\tb", 1},
-                           Row{"  lead and trail  ", 3}}) {
+    for (const Row& row :
+         {Row{"one two three", 3}, Row{"solo", 1}, Row{"a-b", 2}, Row{"a, b.", 2}, Row{", .", 0},
+          Row{"", 0}, Row{"a\tb", 1}, Row{"  lead and trail  ", 3}}) {
         EXPECT_EQ(CountWords(row.line), row.words) << row.line;
     }
     g_strSortSymbols = "ab";
@@ -127,7 +144,7 @@ TEST_F(SortOperationTest, TargetMayBeTheSource) {
 struct FailureRow {
     const char* name;
     const char* operation;
-    bool emptySource;    // else the target cannot be created
+    bool emptySource;  // else the target cannot be created
     bool cancelPrompt;
     Lines expectedMessages;  // with SOURCE and TARGET standing for the paths
 };
@@ -167,9 +184,12 @@ TEST_P(SortFailure, ShowsItsMessageFlagsTheRunAndChangesNothing) {
 INSTANTIATE_TEST_SUITE_P(
     Rows, SortFailure,
     ::testing::Values(
-        FailureRow{"TextEmptySource", "Quick Sort In Memory", true, false,
-                   {"Can't load fileSOURCE"}},
-        FailureRow{"TextTargetCannotBeCreated", "Quick Sort In Memory", false, false,
+        FailureRow{
+            "TextEmptySource", "Quick Sort In Memory", true, false, {"Can't load fileSOURCE"}},
+        FailureRow{"TextTargetCannotBeCreated",
+                   "Quick Sort In Memory",
+                   false,
+                   false,
                    {"Can't save fileTARGET"}},
         FailureRow{"LengthEmptySource", "Quick Sort In Memory1", true, false, {}},
         FailureRow{"LengthTargetCannotBeCreated", "Quick Sort In Memory1", false, false, {}},
@@ -201,7 +221,8 @@ TEST_F(SortOperationTest, FullDiskKeepsTheOldTargetAndFlagsTheRun) {
     const int status = testutil::RunInChild([&] {
         testutil::LimitFileSize(256 * 1024);
         Run("Quick Sort In Memory", Path("in.txt"), Path("out.txt"));
-        return g_bOperationFailed == 1 && dialogs.Texts() == Lines{"Can't save file" + Path("out.txt")}
+        return g_bOperationFailed == 1 &&
+                       dialogs.Texts() == Lines{"Can't save file" + Path("out.txt")}
                    ? 0
                    : 1;
     });
@@ -241,8 +262,8 @@ TEST_F(SortOperationTest, TextOrderEqualsSortInTheCLocale) {
             plain += l + "\n";
         }
         WriteFile(Path("plain.txt"), plain);
-        const std::string command = "LC_ALL=C sort '" + Path("plain.txt") + "' > '" +
-                                    Path("sorted.txt") + "'";
+        const std::string command =
+            "LC_ALL=C sort '" + Path("plain.txt") + "' > '" + Path("sorted.txt") + "'";
         ASSERT_EQ(std::system(command.c_str()), 0);
         const std::string expected = ReadFile(Path("sorted.txt"));
 

@@ -58,8 +58,8 @@ TEST_F(TargetWriterTest, TargetsThatCannotBeCreated) {
 TEST_F(TargetWriterTest, PermissionsOfTheOldTargetAreKept) {
     const std::string target = dir / "t.sh";
     WriteFile(target, "old");
-    fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write |
-                                fs::perms::owner_exec | fs::perms::group_read);
+    fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::owner_exec |
+                                fs::perms::group_read);
     CTargetWriter writer;
     ASSERT_TRUE(writer.Open(target));
     writer.Write("new");
@@ -106,8 +106,8 @@ TEST_F(TargetWriterTest, ReadOnlyFolderRefusesTheTarget) {
     const fs::path folder = dir.path() / "ro";
     fs::create_directory(folder);
     WriteFile((folder / "t.txt").string(), "old");
-    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec |
-                                fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read |
+                                fs::perms::others_exec);
     fs::permissions(dir.path(), fs::perms::others_exec, fs::perm_options::add);
     const int status = testutil::RunInChild([&] {
         if (!testutil::DropRoot()) {
