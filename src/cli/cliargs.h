@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,8 +15,20 @@ inline constexpr int kExitUsage = 2;
 // Prints the message and the usage text to standard error; returns kExitUsage.
 int UsageError(const std::string& message, const char* usage);
 
-// "--name" or "--name=value".
-bool IsOption(const std::string& arg, std::string_view name);
-// Takes the value of "--name=value" or "--name value" (advancing i); false when it is missing.
-bool TakeValue(const std::vector<std::string>& args, size_t& i, std::string_view name,
-               std::string& value);
+// An option that takes a value, given as "--name value" or "--name=value". `apply` uses the
+// value and returns an error message when it cannot.
+struct CliOption {
+    std::string_view name;
+    std::string missingValue;  // the message when the value is missing
+    std::function<std::optional<std::string>(const std::string& value)> apply;
+};
+
+// Walks the arguments: texts that are not options, and everything after "--", go to
+// `positional` in order; each option goes to its entry of `options`. Returns the message of
+// the first usage error, or nothing.
+std::optional<std::string> ParseArguments(const std::vector<std::string>& args,
+                                          const std::vector<CliOption>& options,
+                                          std::vector<std::string>& positional);
+
+// "--home DIR": the program folder for this command; `given` records that it was named.
+CliOption HomeOption(bool& given);

@@ -69,33 +69,24 @@ int CommandRun(const std::vector<std::string>& args) {
     std::deque<std::string> answers;
     std::string clipboardFile;
     bool haveClipboard = false;
+    bool homeGiven = false;
     std::vector<std::string> positional;
-    bool optionsEnded = false;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        std::string value;
-        if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-") {
-            positional.push_back(arg);
-        } else if (arg == "--") {
-            optionsEnded = true;
-        } else if (IsOption(arg, "--answer")) {
-            if (!TakeValue(args, i, "--answer", value)) {
-                return UsageError("--answer needs a value");
-            }
-            answers.push_back(value);
-        } else if (IsOption(arg, "--clipboard-file")) {
-            if (!TakeValue(args, i, "--clipboard-file", clipboardFile)) {
-                return UsageError("--clipboard-file needs a file");
-            }
-            haveClipboard = true;
-        } else if (IsOption(arg, "--home")) {
-            if (!TakeValue(args, i, "--home", value)) {
-                return UsageError("--home needs a folder");
-            }
-            SetAppFolder(value);
-        } else {
-            return UsageError("unknown option " + arg);
-        }
+    const auto error = ParseArguments(args,
+                                      {{"--answer", "--answer needs a value",
+                                        [&](const std::string& value) {
+                                            answers.push_back(value);
+                                            return std::optional<std::string>();
+                                        }},
+                                       {"--clipboard-file", "--clipboard-file needs a file",
+                                        [&](const std::string& value) {
+                                            clipboardFile = value;
+                                            haveClipboard = true;
+                                            return std::optional<std::string>();
+                                        }},
+                                       HomeOption(homeGiven)},
+                                      positional);
+    if (error) {
+        return UsageError(*error);
     }
     if (positional.size() != 3) {
         return UsageError("run needs OPERATION SOURCE TARGET");
@@ -125,20 +116,8 @@ int CommandRun(const std::vector<std::string>& args) {
 int CommandCatalogue(const std::vector<std::string>& args) {
     std::vector<std::string> positional;
     bool homeGiven = false;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        std::string value;
-        if (IsOption(arg, "--home")) {
-            if (!TakeValue(args, i, "--home", value)) {
-                return UsageError("--home needs a folder");
-            }
-            SetAppFolder(value);
-            homeGiven = true;
-        } else if (!arg.empty() && arg[0] == '-' && arg != "-") {
-            return UsageError("unknown option " + arg);
-        } else {
-            positional.push_back(arg);
-        }
+    if (const auto error = ParseArguments(args, {HomeOption(homeGiven)}, positional)) {
+        return UsageError(*error);
     }
     if (positional.size() > 1) {
         return UsageError("catalogue takes at most one FILE");

@@ -110,43 +110,35 @@ int CommandStats(const std::vector<std::string>& args) {
     std::string html;
     bool homeGiven = false;
     std::vector<std::string> positional;
-    bool optionsEnded = false;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        std::string value;
-        if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-") {
-            positional.push_back(arg);
-        } else if (arg == "--") {
-            optionsEnded = true;
-        } else if (IsOption(arg, "--filter")) {
-            if (!TakeValue(args, i, "--filter", value)) {
-                return UsageError("--filter needs MODE,KIND,VALUE");
-            }
-            filter = ParseFilter(value);
-            if (!filter) {
-                return UsageError(
-                    "--filter needs MODE,KIND,VALUE[,with] with MODE more, less "
-                    "or without and KIND word or number: " +
-                    value);
-            }
-        } else if (IsOption(arg, "--command")) {
-            if (!TakeValue(args, i, "--command", value)) {
-                return UsageError("--command needs a value");
-            }
-            commands.push_back({value, filter});
-        } else if (IsOption(arg, "--html")) {
-            if (!TakeValue(args, i, "--html", html) || html.empty()) {
-                return UsageError("--html needs a file");
-            }
-        } else if (IsOption(arg, "--home")) {
-            if (!TakeValue(args, i, "--home", value)) {
-                return UsageError("--home needs a folder");
-            }
-            SetAppFolder(value);
-            homeGiven = true;
-        } else {
-            return UsageError("unknown option " + arg);
-        }
+    const auto error = ParseArguments(
+        args,
+        {{"--filter", "--filter needs MODE,KIND,VALUE",
+          [&](const std::string& value) -> std::optional<std::string> {
+              filter = ParseFilter(value);
+              if (!filter) {
+                  return "--filter needs MODE,KIND,VALUE[,with] with MODE more, less or without "
+                         "and KIND word or number: " +
+                         value;
+              }
+              return std::nullopt;
+          }},
+         {"--command", "--command needs a value",
+          [&](const std::string& value) {
+              commands.push_back({value, filter});
+              return std::optional<std::string>();
+          }},
+         {"--html", "--html needs a file",
+          [&](const std::string& value) -> std::optional<std::string> {
+              if (value.empty()) {
+                  return "--html needs a file";
+              }
+              html = value;
+              return std::nullopt;
+          }},
+         HomeOption(homeGiven)},
+        positional);
+    if (error) {
+        return UsageError(*error);
     }
     if (positional.size() != 1) {
         return UsageError("stats needs exactly one FILE");

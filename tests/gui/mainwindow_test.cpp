@@ -9,6 +9,7 @@
 
 #include "base/app/settings.h"
 #include "gui/common/icons.h"
+#include "gui/mainwnd/filepropertiesdialog.h"
 #include "gui/mainwnd/historycombo.h"
 #include "gui/mainwnd/xmltreectrl.h"
 #include "gui/ops/progressdialog.h"
@@ -242,6 +243,28 @@ private slots:
         CStatiscticDlg dialog(QString::fromStdString(env.Path("empty.txt")), env.Frame());
         guitest::WhenShown(dialog, [&] { QVERIFY(dialog.View() == nullptr); });
         dialog.exec();
+    }
+
+    void propertiesCountTheLinesAside() {
+        Environment env;
+        QVERIFY(env.Start());
+        testutil::WriteFile(env.Path("in.txt"), "a\r\nb\r\nc");
+        const auto hasLabel = [](const QWidget& dialog, const QString& text) {
+            for (const QLabel* label : dialog.findChildren<QLabel*>()) {
+                if (label->text() == text) {
+                    return true;
+                }
+            }
+            return false;
+        };
+        {
+            CFilePropertiesDialog dialog(QString::fromStdString(env.Path("in.txt")), env.Frame());
+            QTRY_VERIFY(hasLabel(dialog, QStringLiteral("3")));
+            QVERIFY(hasLabel(dialog, QStringLiteral("in.txt")));
+        }
+        // A dialog that goes before its count is done drops the count.
+        { CFilePropertiesDialog gone(QString::fromStdString(env.Path("in.txt")), env.Frame()); }
+        QTest::qWait(50);
     }
 
     void missingFileForStatisticsSaysSo() {

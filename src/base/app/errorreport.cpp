@@ -12,10 +12,7 @@ std::string GetErrorReportFileName() {
     if (ec || folder.empty()) {
         folder = "/tmp";
     }
-    if (folder.back() != '/' && folder.back() != kPathSeparator) {
-        folder += kPathSeparator;
-    }
-    return folder + std::string(kErrorReportName) + ".err";
+    return WithTrailingSeparator(folder) + std::string(kErrorReportName) + ".err";
 }
 
 std::string ReadTextFile(const std::string& fileName) {

@@ -7,18 +7,10 @@
 #include <unistd.h>
 
 #include "base/app/filecopy.h"
+#include "base/catalogue/catalogue.h"
 #include "base/fileutil/fileutil.h"
 
 namespace {
-
-constexpr const char* kCatalogueFileName = "Tools.xml";
-
-std::string WithSeparator(std::string folder) {
-    if (!folder.empty() && folder.back() != '/' && folder.back() != kPathSeparator) {
-        folder += kPathSeparator;
-    }
-    return folder;
-}
 
 std::string Environment(const char* name) {
     const char* value = std::getenv(name);
@@ -31,7 +23,7 @@ void CopyShippedCatalogue(const std::string& executableFolder, const std::string
     if (FileExists(target)) {
         return;
     }
-    const std::string exe = WithSeparator(executableFolder);
+    const std::string exe = WithTrailingSeparator(executableFolder);
     for (const std::string& source :
          {exe + kCatalogueFileName, exe + "../share/vazeradav/" + kCatalogueFileName}) {
         std::error_code ec;
@@ -56,19 +48,19 @@ ProgramFolderEnvironment ProgramFolderEnvironment::FromProcess() {
 ProgramFolderChoice ChooseProgramFolder(const ProgramFolderEnvironment& env,
                                         bool executableFolderWritable) {
     if (!env.home.empty()) {
-        return {WithSeparator(env.home), false};
+        return {WithTrailingSeparator(env.home), false};
     }
     if (executableFolderWritable) {
-        return {WithSeparator(env.executableFolder), false};
+        return {WithTrailingSeparator(env.executableFolder), false};
     }
     std::string dataHome;
     // Relative XDG_DATA_HOME values are invalid and to be ignored.
     if (!env.dataHome.empty() && env.dataHome.front() == '/') {
-        dataHome = WithSeparator(env.dataHome);
+        dataHome = WithTrailingSeparator(env.dataHome);
     } else if (!env.userHome.empty()) {
-        dataHome = WithSeparator(env.userHome) + ".local/share/";
+        dataHome = WithTrailingSeparator(env.userHome) + ".local/share/";
     } else {
-        return {WithSeparator(env.executableFolder), false};
+        return {WithTrailingSeparator(env.executableFolder), false};
     }
     return {dataHome + "Rivaduzodad/Vazeradav/", true};
 }
@@ -81,7 +73,7 @@ std::string ResolveProgramFolder(const ProgramFolderEnvironment& env) {
     // An installed copy keeps its catalogue under share/, not beside the executable: it is not
     // a portable copy even when its folder happens to be writable (an install as root, or into
     // the user's own prefix).
-    const std::string exe = WithSeparator(env.executableFolder);
+    const std::string exe = WithTrailingSeparator(env.executableFolder);
     const bool installed = !FileExists(exe + kCatalogueFileName) &&
                            FileExists(exe + "../share/vazeradav/" + kCatalogueFileName);
     const bool writable = env.home.empty() && !installed && IsFolderWritable(env.executableFolder);

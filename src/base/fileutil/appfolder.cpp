@@ -15,14 +15,14 @@ namespace {
 std::mutex g_folderMutex;
 std::string g_appFolder;  // empty: the executable's folder
 
-std::string WithSeparator(std::string folder) {
+}  // namespace
+
+std::string WithTrailingSeparator(std::string folder) {
     if (!folder.empty() && folder.back() != '/' && folder.back() != kPathSeparator) {
         folder += kPathSeparator;
     }
     return folder;
 }
-
-}  // namespace
 
 std::string GetExecutableFolder() {
     std::error_code ec;
@@ -43,7 +43,7 @@ std::string GetExecutableFolder() {
     if (exe.empty()) {
         exe = std::filesystem::current_path(ec) / "vazeradav";
     }
-    return WithSeparator(exe.parent_path().string());
+    return WithTrailingSeparator(exe.parent_path().string());
 }
 
 std::string GetAppFolder() {
@@ -58,5 +58,5 @@ std::string GetAppFolder() {
 
 void SetAppFolder(std::string folder) {
     std::lock_guard lock(g_folderMutex);
-    g_appFolder = WithSeparator(std::move(folder));
+    g_appFolder = WithTrailingSeparator(std::move(folder));
 }

@@ -24,21 +24,6 @@ void ShowCatchBox(const char* text) {
     throw std::system_error(errno, std::generic_category(), what);
 }
 
-bool EndsWithSeparator(const std::string& path) {
-#ifdef _WIN32
-    return path.back() == '\\' || path.back() == '/';
-#else
-    return path.back() == '/';
-#endif
-}
-
-std::string WithTrailingSeparator(std::string path) {
-    if (!path.empty() && !EndsWithSeparator(path)) {
-        path += kPathSeparator;
-    }
-    return path;
-}
-
 struct DirCloser {
     void operator()(DIR* dir) const { ::closedir(dir); }
 };

@@ -11,6 +11,9 @@ inline constexpr char kPathSeparator = '\\';
 inline constexpr char kPathSeparator = '/';
 #endif
 
+// The folder with a separator at its end (an empty text stays empty).
+std::string WithTrailingSeparator(std::string folder);
+
 // True when the path names something that exists; false for an empty path and on any failure.
 bool FileExists(const std::string& path);
 

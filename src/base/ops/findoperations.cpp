@@ -92,9 +92,7 @@ bool CTextOperations::CopyToClipboard(std::string source, std::string target) {
     if (!OpenOperationTarget(writer, target)) {
         return false;
     }
-    for (int32_t i = 0; i < g_nLineCount; ++i) {
-        writer.WriteLine(g_pLines[i]);
-    }
+    WriteFileLines(writer);
     writer.WriteText(GetClipboardText());
     if (!CommitOperationTarget(writer, target)) {
         return false;

@@ -124,19 +124,32 @@ bool ReadWholeFile(const std::string& path, BigArray<char>& data, size_t& size) 
     }
 }
 
+// Counts the LF bytes of a block. Byte-wide counters in blocks of 255 steps let the compiler
+// turn the inner loop into vector compares, several times faster than a memchr per line.
+size_t CountLineFeeds(const char* p, size_t n) {
+    size_t count = 0;
+    size_t i = 0;
+    while (n - i >= 16) {
+        const size_t blockEnd = i + std::min<size_t>((n - i) / 16, 255) * 16;
+        uint8_t lanes[16] = {};
+        for (; i < blockEnd; i += 16) {
+            for (int j = 0; j < 16; ++j) {
+                lanes[j] = static_cast<uint8_t>(lanes[j] + (p[i + j] == '\n' ? 1 : 0));
+            }
+        }
+        for (const uint8_t lane : lanes) {
+            count += lane;
+        }
+    }
+    for (; i < n; ++i) {
+        count += p[i] == '\n' ? 1 : 0;
+    }
+    return count;
+}
+
 // Counts the lines of a block by the line model; the block ends before any Ctrl+Z.
 size_t CountLines(const char* data, size_t size) {
-    size_t count = 0;
-    const char* p = data;
-    const char* end = data + size;
-    while (p < end) {
-        const void* lf = std::memchr(p, '\n', static_cast<size_t>(end - p));
-        if (!lf) {
-            break;
-        }
-        ++count;
-        p = static_cast<const char*>(lf) + 1;
-    }
+    size_t count = CountLineFeeds(data, size);
     if (size > 0 && data[size - 1] != '\n') {
         ++count;
     }
@@ -210,12 +223,7 @@ int32_t CountFileLines(std::string path) {
         if (eof) {
             size = static_cast<size_t>(static_cast<const char*>(eof) - chunk.get());
         }
-        const char* p = chunk.get();
-        const char* end = p + size;
-        while (const void* lf = std::memchr(p, '\n', static_cast<size_t>(end - p))) {
-            ++count;
-            p = static_cast<const char*>(lf) + 1;
-        }
+        count += CountLineFeeds(chunk.get(), size);
         if (size > 0) {
             last = chunk[size - 1];
         }
@@ -248,10 +256,14 @@ bool SaveFileLines(std::string path) {
     if (!writer.Open(path)) {
         return false;
     }
+    WriteFileLines(writer);
+    return writer.Commit();
+}
+
+void WriteFileLines(CTargetWriter& writer) {
     for (int32_t i = 0; g_pLines && i < g_nLineCount; ++i) {
         writer.WriteLine(g_pLines[i]);
     }
-    return writer.Commit();
 }
 
 void FreeFileLines() {

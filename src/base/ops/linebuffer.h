@@ -9,6 +9,8 @@
 
 #include "base/ops/bigarray.h"
 
+class CTargetWriter;
+
 // The one line buffer of the process: the lines of the last loaded file, without line ends.
 // A file is read whole into one owned block of memory; each line is a view into it.
 //
@@ -29,6 +31,8 @@ bool LoadFileLines(std::string path);
 // when the file cannot be written. The buffer stays loaded.
 bool SaveFileLines(std::string path);
 void FreeFileLines();
+// Writes every line of the buffer, each followed by CR LF: the text writer's part of saving.
+void WriteFileLines(CTargetWriter& writer);
 
 // A set of lines that owns its text: what the line buffer holds, taken out of it.
 struct CLineSet {

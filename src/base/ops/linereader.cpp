@@ -8,29 +8,6 @@ namespace {
 
 constexpr char kCtrlZ = 0x1A;
 
-// Counts the LF bytes of a block. Byte-wide counters in blocks of 255 steps let the compiler
-// turn the inner loop into vector compares, several times faster than a memchr per line.
-size_t CountLineFeeds(const char* p, size_t n) {
-    size_t count = 0;
-    size_t i = 0;
-    while (n - i >= 16) {
-        const size_t blockEnd = i + std::min<size_t>((n - i) / 16, 255) * 16;
-        uint8_t lanes[16] = {};
-        for (; i < blockEnd; i += 16) {
-            for (int j = 0; j < 16; ++j) {
-                lanes[j] = static_cast<uint8_t>(lanes[j] + (p[i + j] == '\n' ? 1 : 0));
-            }
-        }
-        for (const uint8_t lane : lanes) {
-            count += lane;
-        }
-    }
-    for (; i < n; ++i) {
-        count += p[i] == '\n' ? 1 : 0;
-    }
-    return count;
-}
-
 }  // namespace
 
 CLineReader::CLineReader(size_t chunkSize) : m_capacity(std::max<size_t>(chunkSize, 16)) {}
@@ -122,40 +99,4 @@ bool CLineReader::Next(std::string_view& line) {
             return false;
         }
     }
-}
-
-int32_t CountTextLines(const std::string& path) {
-    if (path.empty()) {
-        return 0;
-    }
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) {
-        return 0;
-    }
-    std::setvbuf(file, nullptr, _IONBF, 0);
-    // Small enough to stay in the cache between the read and the count.
-    constexpr size_t kChunk = size_t{1} << 16;
-    const auto chunk = std::make_unique_for_overwrite<char[]>(kChunk);
-    uint64_t count = 0;
-    char last = '\n';
-    for (;;) {
-        size_t got = std::fread(chunk.get(), 1, kChunk, file);
-        const void* eof = std::memchr(chunk.get(), kCtrlZ, got);
-        if (eof) {
-            got = static_cast<size_t>(static_cast<const char*>(eof) - chunk.get());
-        }
-        count += CountLineFeeds(chunk.get(), got);
-        if (got > 0) {
-            last = chunk[got - 1];
-        }
-        if (eof || got < kChunk) {
-            break;
-        }
-    }
-    std::fclose(file);
-    if (last != '\n') {
-        ++count;
-    }
-    return static_cast<int32_t>(
-        std::min<uint64_t>(count, static_cast<uint64_t>(std::numeric_limits<int32_t>::max())));
 }

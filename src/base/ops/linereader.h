@@ -35,7 +35,3 @@ private:
     bool m_atEnd = false;  // no more data will come
     bool m_failed = false;
 };
-
-// The number of lines of a file by the line model: the answer of CountFileLines, counted in bulk
-// instead of line by line. 0 when the file cannot be read.
-int32_t CountTextLines(const std::string& path);

@@ -47,7 +47,7 @@ bool SameFile(const std::string& a, const std::string& b) {
 }  // namespace
 
 bool CTextOperations::SplitFiles(std::string source, std::string target) {
-    const int32_t lineCount = CountTextLines(source);
+    const int32_t lineCount = CountFileLines(source);
     std::string typed;
     int32_t parts = 0;
     for (;;) {
@@ -125,9 +125,7 @@ bool CTextOperations::CombineFiles(std::string source, std::string target) {
     if (!OpenOperationTarget(writer, target)) {
         return false;
     }
-    for (int32_t i = 0; i < g_nLineCount; ++i) {
-        writer.WriteLine(g_pLines[i]);
-    }
+    WriteFileLines(writer);
     const CLineSet sourceLines = TakeFileLines();
     if (!LoadFileLines(second)) {
         // The source lines written so far make the target, as they always did; the run failed.
@@ -186,9 +184,7 @@ bool CTextOperations::CombineAllFiles(std::string source, std::string target) {
         if (!LoadFileLines(entry)) {
             continue;
         }
-        for (int32_t i = 0; i < g_nLineCount; ++i) {
-            writer.WriteLine(g_pLines[i]);
-        }
+        WriteFileLines(writer);
     }
     if (!CommitOperationTarget(writer, target)) {
         return false;

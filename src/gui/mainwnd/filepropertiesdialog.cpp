@@ -4,15 +4,13 @@
 #include <QDialogButtonBox>
 #include <QFileInfo>
 #include <QFormLayout>
+#include <QFutureWatcher>
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
 #include <QUrl>
 #include <QVBoxLayout>
-#include <QApplication>
-#include <QPointer>
-
-#include <thread>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include "base/fileutil/fileutil.h"
 #include "base/ops/linebuffer.h"
@@ -60,18 +58,16 @@ CFilePropertiesDialog::CFilePropertiesDialog(const QString& path, QWidget* paren
         form->addRow(tr("Type:"), Value(tr("Folder"), this));
     } else {
         form->addRow(tr("Size:"), Value(ToQt(FormatSize(FromQt(path), false)), this));
-        // Counting reads the whole file: done aside so that a large file never freezes the window.
+        // Counting reads the whole file: done aside so that a large file never freezes the
+        // window. The count is dropped when the dialog has gone before it is done.
         QLabel* lines = Value(tr("counting..."), this);
         form->addRow(tr("Lines:"), lines);
-        QPointer<QLabel> guard(lines);
-        std::thread([guard, file = FromQt(path)] {
-            const QString text = ToQt(FormatNumber(CountFileLines(file), true));
-            QMetaObject::invokeMethod(qApp, [guard, text] {
-                if (guard) {
-                    guard->setText(text);
-                }
-            });
-        }).detach();
+        auto* counting = new QFutureWatcher<int32_t>(this);
+        connect(counting, &QFutureWatcher<int32_t>::finished, lines, [lines, counting] {
+            lines->setText(ToQt(FormatNumber(counting->result(), true)));
+        });
+        counting->setFuture(
+            QtConcurrent::run([file = FromQt(path)] { return CountFileLines(file); }));
     }
     form->addRow(tr("Modified:"),
                  Value(locale.toString(info.lastModified(), QLocale::LongFormat), this));

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <ctime>
 
+#include "base/fileutil/timeformat.h"
 #include "gui/common/qtports.h"
 #include "gui/trace/tracelistmodel.h"
 
@@ -15,24 +16,7 @@ namespace {
 
 // The event's moment in the locale's date and time ("%x %X").
 QString FormatEventTime(int64_t time) {
-    const auto seconds = static_cast<std::time_t>(time);
-    std::tm local{};
-#if defined(_WIN32)
-    localtime_s(&local, &seconds);
-#else
-    localtime_r(&seconds, &local);
-#endif
-    char buffer[128];
-    // The locale decides how many digits of the year its date shows.
-#if defined(__GNUC__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-y2k"
-#endif
-    const size_t length = std::strftime(buffer, sizeof buffer, "%x %X", &local);
-#if defined(__GNUC__)
-#pragma GCC diagnostic pop
-#endif
-    return QString::fromLocal8Bit(buffer, static_cast<qsizetype>(length));
+    return ToQt(FormatLocaleDateTime(static_cast<std::time_t>(time)));
 }
 
 }  // namespace

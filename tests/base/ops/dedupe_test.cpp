@@ -151,15 +151,8 @@ TEST_F(RewriteSafety, FailedWriteKeepsTheOldTarget) {
     };
     for (const Row& row : rows) {
         WriteFile(Path("out.txt"), "precious\r\n");
-        const int status = testutil::RunInChild([&] {
-            testutil::LimitFileSize(512 * 1024);
-            Run(row.operation, Path("in.txt"), Path("out.txt"));
-            const bool shown = dialogs.messages.size() == 1 &&
-                               dialogs.messages[0].text == row.message &&
-                               dialogs.messages[0].caption == row.caption;
-            return shown && g_bOperationFailed == 1 ? 0 : 1;
-        });
-        EXPECT_EQ(status, 0) << row.operation;
+        EXPECT_TRUE(RunOnFullDisk(row.operation, 512 * 1024, row.message, row.caption))
+            << row.operation;
         EXPECT_EQ(ReadFile(Path("out.txt")), "precious\r\n") << row.operation;
         EXPECT_TRUE(opstest::TempFilesIn(dir.path()).empty()) << row.operation;
     }

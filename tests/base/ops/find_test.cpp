@@ -215,15 +215,8 @@ TEST_F(CopyToClipboardTest, FailedWriteKeepsTheOldTarget) {
     WriteFile(Path("in.txt"), big);
     WriteFile(Path("out.txt"), "precious");
     clipboard.text = "tail";
-    const int status = testutil::RunInChild([&] {
-        testutil::LimitFileSize(256 * 1024);
-        Run("Copy to Clipboard", Path("in.txt"), Path("out.txt"));
-        return g_bOperationFailed == 1 &&
-                       dialogs.Texts() == Lines{"Can't save file" + Path("out.txt")}
-                   ? 0
-                   : 1;
-    });
-    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(RunOnFullDisk("Copy to Clipboard", 256 * 1024, "Can't save file" + Path("out.txt"),
+                              "Vazeradav"));
     EXPECT_EQ(ReadFile(Path("out.txt")), "precious");
     EXPECT_TRUE(opstest::TempFilesIn(dir.path()).empty());
 }

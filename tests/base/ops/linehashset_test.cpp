@@ -107,8 +107,7 @@ TEST(CLineReader, ReadsTheLinesTheLineBufferLoads) {
         testutil::WriteFile(path, text);
         CLineSet expected;
         ASSERT_TRUE(ReadLineSet(path, expected));
-        EXPECT_EQ(CountTextLines(path), CountFileLines(path));
-        EXPECT_EQ(CountTextLines(path), expected.count);
+        EXPECT_EQ(CountFileLines(path), expected.count);
         for (const size_t chunk : {size_t{16}, size_t{17}, size_t{64}, size_t{1} << 20}) {
             CLineReader reader(chunk);
             ASSERT_TRUE(reader.Open(path));
@@ -135,8 +134,6 @@ TEST(CLineReader, MissingFileAndFolder) {
         EXPECT_FALSE(reader.Next(line));
         EXPECT_TRUE(reader.Failed());
     }
-    EXPECT_EQ(CountTextLines(dir / "missing.txt"), 0);
-    EXPECT_EQ(CountTextLines(dir.path().string()), 0);
 }
 
 }  // namespace

@@ -84,6 +84,21 @@ protected:
         }
         return out;
     }
+
+    // Runs an operation from in.txt to out.txt where no file may grow beyond `limit` bytes, as
+    // on a full disk (in a child process). True when the run was flagged and showed exactly
+    // one box with `message` and `caption`.
+    bool RunOnFullDisk(const std::string& operation, rlim_t limit, const std::string& message,
+                       const std::string& caption) {
+        return testutil::RunInChild([&] {
+                   testutil::LimitFileSize(limit);
+                   Run(operation, Path("in.txt"), Path("out.txt"));
+                   const bool shown = dialogs.messages.size() == 1 &&
+                                      dialogs.messages[0].text == message &&
+                                      dialogs.messages[0].caption == caption;
+                   return shown && g_bOperationFailed == 1 ? 0 : 1;
+               }) == 0;
+    }
 };
 
 }  // namespace opstest

@@ -218,15 +218,8 @@ TEST_F(SortOperationTest, FullDiskKeepsTheOldTargetAndFlagsTheRun) {
     }
     WriteFile(Path("in.txt"), opstest::Join(input));
     WriteFile(Path("out.txt"), "precious");
-    const int status = testutil::RunInChild([&] {
-        testutil::LimitFileSize(256 * 1024);
-        Run("Quick Sort In Memory", Path("in.txt"), Path("out.txt"));
-        return g_bOperationFailed == 1 &&
-                       dialogs.Texts() == Lines{"Can't save file" + Path("out.txt")}
-                   ? 0
-                   : 1;
-    });
-    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(RunOnFullDisk("Quick Sort In Memory", 256 * 1024,
+                              "Can't save file" + Path("out.txt"), "Vazeradav"));
     EXPECT_EQ(ReadFile(Path("out.txt")), "precious");
 }
 
