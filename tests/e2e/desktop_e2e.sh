@@ -10,42 +10,70 @@ for tool in Xvfb xdotool; do
     command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
 done
 
+for tool in xdpyinfo xauth mcookie; do
+    command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
+done
+
 work=$(mktemp -d)
 xvfb_pid=
 app_pid=
+attempt=0
 cleanup() {
     [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
     [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
     rm -rf "$work"
 }
 trap cleanup EXIT
+show_logs() {
+    [ -f "$work/app.log" ] && sed 's/^/  program: /' "$work/app.log" >&2
+    for log in "$work"/xvfb-*.log; do
+        [ -f "$log" ] || continue
+        local name
+        name=$(basename "$log" .log)
+        echo "  Xvfb's log of try ${name#xvfb-}:" >&2
+        if [ -s "$log" ]; then sed 's/^/    /' "$log" >&2; else echo "    (empty)" >&2; fi
+    done
+    echo "  display: ${DISPLAY:-none}" >&2
+}
 fail() {
     echo "FAIL: $*" >&2
-    [ -f "$work/app.log" ] && sed 's/^/  program: /' "$work/app.log" >&2
-    [ -f "$work/xvfb.log" ] && sed 's/^/  xvfb: /' "$work/xvfb.log" >&2
-    echo "  display: ${DISPLAY:-none}" >&2
+    show_logs
     exit 1
 }
+stop_attempt() {
+    [ -n "$app_pid" ] && { kill "$app_pid" 2>/dev/null; wait "$app_pid" 2>/dev/null; } || true
+    [ -n "$xvfb_pid" ] && { kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; } || true
+    app_pid=
+    xvfb_pid=
+}
 
-# A display of our own; Xvfb picks a free number itself, so parallel runs never collide.
+# A display of our own, and only ours: Xvfb picks a free number itself (so parallel runs never
+# collide) and admits only clients that know this run's cookie. Before the program starts, a
+# client of our own must find a screen of exactly our odd size there, served by our Xvfb.
+readonly screen_size=1279x1021
 start_display() {
     rm -f "$work/display"
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" \
-        >"$work/xvfb.log" 2>&1 &
+    export XAUTHORITY=$work/xauthority
+    : >"$XAUTHORITY"
+    local cookie
+    cookie=$(mcookie)
+    # The server takes every cookie of its file, whatever display the entry names.
+    xauth -q -f "$XAUTHORITY" add :0 . "$cookie" || return 1
+    Xvfb -displayfd 3 -screen 0 "${screen_size}x24" -nolisten tcp -auth "$XAUTHORITY" \
+        3>"$work/display" >"$work/xvfb-$attempt.log" 2>&1 &
     xvfb_pid=$!
-    for _ in $(seq 200); do [ -s "$work/display" ] && break; sleep 0.1; done
-    [ -s "$work/display" ] || return 1
-    export DISPLAY=":$(head -n 1 "$work/display")"
-    for _ in $(seq 200); do
-        xdotool getmouselocation >/dev/null 2>&1 && return 0
+    for _ in $(seq 100); do
+        [ -s "$work/display" ] && break
+        kill -0 "$xvfb_pid" 2>/dev/null || return 1
         sleep 0.1
     done
-    return 1
+    [ -s "$work/display" ] || return 1
+    export DISPLAY=":$(head -n 1 "$work/display")"
+    xauth -q -f "$XAUTHORITY" add "$DISPLAY" . "$cookie" || return 1
+    kill -0 "$xvfb_pid" 2>/dev/null || return 1
+    xdpyinfo -display "$DISPLAY" >"$work/xdpyinfo" 2>>"$work/xvfb-$attempt.log" || return 1
+    grep -q "dimensions: *$screen_size pixels" "$work/xdpyinfo" || return 1
 }
-if ! start_display; then
-    kill "$xvfb_pid" 2>/dev/null || true
-    start_display || fail "no usable X display: $(cat "$work/xvfb.log")"
-fi
 
 home=$work/home
 mkdir -p "$home" "$work/config/Rivaduzodad"
@@ -66,31 +94,54 @@ printf 'pear\r\napple\r\nfig\r\napple\r\n' >"$work/in.txt"
 unset QT_QPA_PLATFORM
 export QT_QPA_PLATFORM=xcb
 export VAZERADAV_HOME=$home XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work
-"$program" >"$work/app.log" 2>&1 &
-app_pid=$!
 
-wait_window() {  # name → window id
+# The window named $1, visible, once it is there (a few seconds at most); fails the test when
+# the program ends or the window never comes.
+find_window() {
     local id
     for _ in $(seq 150); do
         id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1 || true)
         if [ -n "$id" ]; then echo "$id"; return 0; fi
-        if ! kill -0 "$app_pid" 2>/dev/null; then
-            local status=0
-            wait "$app_pid" || status=$?
-            app_pid=
-            fail "the program ended (status $status) while waiting for \"$1\""
-        fi
+        kill -0 "$app_pid" 2>/dev/null || return 2
         sleep 0.1
     done
-    fail "no window \"$1\""
+    return 1
 }
-focus() { xdotool windowfocus --sync "$1"; sleep 0.2; }
-keys() { xdotool key --delay 60 "$@"; sleep 0.2; }
-type_text() { xdotool type --delay 5 "$1"; sleep 0.2; }
+wait_window() {  # name → window id
+    local status=0
+    find_window "$1" || status=$?
+    case $status in
+        0) ;;
+        2) status=0
+           wait "$app_pid" || status=$?
+           app_pid=
+           fail "the program ended (status $status) while waiting for \"$1\"" ;;
+        *) fail "no window \"$1\"" ;;
+    esac
+}
 
-main=$(wait_window Vazeradav)
+# Up to three tries at a display and the program's main window on it: a display that is not
+# ours or that the program cannot reach is dropped for a new one.
+main=
+for attempt in 1 2 3; do
+    if start_display; then
+        "$program" >"$work/app.log" 2>&1 &
+        app_pid=$!
+        main=$(find_window Vazeradav) && break
+        main=
+        echo "try $attempt: the program did not open its window on $DISPLAY" >&2
+    else
+        echo "try $attempt: no usable X display of our own" >&2
+    fi
+    stop_attempt
+done
+[ -n "$main" ] || fail "gave up after three tries at a display"
+
+focus() { xdotool windowfocus --sync "$1"; }
+keys() { xdotool key --delay 60 "$@"; }
+type_text() { xdotool type --delay 5 "$1"; }
+
 focus "$main"
-sleep 0.5
 # The shipped catalogue selects "Sort lines by text" and gives the tree the focus.
 keys shift+F6            # the source box
 keys ctrl+a

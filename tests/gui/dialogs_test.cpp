@@ -29,22 +29,6 @@ using guitest::Environment;
 
 namespace {
 
-// Runs `answer` on the next modal widget of type T once it is shown (from inside its event
-// loop).
-template <typename T>
-void WhenModal(std::function<void(T*)> answer) {
-    auto poll = std::make_shared<std::function<void()>>();
-    *poll = [answer, poll] {
-        if (auto* widget = qobject_cast<T*>(QApplication::activeModalWidget());
-            widget && widget->isVisible()) {
-            answer(widget);
-            return;
-        }
-        QTimer::singleShot(10, *poll);
-    };
-    QTimer::singleShot(0, *poll);
-}
-
 QStringList SettingsKeys(Environment& env) {
     env.app->QtSettings().Sync();
     QStringList keys = env.app->QtSettings().Qt().allKeys();
@@ -359,22 +343,22 @@ private slots:
         CExternalToolDlg dialog(*env.app);
 
         // Answered No: nothing goes, nothing is remembered.
-        WhenModal<QMessageBox>([](QMessageBox* box) {
-            QCOMPARE(box->windowTitle(), QStringLiteral("Question"));
-            QCOMPARE(box->text(), QStringLiteral("Are you sure to delete all external tools ?"));
-            QVERIFY(box->checkBox() != nullptr);
-            QCOMPARE(box->checkBox()->text(), QStringLiteral("Don't ask me again"));
-            box->checkBox()->setChecked(true);
-            box->button(QMessageBox::No)->click();
+        env.modals.Expect<QMessageBox>([](QMessageBox& box) {
+            QCOMPARE(box.windowTitle(), QStringLiteral("Question"));
+            QCOMPARE(box.text(), QStringLiteral("Are you sure to delete all external tools ?"));
+            QVERIFY(box.checkBox() != nullptr);
+            QCOMPARE(box.checkBox()->text(), QStringLiteral("Don't ask me again"));
+            box.checkBox()->setChecked(true);
+            box.button(QMessageBox::No)->click();
         });
         dialog.DeleteAllButton()->click();
         QCOMPARE(ToolTitles(*env.app), Titles({"a", "b"}));
         QVERIFY(!Settings::ExtToolsDontAsk.Exists(store));
 
         // Yes with the box ticked: all go, and the question is not asked again.
-        WhenModal<QMessageBox>([](QMessageBox* box) {
-            box->checkBox()->setChecked(true);
-            box->button(QMessageBox::Yes)->click();
+        env.modals.Expect<QMessageBox>([](QMessageBox& box) {
+            box.checkBox()->setChecked(true);
+            box.button(QMessageBox::Yes)->click();
         });
         dialog.DeleteAllButton()->click();
         QVERIFY(env.app->m_arrExternalTools.empty());
@@ -576,12 +560,11 @@ private slots:
         testutil::WriteFile(program.toStdString(), "#!/bin/sh\n");
         QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         CExternalToolDlg dialog(*env.app);
-        WhenModal<QFileDialog>([&](QFileDialog* files) {
-            QCOMPARE(files->windowTitle(), QStringLiteral("Open file"));
-            QVERIFY(files->nameFilters().contains(QStringLiteral("All Exetables (*.exe)")));
-            QVERIFY(files->nameFilters().contains(QStringLiteral("All files (*)")));
-            files->selectFile(program);
-            static_cast<QDialog*>(files)->accept();  // QFileDialog hides it
+        env.modals.Expect<QFileDialog>([&](QFileDialog& files) {
+            QCOMPARE(files.windowTitle(), QStringLiteral("Open file"));
+            QVERIFY(files.nameFilters().contains(QStringLiteral("All Exetables (*.exe)")));
+            QVERIFY(files.nameFilters().contains(QStringLiteral("All files (*)")));
+            guitest::ChooseFile(files, program);
         });
         dialog.BrowseButton()->click();
         QCOMPARE(dialog.CommandEdit()->text(), program);
@@ -660,16 +643,16 @@ private slots:
         InstallDialogCommands(*env.Frame(), *env.app, [&](int minutes) { restarted << minutes; });
 
         bool aboutShown = false;
-        WhenModal<CAboutDlg>([&](CAboutDlg* about) {
+        env.modals.Expect<CAboutDlg>([&](CAboutDlg& about) {
             aboutShown = true;
-            about->reject();
+            about.reject();
         });
         env.Frame()->Action(kCmdAbout)->trigger();
         QVERIFY(aboutShown);
 
-        WhenModal<CExternalToolDlg>([](CExternalToolDlg* tools) {
-            QCOMPARE(tools->List()->topLevelItemCount(), 2);
-            tools->reject();
+        env.modals.Expect<CExternalToolDlg>([](CExternalToolDlg& tools) {
+            QCOMPARE(tools.List()->topLevelItemCount(), 2);
+            tools.reject();
         });
         env.Frame()->Action(kCmdExternalTools)->trigger();
 

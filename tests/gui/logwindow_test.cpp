@@ -55,8 +55,7 @@ struct LogWindowFixture {
     }
     std::string Text(int row) const { return list->GetEvent(row).GetText(); }
     void Show() const {
-        frame->show();
-        QVERIFY(QTest::qWaitForWindowExposed(frame));
+        QVERIFY(guitest::ShowAndSettle(*frame));
     }
     // Comments through the logger, numbered from `first`.
     static void Comments(int first, int count) {
@@ -70,28 +69,6 @@ struct LogWindowFixture {
     CLogWindowView* view = nullptr;
     CTraceList* list = nullptr;
 };
-
-// Runs `act` on the modal dialog of type `Dialog` once it is open. Gives up after a few
-// seconds, so that a dialog that never comes fails the test instead of hanging it.
-template <typename Dialog, typename Act>
-void WhenModalShown(Act act) {
-    auto* timer = new QTimer;
-    auto attempts = std::make_shared<int>(0);
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, attempts, act] {
-        auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
-        // A loaded machine can take a while to bring up a file dialog.
-        if (!dialog && ++*attempts < 6000) {
-            return;
-        }
-        timer->stop();
-        timer->deleteLater();
-        if (dialog) {
-            act(*dialog);
-        }
-    });
-    timer->start();
-}
 
 int CountPdfPages(const QByteArray& pdf) {
     static const QRegularExpression kPage(QStringLiteral("/Type\\s*/Page[^s]"));
@@ -141,7 +118,8 @@ private slots:
         LogWindowFixture f;
         LogWindowFixture::Comments(0, 5);
         QCOMPARE(CreateOrShowLogWindow(*f.env.app), f.frame);
-        QVERIFY(QTest::qWaitForWindowExposed(f.frame));
+        guitest::Settle();
+        QVERIFY(f.frame->windowHandle()->isExposed());
         QVERIFY(f.frame->close() == false);
         QVERIFY(!f.frame->isVisible());
         f.Trigger(kCmdTestComment);  // recorded while hidden
@@ -332,7 +310,8 @@ private slots:
         QVERIFY(f.frame->Action(kCmdTestComment)->isEnabled());
 
         f.Trigger(kCmdTestComment);
-        QTRY_VERIFY(f.frame->Action(kCmdLogClear)->isEnabled());
+        guitest::Settle();
+        QVERIFY(f.frame->Action(kCmdLogClear)->isEnabled());
         QVERIFY(f.frame->Action(kCmdLogSelectAll)->isEnabled());
         QVERIFY(f.frame->Action(kCmdLogSaveAs)->isEnabled());
         QVERIFY(f.frame->Action(kCmdLogSave)->isEnabled());
@@ -401,7 +380,7 @@ private slots:
         LogWindowFixture f;
         g_bEnableLog = false;
         QString title;
-        WhenModalShown<CTraceNoteDlg>([&](CTraceNoteDlg& dialog) {
+        f.env.modals.Expect<CTraceNoteDlg>([&](CTraceNoteDlg& dialog) {
             title = dialog.windowTitle();
             dialog.NoteEdit()->setText(typed);
             if (accept) {
@@ -434,7 +413,7 @@ private slots:
         QString title;
         QString suffix;
         QStringList filters;
-        WhenModalShown<QFileDialog>([&](QFileDialog& dialog) {
+        f.env.modals.Expect<QFileDialog>([&](QFileDialog& dialog) {
             title = dialog.windowTitle();
             suffix = dialog.defaultSuffix();
             filters = dialog.nameFilters();
@@ -451,13 +430,8 @@ private slots:
 
         // Choosing a file saves the whole log there and appends from then on.
         const QString chosen = QString::fromStdString(f.env.Path("chosen.log"));
-        WhenModalShown<QFileDialog>([&](QFileDialog& dialog) {
-            // Typed over the proposed name, as the user would.
-            auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-            QVERIFY(name);
-            name->setText(chosen);
-            static_cast<QDialog&>(dialog).accept();  // as the Save button does
-        });
+        f.env.modals.Expect<QFileDialog>(
+            [&](QFileDialog& dialog) { guitest::ChooseFile(dialog, chosen); });
         f.view->DiskCheck()->click();
         QVERIFY(f.view->DiskCheck()->isChecked());
         QVERIFY(f.list->IsToDisk());
@@ -510,11 +484,11 @@ private slots:
             titles << dialog.windowTitle();
             dialog.reject();
         };
-        WhenModalShown<QFileDialog>(cancel);
+        f.env.modals.Expect<QFileDialog>(cancel);
         f.Trigger(kCmdLogSave);
         QCOMPARE(testutil::ReadFile(f.env.app->m_strLogFile), before);
         f.list->SetFileName(f.env.Path("mine.log"));
-        WhenModalShown<QFileDialog>(cancel);
+        f.env.modals.Expect<QFileDialog>(cancel);
         f.Trigger(kCmdLogSaveAs);
         QCOMPARE(titles, (QStringList{QStringLiteral("Save Trace Log As"),
                                       QStringLiteral("Save Trace Log As")}));
@@ -527,7 +501,8 @@ private slots:
         first.join();
         // Queued, not added by the worker: the list belongs to the GUI thread.
         QCOMPARE(f.list->GetCount(), 0);
-        QTRY_COMPARE(f.list->GetCount(), 5);
+        guitest::Settle();
+        QCOMPARE(f.list->GetCount(), 5);
         QVERIFY(f.list->GetEvent(0).GetThreadId() != TraceNote(-1, "here").GetThreadId());
 
         // The worker and the GUI thread record at the same time; neither waits for the other.
@@ -543,9 +518,10 @@ private slots:
         for (int i = 0; i < kEach; ++i) {
             g_Logger.AddEvent(std::make_unique<TraceComment>(-1, "gui " + std::to_string(i)));
         }
-        QTRY_VERIFY_WITH_TIMEOUT(done.load(), 20000);
         worker.join();
-        QTRY_COMPARE(f.list->GetCount(), 5 + 2 * kEach);
+        QVERIFY(done.load());
+        guitest::Settle();
+        QCOMPARE(f.list->GetCount(), 5 + 2 * kEach);
         QCOMPARE(f.view->Model().rowCount(), f.list->GetCount());
         // Each thread's events keep their order.
         int nextWorker = 0;
@@ -604,7 +580,8 @@ private slots:
         f.Show();
         CTraceListCtrl* ctrl = f.view->ListCtrl();
         LogWindowFixture::Comments(0, 300);
-        QTRY_VERIFY(ctrl->IsRowFullyVisible(299));
+        guitest::Settle();
+        QVERIFY(ctrl->IsRowFullyVisible(299));
         QVERIFY(ctrl->verticalScrollBar()->maximum() > 0);
 
         ctrl->scrollToTop();
@@ -612,11 +589,13 @@ private slots:
         QCoreApplication::processEvents();
         QVERIFY(ctrl->IsScrolledToTop());
         QVERIFY(!ctrl->IsRowFullyVisible(309));
-        QTRY_VERIFY(f.view->LastButton()->isEnabled());
+        guitest::Settle();
+        QVERIFY(f.view->LastButton()->isEnabled());
 
         f.view->LastButton()->click();
         LogWindowFixture::Comments(310, 10);
-        QTRY_VERIFY(ctrl->IsRowFullyVisible(319));
+        guitest::Settle();
+        QVERIFY(ctrl->IsRowFullyVisible(319));
     }
 
     void listScrollsSidewaysToTheWidestLine() {
@@ -630,13 +609,15 @@ private slots:
         g_Logger.AddEvent(std::make_unique<TraceComment>(-1, std::string(400, 'w')));
         const int wide = f.view->Model().WidestLine();
         QVERIFY(wide > ctrl->viewport()->width());
-        QTRY_VERIFY(ctrl->horizontalScrollBar()->maximum() > 0);
+        guitest::Settle();
+        QVERIFY(ctrl->horizontalScrollBar()->maximum() > 0);
         QVERIFY(ctrl->horizontalScrollBar()->maximum() + ctrl->viewport()->width() >= wide);
 
         ctrl->selectionModel()->select(f.view->Model().index(3), QItemSelectionModel::Select);
         f.Trigger(kCmdLogDelete);
         QVERIFY(f.view->Model().WidestLine() < wide);
-        QTRY_COMPARE(ctrl->horizontalScrollBar()->maximum(), 0);
+        guitest::Settle();
+        QCOMPARE(ctrl->horizontalScrollBar()->maximum(), 0);
     }
 
     void printsToAPdfFile() {

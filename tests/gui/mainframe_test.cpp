@@ -51,9 +51,11 @@ private slots:
         QVERIFY(!frame->isMaximized());
         frame->resize(640, 480);
         frame->move(30, 40);
-        QTRY_COMPARE(Settings::MainFrameWidth.Read(store), 640);
+        guitest::Settle();
+        QCOMPARE(Settings::MainFrameWidth.Read(store), 640);
         frame->showMaximized();
-        QTRY_COMPARE(Settings::MainFrameState.Read(store), 2);
+        guitest::Settle();
+        QCOMPARE(Settings::MainFrameState.Read(store), 2);
         QCOMPARE(Settings::MainFrameWidth.Read(store), 640);
         QCOMPARE(Settings::MainFrameHeight.Read(store), 480);
         QCOMPARE(Settings::MainFrameX.Read(store), 30);
@@ -61,7 +63,8 @@ private slots:
         QVERIFY(env->Start());
         QVERIFY(env->Frame()->isMaximized());
         env->Frame()->showNormal();
-        QTRY_COMPARE(env->Frame()->size(), QSize(640, 480));
+        guitest::Settle();
+        QCOMPARE(env->Frame()->size(), QSize(640, 480));
     }
 
     void movingWhileMinimisedWritesNothing() {
@@ -71,9 +74,11 @@ private slots:
         env.app->m_bMinimizeToTray = false;
         QVERIFY(env.Start());
         env.Frame()->move(50, 60);
-        QTRY_COMPARE(Settings::MainFrameX.Read(store), 50);
+        guitest::Settle();
+        QCOMPARE(Settings::MainFrameX.Read(store), 50);
         env.Frame()->showMinimized();
-        QTRY_COMPARE(Settings::MainFrameState.Read(store), 1);
+        guitest::Settle();
+        QCOMPARE(Settings::MainFrameState.Read(store), 1);
         env.Frame()->move(500, 600);
         QCOMPARE(Settings::MainFrameX.Read(store), 50);
         QCOMPARE(Settings::MainFrameY.Read(store), 60);
@@ -136,7 +141,8 @@ private slots:
             QVERIFY(env.Frame()->isVisible());
         }
         env.Frame()->RunCommand(kCmdTrayShow);
-        QTRY_VERIFY(env.Frame()->isVisible());
+        guitest::Settle();
+        QVERIFY(env.Frame()->isVisible());
         QVERIFY(!env.Frame()->isMinimized());
     }
 
@@ -174,7 +180,8 @@ private slots:
         Environment env;
         QVERIFY(env.Start());
         QApplication::setActiveWindow(env.Frame());
-        QVERIFY(QTest::qWaitForWindowActive(env.Frame()));
+        guitest::Settle();
+        QVERIFY(env.Frame()->isActiveWindow());
         QTest::keyClick(env.Frame(), Qt::Key_F7);
         QCOMPARE(env.messages, std::vector<std::string>{"Now document not saved to disk."});
         QCOMPARE(env.captions, std::vector<std::string>{"Warning"});

@@ -1,9 +1,11 @@
 // The main window driven through its real widgets.
 
+#include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTextBrowser>
+#include <QThreadPool>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -13,6 +15,7 @@
 #include "gui/mainwnd/historycombo.h"
 #include "gui/mainwnd/xmltreectrl.h"
 #include "gui/ops/progressdialog.h"
+#include "gui/ops/splitpartsinput.h"
 #include "gui/stats/statisticdlg.h"
 #include "guitestutil.h"
 
@@ -180,24 +183,20 @@ private slots:
         SetPaths(env.View(), env.Path("in.txt"), env.Path("part.txt"));
         env.View()->Tree()->setCurrentItem(
             FindItem(env.View()->Tree(), QStringLiteral("Split into parts")));
-        QTimer::singleShot(0, [] {});
-        // Answer the prompt as a user would: type into it and press OK.
-        auto answer = std::make_shared<std::function<void()>>();
-        *answer = [answer] {
-            QWidget* modal = QApplication::activeModalWidget();
-            auto* edit = modal ? modal->findChild<QLineEdit*>(QStringLiteral("value")) : nullptr;
-            if (!edit) {
-                QTimer::singleShot(20, *answer);
-                return;
-            }
-            QCOMPARE(modal->windowTitle(), QStringLiteral("Dialog"));
+        // Answered as a user would: type into it and press OK.
+        QString title;
+        env.modals.Expect<CDlgSplitPartsInput>([&](CDlgSplitPartsInput& prompt) {
+            title = prompt.windowTitle();
+            auto* edit = prompt.findChild<QLineEdit*>(QStringLiteral("value"));
+            QVERIFY(edit);
             edit->setText(QStringLiteral("2"));
-            QTest::keyClick(edit, Qt::Key_Return);
-        };
-        QTimer::singleShot(20, *answer);
+            prompt.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+        });
         env.View()->RunButton()->click();
         QCOMPARE(testutil::ReadFile(env.Path("part01.txt")), std::string("1\r\n2\r\n"));
         QCOMPARE(testutil::ReadFile(env.Path("part02.txt")), std::string("3\r\n4\r\n"));
+        QCOMPARE(title, QStringLiteral("Dialog"));
+        QVERIFY(env.modals.AllAnswered());
     }
 
     void statisticsWindowFollowsItsLinks() {
@@ -206,7 +205,8 @@ private slots:
         testutil::WriteFile(env.Path("in.txt"), "b a a\r\nc c c\r\n");
         CStatiscticDlg dialog(QString::fromStdString(env.Path("in.txt")), env.Frame());
         dialog.SetReportPath(QString::fromStdString(env.Path("Stat.html")));
-        guitest::WhenShown(dialog, [&] {
+        dialog.Build();
+        {
             QTextBrowser* view = dialog.View();
             QVERIFY(view);
             const auto wordOrder = [&] {
@@ -231,8 +231,7 @@ private slots:
             const QString before = view->toHtml();
             emit view->anchorClicked(QUrl(QStringLiteral("http://example.org/")));
             QCOMPARE(view->toHtml(), before);
-        });
-        dialog.exec();
+        }
         QVERIFY(QFile::exists(QString::fromStdString(env.Path("Stat.html"))));
     }
 
@@ -241,8 +240,8 @@ private slots:
         QVERIFY(env.Start());
         testutil::WriteFile(env.Path("empty.txt"), "");
         CStatiscticDlg dialog(QString::fromStdString(env.Path("empty.txt")), env.Frame());
-        guitest::WhenShown(dialog, [&] { QVERIFY(dialog.View() == nullptr); });
-        dialog.exec();
+        dialog.Build();
+        QVERIFY(dialog.View() == nullptr);
     }
 
     void propertiesCountTheLinesAside() {
@@ -259,12 +258,16 @@ private slots:
         };
         {
             CFilePropertiesDialog dialog(QString::fromStdString(env.Path("in.txt")), env.Frame());
-            QTRY_VERIFY(hasLabel(dialog, QStringLiteral("3")));
+            // The count comes from the thread pool, then through the event loop.
+            QThreadPool::globalInstance()->waitForDone();
+            guitest::Settle();
+            QVERIFY(hasLabel(dialog, QStringLiteral("3")));
             QVERIFY(hasLabel(dialog, QStringLiteral("in.txt")));
         }
         // A dialog that goes before its count is done drops the count.
         { CFilePropertiesDialog gone(QString::fromStdString(env.Path("in.txt")), env.Frame()); }
-        QTest::qWait(50);
+        QThreadPool::globalInstance()->waitForDone();
+        guitest::Settle();
     }
 
     void missingFileForStatisticsSaysSo() {

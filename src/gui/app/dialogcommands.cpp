@@ -8,6 +8,7 @@
 #include "base/app/basedapp.h"
 #include "gui/app/aboutdlg.h"
 #include "gui/app/errorreaderdlg.h"
+#include "gui/common/modaldialog.h"
 #include "gui/mainwnd/mainframe.h"
 #include "gui/tools/externaltooldlg.h"
 #include "gui/tools/hotkeys.h"
@@ -17,19 +18,19 @@ void InstallDialogCommands(CMainFrame& frame, CBasedApp& app, RestartAutoSaveFn 
     CMainFrame* window = &frame;
     frame.SetCommandHandler(kCmdSettings, [window, &app, restartAutoSave] {
         CSettingsDialog dialog(app, restartAutoSave, window);
-        dialog.exec();
+        ExecModal(dialog);
     });
     frame.SetCommandHandler(kCmdExternalTools, [window, &app] {
         CExternalToolDlg dialog(app, window);
-        dialog.exec();
+        ExecModal(dialog);
     });
     frame.SetCommandHandler(kCmdErrorReport, [window] {
         CErrorReaderDlg dialog(window);
-        dialog.exec();
+        ExecModal(dialog);
     });
     frame.SetCommandHandler(kCmdAbout, [window, &app] {
         CAboutDlg dialog(app.m_strAboutText, window);
-        dialog.exec();
+        ExecModal(dialog);
     });
     QObject::connect(&frame, &CMainFrame::toolsMenuAboutToShow, &frame, [&app](QMenu* menu) {
         UpdateToolsMenu(menu, app.m_arrExternalTools,

@@ -8,6 +8,7 @@
 #include "gui/app/aboutdlg.h"
 #include "gui/app/dialogcommands.h"
 #include "gui/app/tipdlg.h"
+#include "gui/common/modaldialog.h"
 #include "gui/mainwnd/historycombo.h"
 #include "gui/mainwnd/mainframe.h"
 #include "gui/mainwnd/vazeradavview.h"
@@ -59,7 +60,7 @@ bool CVazeradavApp::Start(const QStringList& arguments, int& exitCode) {
     CreateOrShowLogWindow(*this);
     frame->SetCommandHandler(kCmdTipOfDay, [this] {
         CTipDlg tip(SettingsStore(), m_frame.get());
-        tip.exec();
+        ExecModal(tip);
     });
     if (!frame->View()->OnInitialUpdate()) {
         CloseSplash();
@@ -81,7 +82,7 @@ bool CVazeradavApp::Start(const QStringList& arguments, int& exitCode) {
     }
     if (m_bShowTipAtStartUp && CTipDlg::ShowAtStartUp(SettingsStore())) {
         CTipDlg tip(SettingsStore(), m_frame.get());
-        tip.exec();
+        ExecModal(tip);
     }
     return true;
 }

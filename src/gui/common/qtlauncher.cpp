@@ -7,6 +7,7 @@
 #include <QStandardPaths>
 #include <QUrl>
 
+#include "gui/common/modaldialog.h"
 #include "gui/common/qtports.h"
 
 bool CQtLauncher::Open(const std::string& command, const std::string& arguments) {
@@ -36,9 +37,11 @@ bool CQtLauncher::Open(const std::string& command, const std::string& arguments)
 
 std::optional<std::string> CQtFolderChooser::ChooseFolder(const std::string& title,
                                                           const std::string& proposal) {
-    const QString folder = QFileDialog::getExistingDirectory(m_parent, ToQt(title), ToQt(proposal));
-    if (folder.isEmpty()) {
+    QFileDialog dialog(m_parent, ToQt(title), ToQt(proposal));
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    if (ExecModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return std::nullopt;
     }
-    return FromQt(folder);
+    return FromQt(dialog.selectedFiles().front());
 }

@@ -5,6 +5,7 @@
 #include <QMessageBox>
 
 #include "gui/common/guithread.h"
+#include "gui/common/modaldialog.h"
 #include "gui/ops/splitpartsinput.h"
 
 QString ToQt(const std::string& text) {
@@ -51,10 +52,12 @@ MsgResult CQtUserDialogs::ShowMessage(const std::string& text, const std::string
         if (buttons == MsgButtons::YesNo) {
             box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
             box.setDefaultButton(QMessageBox::Yes);
-            return box.exec() == QMessageBox::Yes ? MsgResult::Yes : MsgResult::No;
+            ExecModal(box);
+            return box.clickedButton() == box.button(QMessageBox::Yes) ? MsgResult::Yes
+                                                                        : MsgResult::No;
         }
         box.setStandardButtons(QMessageBox::Ok);
-        box.exec();
+        ExecModal(box);
         return MsgResult::Ok;
     });
 }
@@ -65,9 +68,8 @@ std::optional<std::string> CQtUserDialogs::PromptValue(const std::string& prompt
         if (promptHook) {
             return promptHook(prompt, initial);
         }
-        CDlgSplitPartsInput dialog(ToQt(prompt), Owner(MsgOwner::MainWindow));
-        dialog.m_strValue = ToQt(initial);
-        if (dialog.exec() != QDialog::Accepted) {
+        CDlgSplitPartsInput dialog(ToQt(prompt), ToQt(initial), Owner(MsgOwner::MainWindow));
+        if (ExecModal(dialog) != QDialog::Accepted) {
             return std::nullopt;
         }
         return FromQt(dialog.m_strValue);

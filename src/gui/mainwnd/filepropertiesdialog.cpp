@@ -15,6 +15,7 @@
 #include "base/fileutil/fileutil.h"
 #include "base/ops/linebuffer.h"
 #include "gui/common/icons.h"
+#include "gui/common/modaldialog.h"
 #include "gui/common/qtports.h"
 
 namespace {
@@ -101,6 +102,6 @@ CFilePropertiesDialog::CFilePropertiesDialog(const QString& path, QWidget* paren
 
 bool ShowProperties(const QString& path, QWidget* parent) {
     CFilePropertiesDialog dialog(path, parent);
-    dialog.exec();
+    ExecModal(dialog);
     return true;
 }

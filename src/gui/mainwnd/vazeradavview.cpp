@@ -20,6 +20,7 @@
 #include "base/ops/linebuffer.h"
 #include "base/xml/xmlparser.h"
 #include "gui/common/icons.h"
+#include "gui/common/modaldialog.h"
 #include "gui/common/qtports.h"
 #include "gui/mainwnd/filepropertiesdialog.h"
 #include "gui/mainwnd/historycombo.h"
@@ -273,6 +274,8 @@ void CVazeradavView::RunSelectedOperation() {
     dialog.m_run.m_strSource = source;
     dialog.m_run.m_strTarget = target;
     dialog.m_run.m_strOperation = operation;
+    // Its own modal loop even in tests: the run's worker lives in it, and the dialog closes
+    // itself when the worker is done.
     dialog.exec();
 
     if (g_bOperationFailed) {
@@ -314,7 +317,7 @@ void CVazeradavView::OnBnClickedButtonSourceFileBrowse() {
     dialog.setNameFilters(
         {QStringLiteral("Text files (*.txt)"), QStringLiteral("All files (*.*)")});
     dialog.selectFile(ToQt(Settings::SourceBrowseFile.Read(store)));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+    if (ExecModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return;
     }
     // Several files may be picked; the source is one file: the first.
@@ -331,7 +334,7 @@ void CVazeradavView::OnBnClickedButtonTargetFileBrowse() {
     dialog.setNameFilters(
         {QStringLiteral("Text files (*.txt)"), QStringLiteral("All files (*.*)")});
     dialog.selectFile(ToQt(Settings::TargetBrowseFile.Read(store)));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+    if (ExecModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return;
     }
     const QString chosen = dialog.selectedFiles().front();
@@ -355,7 +358,8 @@ void CVazeradavView::ShowFileStatistics(CHistoryCombo* combo, const char* missin
         return;
     }
     CStatiscticDlg dialog(path, window());
-    dialog.exec();
+    dialog.Build();
+    ExecModal(dialog);
 }
 
 void CVazeradavView::OnSelectionChanged(QTreeWidgetItem* item) {

@@ -5,9 +5,10 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
-CDlgSplitPartsInput::CDlgSplitPartsInput(QString prompt, QWidget* parent)
+CDlgSplitPartsInput::CDlgSplitPartsInput(QString prompt, QString value, QWidget* parent)
     : QDialog(parent),
       m_strPrompt(std::move(prompt)),
+      m_strValue(std::move(value)),
       m_staticPrompt(new QLabel(QStringLiteral("On how many parts need to split file?"), this)),
       m_edit(new QLineEdit(this)) {
     setWindowTitle(QStringLiteral("Dialog"));
@@ -22,15 +23,12 @@ CDlgSplitPartsInput::CDlgSplitPartsInput(QString prompt, QWidget* parent)
     layout->addWidget(m_edit);
     layout->addWidget(buttons);
     setMinimumWidth(320);
-}
-
-int CDlgSplitPartsInput::exec() {
     // The field shows the value handed in; the prompt replaces the template text.
     m_edit->setText(m_strValue);
     m_edit->selectAll();
     m_staticPrompt->setText(m_strPrompt);
-    return QDialog::exec();
 }
+
 
 void CDlgSplitPartsInput::accept() {
     m_strValue = m_edit->text();

@@ -13,9 +13,8 @@ class CDlgSplitPartsInput final : public QDialog {
     Q_DISABLE_COPY_MOVE(CDlgSplitPartsInput)
 
 public:
-    explicit CDlgSplitPartsInput(QString prompt, QWidget* parent = nullptr);
+    CDlgSplitPartsInput(QString prompt, QString value, QWidget* parent = nullptr);
 
-    int exec() override;
     void accept() override;
 
     QString m_strPrompt;

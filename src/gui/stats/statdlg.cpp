@@ -10,6 +10,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "gui/common/modaldialog.h"
 #include "gui/common/qtports.h"
 
 CStatDlg::CStatDlg(CFilterSettings& settings, QWidget* parent)
@@ -87,5 +88,5 @@ void CStatDlg::accept() {
 
 bool CQtFilterDialog::Run(CFilterSettings& settings) {
     CStatDlg dialog(settings, m_parent);
-    return dialog.exec() == QDialog::Accepted;
+    return ExecModal(dialog) == QDialog::Accepted;
 }

@@ -76,23 +76,23 @@ QTextDocument* LoadReport(const QString& path) {
 
 }  // namespace
 
-int CStatiscticDlg::exec() {
-    if (!m_built) {
-        m_built = true;
-        bool ok = false;
-        RunAside([&] { ok = m_stats->BuildStatistics() && m_stats->WriteReport(); });
-        // A file without lines opens an empty window.
-        if (ok) {
-            m_view = new QTextBrowser(this);
-            m_view->setObjectName(QStringLiteral("report"));
-            m_view->setOpenLinks(false);
-            m_view->setOpenExternalLinks(false);
-            connect(m_view, &QTextBrowser::anchorClicked, this, &CStatiscticDlg::OnAnchorClicked);
-            layout()->addWidget(m_view);
-            ShowReport();
-        }
+void CStatiscticDlg::Build() {
+    if (m_built) {
+        return;
     }
-    return QDialog::exec();
+    m_built = true;
+    bool ok = false;
+    RunAside([&] { ok = m_stats->BuildStatistics() && m_stats->WriteReport(); });
+    if (!ok) {
+        return;
+    }
+    m_view = new QTextBrowser(this);
+    m_view->setObjectName(QStringLiteral("report"));
+    m_view->setOpenLinks(false);
+    m_view->setOpenExternalLinks(false);
+    connect(m_view, &QTextBrowser::anchorClicked, this, &CStatiscticDlg::OnAnchorClicked);
+    layout()->addWidget(m_view);
+    ShowReport();
 }
 
 void CStatiscticDlg::OnAnchorClicked(const QUrl& url) {

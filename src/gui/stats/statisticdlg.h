@@ -27,10 +27,12 @@ public:
 
     CStatistics& Statistics() { return *m_stats; }
     QTextBrowser* View() const { return m_view; }
-    // Where the report is written; the program folder's Stat.html unless set before exec().
+    // Where the report is written; the program folder's Stat.html unless set before Build().
     void SetReportPath(const QString& path);
 
-    int exec() override;
+    // Counts the file and lays out its report, once; the window then shows it. Without lines
+    // the window stays empty.
+    void Build();
 
 private:
     void OnAnchorClicked(const QUrl& url);

@@ -17,6 +17,7 @@
 #include "base/app/basedapp.h"
 #include "base/app/settings.h"
 #include "gui/common/icons.h"
+#include "gui/common/modaldialog.h"
 #include "gui/common/qtports.h"
 #include "gui/tools/hotkeyedit.h"
 #include "gui/tools/hotkeys.h"
@@ -47,7 +48,9 @@ DontAskAgainAnswer AskWithDontAskAgain(QWidget* parent, const std::string& text,
     auto* dontAsk = new QCheckBox(QStringLiteral("Don't ask me again"), &box);
     box.setCheckBox(dontAsk);
     DontAskAgainAnswer answer;
-    answer.button = box.exec() == QMessageBox::Yes ? MsgResult::Yes : MsgResult::No;
+    ExecModal(box);
+    answer.button =
+        box.clickedButton() == box.button(QMessageBox::Yes) ? MsgResult::Yes : MsgResult::No;
     answer.dontAskAgain = dontAsk->isChecked();
     return answer;
 }
@@ -304,7 +307,7 @@ void CExternalToolDlg::OnBrowse() {
     dialog.selectNameFilter(kProgramsFilter);
     dialog.setFilter(plain | QDir::Executable);
 #endif
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+    if (ExecModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return;
     }
     m_command->setText(QDir::toNativeSeparators(dialog.selectedFiles().front()));

@@ -23,6 +23,7 @@
 #include "base/app/basedapp.h"
 #include "base/app/settings.h"
 #include "base/trace/tracestrings.h"
+#include "gui/common/modaldialog.h"
 #include "gui/common/qtports.h"
 #include "gui/trace/guitracesink.h"
 #include "gui/trace/tracelistctrl.h"
@@ -195,7 +196,7 @@ CLogWindowView::CLogWindowView(CBasedApp& app, QWidget* parent)
         if (!m_list.GetFileName().empty()) {
             dialog.selectFile(ToQt(m_list.GetFileName()));
         }
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        if (ExecModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
             return std::nullopt;
         }
         return FromQt(dialog.selectedFiles().front());
@@ -328,7 +329,7 @@ void CLogWindowView::OnSet() {
 
 void CLogWindowView::OnNote() {
     CTraceNoteDlg dialog(this);
-    if (dialog.exec() == QDialog::Accepted) {
+    if (ExecModal(dialog) == QDialog::Accepted) {
         QString note = dialog.m_strNote;
         while (!note.isEmpty() && note.back().isSpace()) {
             note.chop(1);
@@ -377,7 +378,7 @@ void CLogWindowView::OnFilePrint() {
     QPrinter printer(QPrinter::HighResolution);
     QPrintDialog dialog(&printer, this);
     SetUpPrintDialog(dialog);
-    if (dialog.exec() == QDialog::Accepted) {
+    if (ExecModal(dialog) == QDialog::Accepted) {
         PrintEntries(printer, dialog.printRange() == QAbstractPrintDialog::Selection);
     }
 }
