@@ -53,4 +53,7 @@ for run in $(seq "$runs"); do
 done
 stop_busy
 echo "== $passed of $runs runs passed with two busy processes beside them"
-[ "$passed" -eq "$runs" ]
+if [ "$passed" -ne "$runs" ]; then
+    exit 1
+fi
+rm -rf "$logs"

@@ -62,7 +62,7 @@ start_display() {
     Xvfb -displayfd 3 -screen 0 "${screen_size}x24" -nolisten tcp -auth "$XAUTHORITY" \
         3>"$work/display" >"$work/xvfb-$attempt.log" 2>&1 &
     xvfb_pid=$!
-    for _ in $(seq 100); do
+    for _ in $(seq 50); do
         [ -s "$work/display" ] && break
         kill -0 "$xvfb_pid" 2>/dev/null || return 1
         sleep 0.1
@@ -95,11 +95,12 @@ unset QT_QPA_PLATFORM
 export QT_QPA_PLATFORM=xcb
 export VAZERADAV_HOME=$home XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work
 
-# The window named $1, visible, once it is there (a few seconds at most); fails the test when
-# the program ends or the window never comes.
+# The window named $1, visible, once it is there (within $2 tenths of a second, 15 s unless
+# told); status 2 when the program has ended, 1 when the window never came. Three tries at the
+# start and the run itself fit in the test's 60 s.
 find_window() {
     local id
-    for _ in $(seq 150); do
+    for _ in $(seq "${2:-150}"); do
         id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1 || true)
         if [ -n "$id" ]; then echo "$id"; return 0; fi
         kill -0 "$app_pid" 2>/dev/null || return 2
@@ -127,7 +128,7 @@ for attempt in 1 2 3; do
     if start_display; then
         "$program" >"$work/app.log" 2>&1 &
         app_pid=$!
-        main=$(find_window Vazeradav) && break
+        main=$(find_window Vazeradav 100) && break
         main=
         echo "try $attempt: the program did not open its window on $DISPLAY" >&2
     else
