@@ -5,10 +5,13 @@
 #include <deque>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <unistd.h>
 
 #include "base/app/basedapp.h"
 #include "base/app/programfolder.h"
@@ -19,13 +22,14 @@
 #include "base/ops/runner.h"
 #include "cli/cliargs.h"
 #include "cli/cliports.h"
+#include "cli/runwatch.h"
 #include "cli/statscommand.h"
 
 namespace {
 
 constexpr const char* kUsage =
     "Usage:\n"
-    "  vazeradav-cli run [--answer TEXT]... [--clipboard-file FILE] [--home DIR]\n"
+    "  vazeradav-cli run [--answer TEXT]... [--clipboard-file FILE] [--home DIR] [--quiet]\n"
     "                    OPERATION SOURCE TARGET\n"
     "  vazeradav-cli stats [--filter MODE,KIND,VALUE[,with]] [--command C]... [--html FILE]\n"
     "                      [--home DIR] FILE\n"
@@ -42,6 +46,9 @@ constexpr const char* kHelp =
     "           Each question the operation asks takes the next --answer; with none left it\n"
     "           is cancelled. Messages are printed as \"[caption] text\".\n"
     "           --clipboard-file FILE   the text \"Copy to Clipboard\" finds on the clipboard\n"
+    "           --quiet   no progress and no summary on standard error (progress is shown\n"
+    "                     only when standard error is a terminal)\n"
+    "           Ctrl+C (SIGINT) or SIGTERM stops the run: targets stay as they were.\n"
     "stats      prints the statistics of FILE and writes the HTML report. Each --command is\n"
     "           a click on a report link: 0 on alphabet, 1 on amount, 2 filter, 3 cancel\n"
     "           filter. --filter gives the settings of the next filter: MODE more, less or\n"
@@ -50,7 +57,8 @@ constexpr const char* kHelp =
     "catalogue  prints the operations tree of a Tools.xml (default: the program folder's).\n"
     "--home DIR uses DIR as the program folder.\n"
     "\n"
-    "Exit status: 0 success, 1 the operation failed, 2 usage error.\n";
+    "Exit status: 0 success, 1 the operation failed, 2 usage error, 130 or 143 a run stopped\n"
+    "by SIGINT or SIGTERM.\n";
 
 int UsageError(const std::string& message) {
     return ::UsageError(message, kUsage);
@@ -65,7 +73,22 @@ bool ReadFileText(const std::string& path, std::string& text) {
     return !in.bad();
 }
 
-int CommandRun(const std::vector<std::string>& args) {
+// Takes a flag out of the arguments (before any "--"); true when it was there.
+bool TakeFlag(std::vector<std::string>& args, std::string_view flag) {
+    bool found = false;
+    for (auto it = args.begin(); it != args.end() && *it != "--";) {
+        if (*it == flag) {
+            it = args.erase(it);
+            found = true;
+        } else {
+            ++it;
+        }
+    }
+    return found;
+}
+
+int CommandRun(std::vector<std::string> args) {
+    const bool quiet = TakeFlag(args, "--quiet");
     std::deque<std::string> answers;
     std::string clipboardFile;
     bool haveClipboard = false;
@@ -107,9 +130,22 @@ int CommandRun(const std::vector<std::string>& args) {
     run.m_strSource = positional[1];
     run.m_strTarget = positional[2];
     g_bOperationFailed = 0;
-    CProgressThread worker(&run);
-    worker.Start();
-    worker.Join();
+    {
+        CStopOnSignals stopOnSignals(run);
+        std::unique_ptr<CProgressLine> progress;
+        if (!quiet && ::isatty(STDERR_FILENO)) {
+            progress = std::make_unique<CProgressLine>(run, stderr);
+        }
+        CProgressThread worker(&run);
+        worker.Start();
+        worker.Join();
+    }
+    if (!quiet && !run.m_strSummary.empty()) {
+        std::fprintf(stderr, "%s\n", run.m_strSummary.c_str());
+    }
+    if (run.m_bStopped && CStopOnSignals::Received() != 0) {
+        return 128 + CStopOnSignals::Received();
+    }
     return g_bOperationFailed ? kExitFailed : kExitOk;
 }
 

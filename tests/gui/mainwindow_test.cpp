@@ -1,9 +1,13 @@
 // The main window driven through its real widgets.
 
+#include <QClipboard>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QStatusBar>
+#include <QTableView>
 #include <QTextBrowser>
 #include <QThreadPool>
 #include <QTreeWidget>
@@ -14,6 +18,7 @@
 #include "gui/mainwnd/filepropertiesdialog.h"
 #include "gui/mainwnd/historycombo.h"
 #include "gui/mainwnd/xmltreectrl.h"
+#include "gui/ops/findresultswindow.h"
 #include "gui/ops/progressdialog.h"
 #include "gui/ops/splitpartsinput.h"
 #include "gui/stats/statisticdlg.h"
@@ -136,28 +141,37 @@ private slots:
         env.View()->Tree()->setCurrentItem(
             FindItem(env.View()->Tree(), QStringLiteral("Sort lines by text")));
         env.View()->RunButton()->click();
-        QCOMPARE(env.messages,
-                 std::vector<std::string>{"Can't load file" + env.Path("missing.txt")});
+        QCOMPARE(env.messages, std::vector<std::string>{"Can't load file" + env.Path("missing.txt") +
+                                                        "\nNo such file or directory"});
         const std::string history = env.History();
         QVERIFY(history.find("Begin operation") != std::string::npos);
         QVERIFY(history.find("End operation") == std::string::npos);
         QCOMPARE(g_bOperationFailed.load(), 0);  // cleared for the next run
     }
 
-    void progressDialogIgnoresEscapeAndStopOnlyRenames() {
+    void stopEndsTheRunAndLeavesTheTargetAsItWas() {
         Environment env;
         QVERIFY(env.Start());
         testutil::WriteFile(env.Path("in.txt"), "banana\r\ncab\r\n");
+        testutil::WriteFile(env.Path("out.txt"), "old\r\n");
         SetPaths(env.View(), env.Path("in.txt"), env.Path("out.txt"));
         env.View()->Tree()->setCurrentItem(
             FindItem(env.View()->Tree(), QStringLiteral("Sort lines by symbols")));
         env.answers = {"ab"};
         QString titleAfterStop;
+        QString phase;
+        int barMaximum = -1;
+        int barValue = -1;
         bool stillOpenAfterEscape = false;
-        // The prompt comes from the worker while the progress dialog is open.
+        // The prompt comes from the worker while the progress dialog is open, once the source
+        // has been read.
         env.onPrompt = [&] {
             auto* progress = qobject_cast<CProgressDialog*>(QApplication::activeModalWidget());
             QVERIFY(progress);
+            progress->ShowProgress();
+            phase = progress->findChild<QLabel*>(QStringLiteral("phase"))->text();
+            barMaximum = progress->findChild<QProgressBar*>()->maximum();
+            barValue = progress->findChild<QProgressBar*>()->value();
             QTest::keyClick(progress, Qt::Key_Escape);
             QTest::keyClick(progress, Qt::Key_Return);
             progress->close();
@@ -166,13 +180,82 @@ private slots:
             titleAfterStop = progress->windowTitle();
         };
         env.View()->RunButton()->click();
+        // A determinate bar: all of the source was read.
+        QCOMPARE(phase, QStringLiteral("Reading"));
+        QCOMPARE(barMaximum, 1000);
+        QCOMPARE(barValue, 1000);
         QVERIFY(stillOpenAfterEscape);
         QCOMPARE(titleAfterStop, QStringLiteral("Stopping ..."));
         QCOMPARE(env.prompts, std::vector<std::string>{"Enter symbols"});
-        // The operation still completed, and the dialog closed by itself.
-        QCOMPARE(testutil::ReadFile(env.Path("out.txt")), std::string("cab\r\nbanana\r\n"));
+        // The run was abandoned: the target is as it was, and no temporary file is left.
+        QCOMPARE(testutil::ReadFile(env.Path("out.txt")), std::string("old\r\n"));
+        QCOMPARE(QDir(env.dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 3);
         QVERIFY(QApplication::activeModalWidget() == nullptr);
+        QCOMPARE(env.messages, std::vector<std::string>{"Operation stopped"});
+        QCOMPARE(env.captions, std::vector<std::string>{"Information"});
+        const std::string history = env.History();
+        QVERIFY(history.find("> End operation : Sort lines by symbols (stopped)\r\n") !=
+                std::string::npos);
+        QCOMPARE(env.Frame()->statusBar()->currentMessage(),
+                 QStringLiteral("Sort lines by symbols: stopped"));
+        QCOMPARE(g_bOperationFailed.load(), 0);  // cleared for the next run
+    }
+
+    void findListsItsHitsInOneWindow() {
+        Environment env;
+        QVERIFY(env.Start());
+        testutil::WriteFile(env.Path("in.txt"), "a cat here\r\nno\r\ncatalogue\r\nthe cat\r\n");
+        SetPaths(env.View(), env.Path("in.txt"), env.Path("out.txt"));
+        env.View()->Tree()->setCurrentItem(FindItem(env.View()->Tree(), QStringLiteral("Find a word")));
+        env.answers = {"cat"};
+        env.View()->RunButton()->click();
+        // One box for the run, none per hit.
         QCOMPARE(env.messages, std::vector<std::string>{"Operation complete"});
+        CFindResultsWindow* results = env.app->QtDialogs().FindResults();
+        QVERIFY(results);
+        QVERIFY(results->isVisible());
+        CFindResultsModel& model = results->Model();
+        QCOMPARE(model.rowCount(), 3);
+        const struct {
+            int line;
+            bool word;
+            const char* text;
+            const char* message;
+        } expected[] = {
+            {1, true, "a cat here", "Finded word on line0"},
+            {3, false, "catalogue", "Fended charline on line2"},
+            {4, false, "the cat", "Fended charline on line3"},
+        };
+        for (int row = 0; row < 3; ++row) {
+            QCOMPARE(model.Row(row).line, expected[row].line);
+            QCOMPARE(model.Row(row).wholeWord, expected[row].word);
+            QCOMPARE(model.Row(row).text, QString::fromLatin1(expected[row].text));
+            QCOMPARE(model.Row(row).message, QString::fromLatin1(expected[row].message));
+        }
+        QVERIFY(results->findChild<QLabel*>(QStringLiteral("heading"))
+                    ->text()
+                    .endsWith(QStringLiteral(": 3 hits")));
+        QVERIFY(env.Frame()->statusBar()->currentMessage().startsWith(
+            QStringLiteral("Find: 4 lines read, 0 written, 3 hits in ")));
+
+        // Copy takes the chosen rows, or all; Save writes them.
+        results->View()->selectRow(1);
+        results->Copy();
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("3\tinside a word\tcatalogue\n"));
+        results->View()->clearSelection();
+        const QString saved = QString::fromStdString(env.Path("hits.txt"));
+        env.modals.Expect<QFileDialog>(
+            [&](QFileDialog& dialog) { guitest::ChooseFile(dialog, saved); });
+        QVERIFY(results->Save());
+        QCOMPARE(testutil::ReadFile(saved.toStdString()),
+                 std::string("1\tword\ta cat here\r\n3\tinside a word\tcatalogue\r\n"
+                             "4\tinside a word\tthe cat\r\n"));
+
+        // The next run starts a new list.
+        testutil::WriteFile(env.Path("in.txt"), "cat\r\n");
+        env.answers = {"cat"};
+        env.View()->RunButton()->click();
+        QCOMPARE(model.rowCount(), 1);
     }
 
     void promptFromTheWorkerUsesTheRealDialog() {

@@ -1,29 +1,42 @@
+#include <algorithm>
 #include <string>
 
 #include "base/app/basedapp.h"
 #include "base/ops/linebuffer.h"
 #include "base/ops/linehashset.h"
 #include "base/ops/operationtargets.h"
+#include "base/ops/runcontrol.h"
 #include "base/ops/targetwriter.h"
 #include "base/ops/textoperations.h"
 
 bool CTextOperations::DedupeStrings(std::string source, std::string target) {
-    if (!LoadFileLines(source)) {
-        CBasedApp::AppMessageBox("Can't load file" + source);
-        g_bOperationFailed = 1;
+    if (!LoadSource(source)) {
         return false;
     }
     // The distinct lines move to the front of the buffer in order of first occurrence; the set
     // is gone before the writing starts, so only the file and its line views stay in memory.
-    const size_t distinct = CompactDistinctLines(g_pLines, static_cast<size_t>(g_nLineCount));
+    const size_t total = static_cast<size_t>(g_nLineCount);
+    const size_t distinct = CompactDistinctLines(g_pLines, total, Control());
 
     CTargetWriter writer;
     if (!OpenOperationTarget(writer, target)) {
         return false;
     }
-    for (size_t i = 0; i < distinct; ++i) {
-        writer.Write(g_pLines[i]);
-        writer.Write("\n", 1);
+    CRunControl* control = Control();
+    BeginPhase(control, CRunControl::Phase::Writing, distinct);
+    constexpr size_t kSlice = size_t{1} << 16;
+    for (size_t begin = 0; begin < distinct; begin += kSlice) {
+        CheckStop(control);
+        const size_t end = std::min(distinct, begin + kSlice);
+        for (size_t i = begin; i < end; ++i) {
+            writer.Write(g_pLines[i]);
+            writer.Write("\n", 1);
+        }
+        AddProgress(control, end - begin);
+    }
+    if (control) {
+        control->CountWritten(distinct);
+        control->SetOutcome(total - distinct, "duplicates removed");
     }
     if (!writer.Commit()) {
         // The runner shows this and flags the run; the old target is untouched.
@@ -34,18 +47,15 @@ bool CTextOperations::DedupeStrings(std::string source, std::string target) {
 }
 
 bool CTextOperations::RevertStrings(std::string source, std::string target) {
-    if (!LoadFileLines(source)) {
-        CBasedApp::AppMessageBox("Can't load file" + source);
-        g_bOperationFailed = 1;
+    if (!LoadSource(source)) {
         return false;
     }
     CTargetWriter writer;
     if (!OpenOperationTarget(writer, target)) {
         return false;
     }
-    for (int32_t i = g_nLineCount - 1; i >= 0; --i) {
-        writer.WriteLine(g_pLines[i]);
-    }
+    std::reverse(g_pLines, g_pLines + g_nLineCount);
+    WriteLines(writer, g_pLines, static_cast<size_t>(g_nLineCount));
     if (!CommitOperationTarget(writer, target)) {
         return false;
     }

@@ -1,15 +1,18 @@
 #include "base/ops/linebuffer.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <limits>
 #include <new>
+#include <system_error>
 #include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/ops/runcontrol.h"
 #include "base/ops/targetwriter.h"
 
 std::string_view* g_pLines = nullptr;
@@ -40,20 +43,14 @@ private:
     int m_fd;
 };
 
-int OpenForReading(const std::string& path) {
-    if (path.empty()) {
-        return -1;
+void SetWhy(std::string* why, std::string text) {
+    if (why) {
+        *why = std::move(text);
     }
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        return -1;
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
+}
+
+std::string ReasonOf(int error) {
+    return std::generic_category().message(error);
 }
 
 // Reads up to `size` bytes; returns the number read, or -1 on a read error.
@@ -75,41 +72,61 @@ ssize_t ReadFully(int fd, char* buffer, size_t size) {
     return static_cast<ssize_t>(done);
 }
 
-// Reads the whole file into one block. Regular files are read in one go at their size; pipes and
-// devices grow the block as they deliver.
-bool ReadWholeFile(const std::string& path, BigArray<char>& data, size_t& size) {
-    CFd fd(OpenForReading(path));
+// Reads the whole file into one block, in slices small enough that a stop request is seen
+// within milliseconds. Regular files are read at their size; pipes grow the block as they
+// deliver.
+bool ReadWholeFile(const std::string& path, BigArray<char>& data, size_t& size,
+                   CRunControl* control, std::string* why) {
+    CFd fd(OpenSourceFile(path, why));
     if (fd.get() < 0) {
         return false;
     }
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0) {
+        SetWhy(why, ReasonOf(errno));
         return false;
     }
+    constexpr size_t kSlice = size_t{8} << 20;
     try {
         if (S_ISREG(st.st_mode)) {
             const size_t expected = static_cast<size_t>(st.st_size);
 #ifdef POSIX_FADV_SEQUENTIAL
             ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
 #endif
+            BeginPhase(control, CRunControl::Phase::Reading, expected);
             data = MakeBigArray<char>(expected + 1);
-            const ssize_t n = ReadFully(fd.get(), data.get(), expected);
-            if (n < 0) {
-                return false;
+            size_t done = 0;
+            while (done < expected) {
+                CheckStop(control);
+                const size_t want = std::min(kSlice, expected - done);
+                const ssize_t n = ReadFully(fd.get(), data.get() + done, want);
+                if (n < 0) {
+                    SetWhy(why, ReasonOf(errno));
+                    return false;
+                }
+                done += static_cast<size_t>(n);
+                AddProgress(control, static_cast<uint64_t>(n));
+                if (static_cast<size_t>(n) < want) {
+                    break;  // the file shrank while it was read
+                }
             }
-            size = static_cast<size_t>(n);
             // A file that grew while it was read keeps the size it had when opened.
+            size = done;
             return true;
         }
+        BeginPhase(control, CRunControl::Phase::Reading, 0);
         std::vector<char> grown;
         for (;;) {
+            CheckStop(control);
             const size_t old = grown.size();
             grown.resize(old + kChunk);
             const ssize_t n = ReadFully(fd.get(), grown.data() + old, kChunk);
             if (n < 0) {
+                SetWhy(why, ReasonOf(errno));
                 return false;
             }
             grown.resize(old + static_cast<size_t>(n));
+            AddProgress(control, static_cast<uint64_t>(n));
             if (static_cast<size_t>(n) < kChunk) {
                 break;
             }
@@ -120,6 +137,7 @@ bool ReadWholeFile(const std::string& path, BigArray<char>& data, size_t& size) 
         return true;
     } catch (const std::bad_alloc&) {
         data.reset();
+        SetWhy(why, ReasonOf(ENOMEM));
         return false;
     }
 }
@@ -177,18 +195,60 @@ void FillLines(const char* data, size_t size, std::string_view* lines) {
 
 }  // namespace
 
-bool ReadLineSet(const std::string& path, CLineSet& out) {
+int OpenSourceFile(const std::string& path, std::string* why) {
+    if (path.empty()) {
+        SetWhy(why, ReasonOf(ENOENT));
+        return -1;
+    }
+    // Devices and sockets are refused before they are opened: opening one can block or act,
+    // and reading /dev/zero would never end.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        SetWhy(why, ReasonOf(errno));
+        return -1;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        SetWhy(why, ReasonOf(EISDIR));
+        return -1;
+    }
+    if (!S_ISREG(st.st_mode) && !S_ISFIFO(st.st_mode)) {
+        SetWhy(why, "Not a regular file or a pipe");
+        return -1;
+    }
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        SetWhy(why, ReasonOf(errno));
+        return -1;
+    }
+    // The name may have been replaced between the look and the open.
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0 || (!S_ISREG(opened.st_mode) && !S_ISFIFO(opened.st_mode))) {
+        ::close(fd);
+        SetWhy(why, "Not a regular file or a pipe");
+        return -1;
+    }
+    return fd;
+}
+
+bool IsPipe(const std::string& path) {
+    struct stat st {};
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode);
+}
+
+bool ReadLineSet(const std::string& path, CLineSet& out, CRunControl* control, std::string* why) {
     out = CLineSet{};
     BigArray<char> data;
     size_t size = 0;
-    if (!ReadWholeFile(path, data, size)) {
+    if (!ReadWholeFile(path, data, size, control, why)) {
         return false;
     }
     if (const void* eof = std::memchr(data.get(), kCtrlZ, size)) {
         size = static_cast<size_t>(static_cast<const char*>(eof) - data.get());
     }
+    CheckStop(control);
     const size_t count = CountLines(data.get(), size);
     if (count > static_cast<size_t>(std::numeric_limits<int32_t>::max())) {
+        SetWhy(why, "The file has too many lines");
         return false;
     }
     try {
@@ -197,8 +257,10 @@ bool ReadLineSet(const std::string& path, CLineSet& out) {
             FillLines(data.get(), size, out.lines.get());
         }
     } catch (const std::bad_alloc&) {
+        SetWhy(why, ReasonOf(ENOMEM));
         return false;
     }
+    CheckStop(control);
     out.data = std::move(data);
     out.size = size;
     out.count = static_cast<int32_t>(count);
@@ -206,7 +268,7 @@ bool ReadLineSet(const std::string& path, CLineSet& out) {
 }
 
 int32_t CountFileLines(std::string path) {
-    CFd fd(OpenForReading(path));
+    CFd fd(OpenSourceFile(path, nullptr));
     if (fd.get() < 0) {
         return 0;
     }
@@ -240,10 +302,21 @@ int32_t CountFileLines(std::string path) {
 }
 
 bool LoadFileLines(std::string path) {
+    return LoadFileLines(path, nullptr, nullptr);
+}
+
+bool LoadFileLines(const std::string& path, CRunControl* control, std::string* why) {
     FreeFileLines();
     CLineSet set;
-    if (!ReadLineSet(path, set) || set.count == 0) {
+    if (!ReadLineSet(path, set, control, why)) {
         return false;
+    }
+    if (set.count == 0) {
+        SetWhy(why, "The file is empty");
+        return false;
+    }
+    if (control) {
+        control->CountRead(static_cast<uint64_t>(set.count));
     }
     g_loaded = std::move(set);
     g_pLines = g_loaded.lines.get();

@@ -9,6 +9,7 @@
 
 #include "base/ops/bigarray.h"
 
+class CRunControl;
 class CTargetWriter;
 
 // The one line buffer of the process: the lines of the last loaded file, without line ends.
@@ -23,10 +24,14 @@ extern int32_t g_nLineCount;        // keeps its last value after the buffer is 
 // the front end after the run.
 extern std::atomic<int32_t> g_bOperationFailed;
 
-// Number of lines of the file; 0 when it cannot be opened (the same as for an empty file).
+// Number of lines of the file; 0 when it cannot be opened (the same as for an empty file) or is
+// neither a regular file nor a pipe.
 int32_t CountFileLines(std::string path);
 // Frees the buffer, then loads every line. False when the file has no lines or cannot be read.
 bool LoadFileLines(std::string path);
+// The same for a run: reading can be stopped (CRunStopped is thrown) and shows its progress, and
+// a failure says why in `why` ("Permission denied", "The file is empty", ...).
+bool LoadFileLines(const std::string& path, CRunControl* control, std::string* why);
 // Writes every line followed by CR LF, replacing the file only once all was written. False
 // when the file cannot be written. The buffer stays loaded.
 bool SaveFileLines(std::string path);
@@ -42,9 +47,17 @@ struct CLineSet {
     int32_t count = 0;
 };
 
-// Reads a file by the line model. False when it cannot be opened or read, or is too large for
-// the line count. An empty file gives a set of 0 lines and true.
-bool ReadLineSet(const std::string& path, CLineSet& out);
+// Reads a file by the line model. False when it cannot be opened or read, is neither a regular
+// file nor a pipe (a device would never end), or is too large for the line count; `why` then
+// tells the reason. An empty file gives a set of 0 lines and true.
+bool ReadLineSet(const std::string& path, CLineSet& out, CRunControl* control = nullptr,
+                 std::string* why = nullptr);
+
+// Opens a file for reading as the operations do: regular files and pipes only. Returns the
+// descriptor, or -1 with the reason in `why`.
+int OpenSourceFile(const std::string& path, std::string* why);
+// Whether the path names a pipe: such a source can be read only once.
+bool IsPipe(const std::string& path);
 // Takes the loaded lines out of the line buffer (which becomes empty); an empty set when nothing
 // is loaded.
 CLineSet TakeFileLines();

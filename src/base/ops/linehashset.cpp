@@ -5,6 +5,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "base/ops/runcontrol.h"
+
 namespace {
 
 constexpr uint64_t kSeed0 = 0x9e3779b97f4a7c15ull;
@@ -138,7 +140,8 @@ bool CLineHashSet::Contains(std::string_view line) const {
     }
 }
 
-size_t CompactDistinctLines(std::string_view* lines, size_t count) {
+size_t CompactDistinctLines(std::string_view* lines, size_t count, CRunControl* control) {
+    BeginPhase(control, CRunControl::Phase::Hashing, count);
     if (count == 0) {
         return 0;
     }
@@ -152,7 +155,12 @@ size_t CompactDistinctLines(std::string_view* lines, size_t count) {
         set.Prefetch(hashes[i]);
     }
     size_t kept = 0;
+    constexpr size_t kCheckEvery = size_t{1} << 16;
     for (size_t i = 0; i < count; ++i) {
+        if (i % kCheckEvery == 0 && i > 0) {
+            CheckStop(control);
+            AddProgress(control, kCheckEvery);
+        }
         const uint64_t hash = hashes[i % kAhead];
         if (i + kAhead < count) {
             // Not yet overwritten: kept never passes i.

@@ -5,6 +5,8 @@
 #include <memory>
 #include <string_view>
 
+class CRunControl;
+
 // 64-bit hash of a line's bytes; equal lines give equal hashes.
 uint64_t HashLine(std::string_view line);
 
@@ -47,4 +49,6 @@ private:
 
 // Moves the first occurrence of every distinct line to the front of the array, keeping their
 // order, and returns how many there are. Lines are equal only when they are equal byte for byte.
-size_t CompactDistinctLines(std::string_view* lines, size_t count);
+// With a run's control, a stop request ends it early with CRunStopped.
+size_t CompactDistinctLines(std::string_view* lines, size_t count,
+                            CRunControl* control = nullptr);

@@ -1,6 +1,8 @@
 #include "base/ops/runner.h"
 
+#include <chrono>
 #include <exception>
+#include <memory>
 #include <new>
 #include <utility>
 
@@ -8,6 +10,8 @@
 #include "base/app/crashhandler.h"
 #include "base/ops/linebuffer.h"
 #include "base/ops/textoperations.h"
+#include "base/trace/logger.h"
+#include "base/trace/traceevent.h"
 
 namespace {
 
@@ -55,6 +59,8 @@ void CProgressThread::Join() {
 void CProgressThread::Run() {
     CTextOperations operations(m_pDialog, this);
     const std::string& name = m_pDialog->m_strOperation;
+    const auto started = std::chrono::steady_clock::now();
+    const int32_t failedBefore = g_bOperationFailed;
     try {
         const Dispatch* match = nullptr;
         for (const Dispatch& d : kDispatch) {
@@ -70,6 +76,20 @@ void CProgressThread::Run() {
             CBasedApp::ErrorMessage("Unknown operation: " + name);
             g_bOperationFailed = 1;
         }
+    } catch (const CRunStopped&) {
+        // Everything the operation had open was released on the way here: its temporary files
+        // are gone and its targets are as they were. Parts of a split already in place stay.
+        std::string text = "Operation stopped";
+        const std::vector<std::string> kept = m_pDialog->m_control.Committed();
+        if (!kept.empty()) {
+            text += "\nThese files were already complete and stay:";
+            for (const std::string& path : kept) {
+                text += "\n" + path;
+            }
+        }
+        m_pDialog->m_bStopped = true;
+        g_bOperationFailed = 1;
+        CBasedApp::InfoMessage(text);
     } catch (const std::string& text) {
         // The operation stopped half-way: whatever it wrote was not committed, so the run
         // failed and must not be reported as complete.
@@ -84,6 +104,11 @@ void CProgressThread::Run() {
     }
     // Lines left behind by a failure are not needed any more and may be large.
     FreeFileLines();
+    if (!m_pDialog->m_bStopped && g_bOperationFailed == failedBefore && failedBefore == 0) {
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
+        m_pDialog->m_strSummary = m_pDialog->m_control.Summary(name, took.count());
+        g_Logger.AddEvent(std::make_unique<TraceComment>(-1, m_pDialog->m_strSummary));
+    }
     m_pDialog->m_bFinished = 1;
     if (m_onFinished) {
         m_onFinished();

@@ -6,7 +6,10 @@
 #include <string>
 #include <thread>
 
-// The record of one run: what the progress dialog hands its worker.
+#include "base/ops/runcontrol.h"
+
+// The record of one run: what the progress dialog hands its worker, and what the worker hands
+// back.
 class CProgressRun {
 public:
     std::string m_strCaption;
@@ -14,6 +17,13 @@ public:
     std::string m_strTarget;
     std::string m_strOperation;  // the catalogue node's "operation" text
     std::atomic<int32_t> m_bFinished{0};
+    // Stop requests and progress, from the front end to the worker and back.
+    CRunControl m_control;
+    // Set when the run ended because it was asked to stop.
+    std::atomic<bool> m_bStopped{false};
+    // One line about what a successful run did, for the status bar and the trace log; written
+    // by the worker before m_bFinished is set.
+    std::string m_strSummary;
 };
 
 // The names the runner knows, in the order it compares them.
@@ -25,9 +35,10 @@ inline constexpr const char* kOperationNames[] = {
 };
 
 // The worker of one run: picks the operation by its exact name and runs it. A text exception
-// from the file layer is shown with ErrorMessage. When the operation has returned, the run is
-// marked finished and `onFinished` is called on the worker thread (the GUI posts its close
-// request from there).
+// from the file layer is shown with ErrorMessage. A stop request ends the operation where it is:
+// its temporary files go, its targets stay as they were, "Operation stopped" is shown and the
+// run is flagged as failed. When the operation has returned, the run is marked finished and
+// `onFinished` is called on the worker thread (the GUI posts its close request from there).
 class CProgressThread final {
 public:
     explicit CProgressThread(CProgressRun* dialog, std::function<void()> onFinished = {});

@@ -5,7 +5,9 @@
 #include "base/app/basedapp.h"
 #include "base/ops/bigarray.h"
 #include "base/ops/linebuffer.h"
+#include "base/ops/runcontrol.h"
 #include "base/ops/stringsort.h"
+#include "base/ops/targetwriter.h"
 #include "base/ops/textoperations.h"
 
 std::string g_strSortSymbols;
@@ -43,30 +45,15 @@ uint32_t WeightedCount(std::string_view line, const std::array<uint32_t, 256>& w
     return sum;
 }
 
-enum class FailureMessages { Shown, Silent };
-
 // Sorts the line buffer by a key computed once per line; the order follows the comparator of
 // that key.
 template <typename KeyFunction>
-void SortBufferByKey(const KeyFunction& key) {
+void SortBufferByKey(const KeyFunction& key, CRunControl* control) {
     const size_t n = static_cast<size_t>(g_nLineCount);
     auto keys = MakeBigArray<uint32_t>(n);
+    CheckStop(control);
     ComputeLineKeys(g_pLines, keys.get(), n, key);
-    SortLinesByKey(g_pLines, keys.get(), n);
-}
-
-// Saves the sorted buffer to the target and frees it; on failure shows "Can't save file" when
-// asked to and flags the run.
-bool SaveSorted(const std::string& target, FailureMessages messages) {
-    if (!SaveFileLines(target)) {
-        if (messages == FailureMessages::Shown) {
-            CBasedApp::AppMessageBox("Can't save file" + target);
-        }
-        g_bOperationFailed = 1;
-        return false;
-    }
-    FreeFileLines();
-    return true;
+    SortLinesByKey(g_pLines, keys.get(), n, control);
 }
 
 }  // namespace
@@ -102,39 +89,53 @@ int CompareSymbolCount(std::string_view a, std::string_view b) {
     return Sign(static_cast<long long>(CountSymbols(a)) - CountSymbols(b));
 }
 
+bool CTextOperations::SaveSorted(const std::string& target) {
+    CTargetWriter writer;
+    if (writer.Open(target)) {
+        WriteLines(writer, g_pLines, static_cast<size_t>(g_nLineCount));
+        if (writer.Commit()) {
+            FreeFileLines();
+            return true;
+        }
+    }
+    // Whether the target could not be created or not be written, the sorts say they could not
+    // save it.
+    CBasedApp::AppMessageBox("Can't save file" + target + "\n" + writer.ErrorText());
+    g_bOperationFailed = 1;
+    return false;
+}
+
 bool CTextOperations::QuickSortInMemory(std::string source, std::string target) {
-    if (!LoadFileLines(source)) {
-        CBasedApp::AppMessageBox("Can't load file" + source);
-        g_bOperationFailed = 1;
+    if (!LoadSource(source)) {
         return false;
     }
-    SortLinesByText(g_pLines, static_cast<size_t>(g_nLineCount));
-    return SaveSorted(target, FailureMessages::Shown);
+    SortLinesByText(g_pLines, static_cast<size_t>(g_nLineCount), Control());
+    return SaveSorted(target);
 }
 
 bool CTextOperations::QuickSortInMemory1(std::string source, std::string target) {
-    if (!LoadFileLines(source)) {
-        g_bOperationFailed = 1;
+    if (!LoadSource(source)) {
         return false;
     }
-    SortBufferByKey([](std::string_view line) {
-        return static_cast<uint32_t>(std::min<size_t>(line.size(), UINT32_MAX));
-    });
-    return SaveSorted(target, FailureMessages::Silent);
+    SortBufferByKey(
+        [](std::string_view line) {
+            return static_cast<uint32_t>(std::min<size_t>(line.size(), UINT32_MAX));
+        },
+        Control());
+    return SaveSorted(target);
 }
 
 bool CTextOperations::QuickSortInMemory2(std::string source, std::string target) {
-    if (!LoadFileLines(source)) {
-        g_bOperationFailed = 1;
+    if (!LoadSource(source)) {
         return false;
     }
-    SortBufferByKey([](std::string_view line) { return static_cast<uint32_t>(CountWords(line)); });
-    return SaveSorted(target, FailureMessages::Silent);
+    SortBufferByKey([](std::string_view line) { return static_cast<uint32_t>(CountWords(line)); },
+                    Control());
+    return SaveSorted(target);
 }
 
 bool CTextOperations::QuickSortInMemory3(std::string source, std::string target) {
-    if (!LoadFileLines(source)) {
-        g_bOperationFailed = 1;
+    if (!LoadSource(source)) {
         return false;
     }
     const auto symbols = CBasedApp::CurrentDialogs().PromptValue("Enter symbols", "");
@@ -144,6 +145,7 @@ bool CTextOperations::QuickSortInMemory3(std::string source, std::string target)
     }
     g_strSortSymbols = *symbols;
     const auto weight = SymbolWeights(g_strSortSymbols);
-    SortBufferByKey([&weight](std::string_view line) { return WeightedCount(line, weight); });
-    return SaveSorted(target, FailureMessages::Silent);
+    SortBufferByKey([&weight](std::string_view line) { return WeightedCount(line, weight); },
+                    Control());
+    return SaveSorted(target);
 }

@@ -2,10 +2,13 @@
 #include <cstdint>
 #include <filesystem>
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
 #include <vector>
+
+#include <sys/stat.h>
 
 #include "base/app/basedapp.h"
 #include "base/fileutil/fileutil.h"
@@ -15,6 +18,7 @@
 #include "base/ops/linehashset.h"
 #include "base/ops/linereader.h"
 #include "base/ops/operationtargets.h"
+#include "base/ops/runcontrol.h"
 #include "base/ops/targetwriter.h"
 #include "base/ops/textoperations.h"
 
@@ -29,25 +33,42 @@ bool HasTxtExtension(const std::string& path) {
     return lower(ext[0]) == 't' && lower(ext[1]) == 'x' && lower(ext[2]) == 't';
 }
 
-// Whether two paths name the same file: the same device and file number when both exist, else
-// the same path once links and dots are resolved.
-bool SameFile(const std::string& a, const std::string& b) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    const bool same = fs::equivalent(a, b, ec);
-    if (!ec) {
-        return same;
+// What makes a file itself, whatever its name: two names with the same identity are one file.
+struct FileIdentity {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    bool regular = false;
+    bool operator==(const FileIdentity& other) const {
+        return device == other.device && inode == other.inode;
     }
-    std::error_code ecA, ecB;
-    const fs::path canonicalA = fs::weakly_canonical(a, ecA);
-    const fs::path canonicalB = fs::weakly_canonical(b, ecB);
-    return !ecA && !ecB && canonicalA == canonicalB;
+};
+
+// The identity of the file a path names (links followed); nothing when it does not exist.
+std::optional<FileIdentity> IdentityOf(const std::string& path) {
+    struct stat st {};
+    if (path.empty() || ::stat(path.c_str(), &st) != 0) {
+        return std::nullopt;
+    }
+    return FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
+                        S_ISREG(st.st_mode)};
 }
 
 }  // namespace
 
 bool CTextOperations::SplitFiles(std::string source, std::string target) {
-    const int32_t lineCount = CountFileLines(source);
+    // A pipe can be read only once: it is read whole before the count is needed. Any other
+    // source is counted, then streamed past, so that nothing of it needs to stay in memory.
+    CLineSet piped;
+    const bool pipe = IsPipe(source);
+    if (pipe) {
+        std::string why;
+        if (!ReadLineSet(source, piped, Control(), &why)) {
+            CBasedApp::AppMessageBox("Can't load file" + source + "\n" + why);
+            g_bOperationFailed = 1;
+            return false;
+        }
+    }
+    const int32_t lineCount = pipe ? piped.count : CountFileLines(source);
     std::string typed;
     int32_t parts = 0;
     for (;;) {
@@ -67,22 +88,37 @@ bool CTextOperations::SplitFiles(std::string source, std::string target) {
     }
     const int32_t perPart = lineCount / parts;
 
-    // The parts are written while the source streams past: nothing of it needs to stay in
-    // memory. The source must yield its first line before any part is created. A file that
-    // changed since it was counted still has every line written.
+    // The source must yield its first line before any part is created. A file that changed
+    // since it was counted still has every line written.
     CLineReader reader;
+    int32_t next = 0;
+    const auto nextLine = [&](std::string_view& line) {
+        if (pipe) {
+            if (next >= piped.count) {
+                return false;
+            }
+            line = piped.lines[static_cast<size_t>(next++)];
+            return true;
+        }
+        return reader.Next(line);
+    };
     std::string_view line;
-    if (!reader.Open(source) || !reader.Next(line)) {
+    std::string why;
+    if ((!pipe && !reader.Open(source)) || !nextLine(line)) {
         CBasedApp::AppMessageBox("Can't load file" + source);
         g_bOperationFailed = 1;
         return false;
     }
+    CRunControl* control = Control();
+    BeginPhase(control, CRunControl::Phase::Writing, static_cast<uint64_t>(lineCount));
     const CPath pattern(target);
     const std::string location = pattern.GetLocation();
     const std::string title = pattern.GetFileTitle();
     const std::string ext = pattern.GetExtWithDot();
     CTargetWriter writer;
     bool more = true;
+    uint64_t lines = 0;
+    int32_t partsWritten = 0;
     for (int32_t part = 1; more; ++part) {
         const std::string partPath = location + title + "0" + std::to_string(part) + ext;
         if (!OpenOperationTarget(writer, partPath)) {
@@ -92,7 +128,11 @@ bool CTextOperations::SplitFiles(std::string source, std::string target) {
         do {
             writer.WriteLine(line);
             ++written;
-            more = reader.Next(line);
+            if ((written & 0xFFFF) == 0) {
+                CheckStop(control);
+                AddProgress(control, 0x10000);
+            }
+            more = nextLine(line);
         } while (more && written < perPart);
         if (reader.Failed()) {
             writer.Discard();
@@ -100,9 +140,21 @@ bool CTextOperations::SplitFiles(std::string source, std::string target) {
             g_bOperationFailed = 1;
             return false;
         }
+        CheckStop(control);
+        AddProgress(control, static_cast<uint64_t>(written & 0xFFFF));
         if (!CommitOperationTarget(writer, partPath)) {
             return false;
         }
+        if (control) {
+            control->NoteCommitted(partPath);
+        }
+        lines += static_cast<uint64_t>(written);
+        ++partsWritten;
+    }
+    if (control) {
+        control->CountRead(lines);
+        control->CountWritten(lines);
+        control->SetOutcome(static_cast<uint64_t>(partsWritten), "parts");
     }
     return true;
 }
@@ -115,8 +167,13 @@ bool CTextOperations::CombineFiles(std::string source, std::string target) {
         return false;
     }
     const std::string second = *typed;
-    if (!FileExists(second) || !LoadFileLines(source)) {
+    if (!FileExists(second)) {
+        CBasedApp::AppMessageBox("Can't load file" + second + "\n" +
+                                 std::generic_category().message(ENOENT));
         g_bOperationFailed = 1;
+        return false;
+    }
+    if (!LoadSource(source)) {
         return false;
     }
     // The target is replaced only at the end, so a second file that is the target itself is
@@ -125,27 +182,47 @@ bool CTextOperations::CombineFiles(std::string source, std::string target) {
     if (!OpenOperationTarget(writer, target)) {
         return false;
     }
-    WriteFileLines(writer);
+    WriteLines(writer, g_pLines, static_cast<size_t>(g_nLineCount));
     const CLineSet sourceLines = TakeFileLines();
-    if (!LoadFileLines(second)) {
+    std::string why;
+    if (!LoadFileLines(second, Control(), &why)) {
         // The source lines written so far make the target, as they always did; the run failed.
         CommitOperationTarget(writer, target);
+        CBasedApp::AppMessageBox("Can't load file" + second + (why.empty() ? "" : "\n" + why));
         g_bOperationFailed = 1;
         return false;
     }
 
+    CRunControl* control = Control();
     CLineHashSet known(sourceLines.lines.get(), static_cast<size_t>(sourceLines.count));
+    BeginPhase(control, CRunControl::Phase::Hashing, static_cast<uint64_t>(sourceLines.count));
     for (int32_t i = 0; i < sourceLines.count; ++i) {
+        if ((i & 0xFFFF) == 0) {
+            CheckStop(control);
+            AddProgress(control, i == 0 ? 0 : 0x10000);
+        }
         known.Insert(static_cast<uint32_t>(i));
     }
+    BeginPhase(control, CRunControl::Phase::Writing, static_cast<uint64_t>(g_nLineCount));
     std::string newLines;
+    uint64_t added = 0;
     for (int32_t i = 0; i < g_nLineCount; ++i) {
+        if ((i & 0xFFFF) == 0) {
+            CheckStop(control);
+            AddProgress(control, i == 0 ? 0 : 0x10000);
+        }
         const std::string_view line = g_pLines[i];
         writer.WriteLine(line);
         if (!known.Contains(line)) {
             newLines.append(line);
             newLines += '\n';
+            ++added;
         }
+    }
+    if (control) {
+        control->CountWritten(static_cast<uint64_t>(sourceLines.count) +
+                              static_cast<uint64_t>(g_nLineCount));
+        control->SetOutcome(added, "new elements");
     }
     if (!CommitOperationTarget(writer, target)) {
         return false;
@@ -162,29 +239,59 @@ bool CTextOperations::CombineAllFiles(std::string source, std::string target) {
         // A bare file name lies in the current folder.
         location = std::string(".") + kPathSeparator;
     }
+    CRunControl* control = Control();
+    BeginPhase(control, CRunControl::Phase::Listing, 0);
     std::vector<std::string> entries;
     GetAllFilesInThisFolder(location, entries, false, false);
 
     CTargetWriter writer;
     if (!writer.Open(target)) {
-        CBasedApp::AppMessageBox("Set tagert patch or can't open file", MsgOwner::None);
+        CBasedApp::AppMessageBox("Set tagert patch or can't open file" + std::string("\n") +
+                                     writer.ErrorText(),
+                                 MsgOwner::None);
         g_bOperationFailed = 1;
         return false;
     }
+    const std::optional<FileIdentity> targetId = IdentityOf(target);
+    const std::optional<FileIdentity> sourceId = IdentityOf(source);
+    std::vector<FileIdentity> read;
+    uint64_t files = 0;
+    BeginPhase(control, CRunControl::Phase::Writing, entries.size());
     for (const std::string& entry : entries) {
+        CheckStop(control);
+        AddProgress(control, 1);
         if (!HasTxtExtension(entry) || IsTargetWriterTempName(entry)) {
+            continue;
+        }
+        // Only regular files: a pipe or a device named *.txt would block or never end. Each
+        // file is read once, whatever number of names it has in the folder.
+        const std::optional<FileIdentity> id = IdentityOf(entry);
+        if (!id || !id->regular ||
+            std::find(read.begin(), read.end(), *id) != read.end()) {
             continue;
         }
         // A target kept in the folder holds an earlier result: reading it back would repeat
         // data. When it is the source itself, its old content is still whole (the target is
         // replaced only at the end) and belongs in the result like any other source line.
-        if (SameFile(entry, target) && !SameFile(entry, source)) {
+        if (targetId && *id == *targetId && !(sourceId && *id == *sourceId)) {
             continue;
         }
-        if (!LoadFileLines(entry)) {
+        read.push_back(*id);
+        CLineSet lines;
+        if (!ReadLineSet(entry, lines) || lines.count == 0) {
             continue;
         }
-        WriteFileLines(writer);
+        for (int32_t i = 0; i < lines.count; ++i) {
+            writer.WriteLine(lines.lines[static_cast<size_t>(i)]);
+        }
+        ++files;
+        if (control) {
+            control->CountRead(static_cast<uint64_t>(lines.count));
+            control->CountWritten(static_cast<uint64_t>(lines.count));
+        }
+    }
+    if (control) {
+        control->SetOutcome(files, files == 1 ? "file combined" : "files combined");
     }
     if (!CommitOperationTarget(writer, target)) {
         return false;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/ops/bigarray.h"
+#include "base/ops/runcontrol.h"
 
 namespace {
 
@@ -107,13 +108,22 @@ private:
 
 class CTextSorter final {
 public:
-    CTextSorter(Line* lines, uint64_t* keys, CSegmentQueue* queue)
-        : m_lines(lines), m_keys(keys), m_queue(queue) {}
+    CTextSorter(Line* lines, uint64_t* keys, CSegmentQueue* queue, CRunControl* control)
+        : m_lines(lines), m_keys(keys), m_queue(queue), m_control(control) {}
+    ~CTextSorter() { Report(); }
+    CTextSorter(const CTextSorter&) = delete;
+    CTextSorter& operator=(const CTextSorter&) = delete;
 
     void Sort(Segment seg) {
         for (;;) {
             const size_t n = seg.end - seg.begin;
             if (n < 2) {
+                Placed(n);
+                return;
+            }
+            // Every step below is at most one pass over the segment: a stop request is seen
+            // within one pass over the largest one.
+            if (m_control && m_control->StopRequested()) {
                 return;
             }
             if (!seg.keysValid) {
@@ -125,6 +135,7 @@ public:
             }
             if (n < kSmallSegment) {
                 SmallSort(seg);
+                Placed(n);
                 return;
             }
             if (seg.byte == 8) {
@@ -142,6 +153,21 @@ public:
     }
 
 private:
+    // Counts lines that reached their final place; handed on in batches, which keeps the
+    // shared counter out of the inner loops.
+    void Placed(size_t n) {
+        m_placed += n;
+        if (m_placed >= (size_t{1} << 16)) {
+            Report();
+        }
+    }
+    void Report() {
+        if (m_control && m_placed > 0) {
+            m_control->AddDone(m_placed);
+        }
+        m_placed = 0;
+    }
+
     // Sorts by comparison, the keys first.
     void SmallSort(const Segment& seg) {
         struct Item {
@@ -177,6 +203,7 @@ private:
         }
         std::sort(m_lines + seg.begin, m_lines + shortEnd,
                   [](Line a, Line b) { return a.size() < b.size(); });
+        Placed(shortEnd - seg.begin);
         seg.begin = shortEnd;
         seg.depth += 8;
         seg.keysValid = false;
@@ -246,6 +273,8 @@ private:
     Line* m_lines;
     uint64_t* m_keys;
     CSegmentQueue* m_queue;
+    CRunControl* m_control;
+    size_t m_placed = 0;
 };
 
 }  // namespace
@@ -271,7 +300,8 @@ void ParallelSlices(size_t count, size_t minPerThread,
     }
 }
 
-void SortLinesByText(std::string_view* lines, size_t count) {
+void SortLinesByText(std::string_view* lines, size_t count, CRunControl* control) {
+    BeginPhase(control, CRunControl::Phase::Sorting, count);
     if (count < 2) {
         return;
     }
@@ -293,13 +323,14 @@ void SortLinesByText(std::string_view* lines, size_t count) {
     const Segment all{0, count, 0, 0, true};
     const unsigned threads = ThreadCount();
     if (threads == 1 || count < 2 * kParallelGrain) {
-        CTextSorter(lines, keys.get(), nullptr).Sort(all);
+        CTextSorter(lines, keys.get(), nullptr, control).Sort(all);
+        CheckStop(control);
         return;
     }
     CSegmentQueue queue;
     queue.Push(all);
     auto work = [&] {
-        CTextSorter sorter(lines, keys.get(), &queue);
+        CTextSorter sorter(lines, keys.get(), &queue, control);
         Segment seg;
         while (queue.Pop(seg)) {
             sorter.Sort(seg);
@@ -314,9 +345,11 @@ void SortLinesByText(std::string_view* lines, size_t count) {
     for (auto& w : workers) {
         w.join();
     }
+    CheckStop(control);
 }
 
-void SortLinesByKey(std::string_view* lines, uint32_t* keys, size_t count) {
+void SortLinesByKey(std::string_view* lines, uint32_t* keys, size_t count, CRunControl* control) {
+    BeginPhase(control, CRunControl::Phase::Sorting, count);
     if (count < 2) {
         return;
     }
@@ -336,6 +369,11 @@ void SortLinesByKey(std::string_view* lines, uint32_t* keys, size_t count) {
     Line* toLines = otherLines.get();
     uint32_t* toKeys = otherKeys.get();
     for (int pass = 0; pass < passes; ++pass) {
+        CheckStop(control);
+        if (control) {
+            // Each pass moves every line once: the bar goes through once per pass.
+            control->SetDone(count * static_cast<size_t>(pass) / static_cast<size_t>(passes));
+        }
         const int shift = pass * kDigitBits;
         std::fill(offsets.begin(), offsets.end(), 0);
         for (size_t i = 0; i < count; ++i) {

@@ -4,14 +4,18 @@
 #include <cstdint>
 #include <string_view>
 
+class CRunControl;
+
 // Sorts lines in unsigned byte order, a line before any longer line that begins with it (the
 // order of memcmp, and of `LC_ALL=C sort`). Uses every core for large inputs. The text is not
-// moved, only the views.
-void SortLinesByText(std::string_view* lines, size_t count);
+// moved, only the views. With a run's control, the sort counts the lines put in place and gives
+// up early when a stop is requested (the order is then unfinished and CRunStopped is thrown).
+void SortLinesByText(std::string_view* lines, size_t count, CRunControl* control = nullptr);
 
 // Sorts lines by a key computed once per line, ascending; lines with equal keys keep their
 // order. keys[i] belongs to lines[i]; both arrays are permuted together.
-void SortLinesByKey(std::string_view* lines, uint32_t* keys, size_t count);
+void SortLinesByKey(std::string_view* lines, uint32_t* keys, size_t count,
+                    CRunControl* control = nullptr);
 
 // Computes keys[i] = key(lines[i]) for every line, on every core for large inputs.
 template <typename KeyFunction>

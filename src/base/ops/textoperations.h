@@ -1,10 +1,13 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 class CProgressRun;
 class CProgressThread;
+class CRunControl;
+class CTargetWriter;
 
 // The symbols typed at the prompt of "Quick Sort In Memory3"; kept until its next run.
 extern std::string g_strSortSymbols;
@@ -45,4 +48,15 @@ public:
 
     CProgressRun* m_pDialog = nullptr;
     CProgressThread* m_pThread = nullptr;
+
+private:
+    // The stop request and progress of the run; null outside a run.
+    CRunControl* Control() const;
+    // Loads the source into the line buffer. On failure shows `failure` followed by the path and,
+    // on the next line, the reason, and flags the run.
+    bool LoadSource(const std::string& source, const char* failure = "Can't load file");
+    // Writes lines, each followed by CR LF, checking for a stop request as it goes.
+    void WriteLines(CTargetWriter& writer, const std::string_view* lines, size_t count);
+    // Writes the sorted line buffer to the target and frees it.
+    bool SaveSorted(const std::string& target);
 };

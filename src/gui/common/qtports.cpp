@@ -76,6 +76,52 @@ std::optional<std::string> CQtUserDialogs::PromptValue(const std::string& prompt
     });
 }
 
+void CQtUserDialogs::BeginFindResults(const std::string& word, const std::string& source) {
+    RunOnGuiThread([&] {
+        if (!m_findResults) {
+            m_findResults = new CFindResultsWindow(m_mainWindow);
+            m_findResults->setAttribute(Qt::WA_DeleteOnClose, false);
+        }
+        {
+            std::lock_guard lock(m_hitsMutex);
+            m_pendingHits.clear();
+        }
+        m_findResults->Begin(ToQt(word), ToQt(source));
+        m_findResults->show();
+        m_findResults->raise();
+    });
+}
+
+void CQtUserDialogs::ReportFindHit(const FindHit& hit) {
+    FindResultRow row;
+    row.line = hit.line + 1;
+    row.wholeWord = hit.wholeWord;
+    row.text = QString::fromLocal8Bit(hit.text.data(), static_cast<qsizetype>(hit.text.size()));
+    row.message =
+        QString::fromLocal8Bit(hit.message.data(), static_cast<qsizetype>(hit.message.size()));
+    std::lock_guard lock(m_hitsMutex);
+    m_pendingHits.push_back(std::move(row));
+    if (!m_deliveryPosted && m_findResults) {
+        // One delivery for all the hits found until the GUI thread gets to it: a file with a
+        // hit on every line costs a few hundred model updates, not millions.
+        m_deliveryPosted = true;
+        QMetaObject::invokeMethod(m_findResults, [this] { DeliverFindHits(); },
+                                  Qt::QueuedConnection);
+    }
+}
+
+void CQtUserDialogs::DeliverFindHits() {
+    std::vector<FindResultRow> rows;
+    {
+        std::lock_guard lock(m_hitsMutex);
+        rows.swap(m_pendingHits);
+        m_deliveryPosted = false;
+    }
+    if (m_findResults) {
+        m_findResults->Append(std::move(rows));
+    }
+}
+
 std::string CQtClipboard::GetText() {
     return RunOnGuiThread([]() -> std::string {
         const QClipboard* clipboard = QGuiApplication::clipboard();

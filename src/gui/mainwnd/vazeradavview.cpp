@@ -9,8 +9,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStatusBar>
 #include <QVBoxLayout>
 
 #include "base/app/basedapp.h"
@@ -278,12 +280,26 @@ void CVazeradavView::RunSelectedOperation() {
     // itself when the worker is done.
     dialog.exec();
 
+    if (dialog.m_run.m_bStopped) {
+        // The worker has said "Operation stopped" already; the history keeps the stop.
+        g_bOperationFailed = 0;
+        m_app.AppendHistoryLine("End operation : " + name + " (stopped)", kHistoryFile);
+        ShowInStatusBar(QStringLiteral("%1: stopped").arg(ToQt(name)));
+        return;
+    }
     if (g_bOperationFailed) {
         g_bOperationFailed = 0;
         return;
     }
     m_app.AppendHistoryLine("End operation : " + name, kHistoryFile);
+    ShowInStatusBar(ToQt(dialog.m_run.m_strSummary));
     CBasedApp::InfoMessage("Operation complete");
+}
+
+void CVazeradavView::ShowInStatusBar(const QString& text) {
+    if (auto* frame = qobject_cast<QMainWindow*>(window()); frame && !text.isEmpty()) {
+        frame->statusBar()->showMessage(text);
+    }
 }
 
 void CVazeradavView::FocusNextPane(bool forward) {

@@ -50,6 +50,8 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    // The last run's outcome, where the user looks after a run.
+    void ShowInStatusBar(const QString& text);
     void OnBnClickedButtonSourceFileBrowse();
     void OnBnClickedButtonTargetFileBrowse();
     void ShowFileProperties(CHistoryCombo* combo, const char* missingMessage);

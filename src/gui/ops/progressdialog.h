@@ -1,17 +1,22 @@
 #pragma once
 
 #include <QDialog>
+#include <QElapsedTimer>
+#include <QTimer>
 
 #include <memory>
 
 #include "base/ops/runner.h"
 
+class QLabel;
 class QProgressBar;
 class QPushButton;
 
-// The modal dialog shown while an operation runs on its worker thread. It cannot be closed by
-// the user (Enter, Escape and the close box are ignored) and closes itself as soon as the
-// worker has finished. Stop only changes the title: a running operation is never interrupted.
+// The modal dialog shown while an operation runs on its worker thread: the phase the run is in,
+// a bar of how much of it is done (a busy bar where the amount is not known) and the time so
+// far. Enter, Escape and the close box are ignored; Stop asks the worker to abandon the run,
+// which leaves every target as it was. The dialog closes itself as soon as the worker has
+// finished.
 class CProgressDialog final : public QDialog {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(CProgressDialog)
@@ -22,6 +27,8 @@ public:
 
     int exec() override;
     void done(int result) override;
+    // Shows what the worker has reported so far (a timer does this a few times a second).
+    void ShowProgress();
 
     QString m_strCaption;
     // The run record the worker reads: source, target, operation name, finished flag.
@@ -36,7 +43,11 @@ private slots:
     void OnWorkerFinished();
 
 private:
+    QLabel* m_phase;
+    QLabel* m_elapsed;
     QProgressBar* m_progress;
     QPushButton* m_stop;
+    QTimer m_refresh;
+    QElapsedTimer m_clock;
     std::unique_ptr<CProgressThread> m_pThread;
 };

@@ -70,6 +70,10 @@ struct FailureRow {
     Lines messages;  // SOURCE and TARGET stand for the paths
 };
 
+// The first line is the one the program always showed; the second says why.
+constexpr const char* kEmpty = "Can't load fileSOURCE\nThe file is empty";
+constexpr const char* kMissing = "Can't load fileSOURCE\nNo such file or directory";
+
 class RewriteFailure : public opstest::OperationTest,
                        public ::testing::WithParamInterface<FailureRow> {};
 
@@ -96,23 +100,21 @@ TEST_P(RewriteFailure, ShowsItsMessageAndFlagsTheRun) {
 INSTANTIATE_TEST_SUITE_P(
     Rows, RewriteFailure,
     ::testing::Values(
-        FailureRow{"DedupeEmptySource", "Dedupe Strings", "", false, {"Can't load fileSOURCE"}},
-        FailureRow{
-            "DedupeMissingSource", "Dedupe Strings", nullptr, false, {"Can't load fileSOURCE"}},
+        FailureRow{"DedupeEmptySource", "Dedupe Strings", "", false, {kEmpty}},
+        FailureRow{"DedupeMissingSource", "Dedupe Strings", nullptr, false, {kMissing}},
         FailureRow{"DedupeCtrlZFirst",
                    "Dedupe Strings",
                    "\x1A"
                    "a\r\n",
                    false,
-                   {"Can't load fileSOURCE"}},
+                   {kEmpty}},
         FailureRow{"DedupeTargetCannotBeCreated",
                    "Dedupe Strings",
                    "a\r\n",
                    true,
                    {"Can't open fileTARGET"}},
-        FailureRow{"RevertEmptySource", "Revert Strings", "", false, {"Can't load fileSOURCE"}},
-        FailureRow{
-            "RevertMissingSource", "Revert Strings", nullptr, false, {"Can't load fileSOURCE"}},
+        FailureRow{"RevertEmptySource", "Revert Strings", "", false, {kEmpty}},
+        FailureRow{"RevertMissingSource", "Revert Strings", nullptr, false, {kMissing}},
         FailureRow{"RevertTargetCannotBeCreated",
                    "Revert Strings",
                    "a\r\n",

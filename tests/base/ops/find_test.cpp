@@ -82,23 +82,35 @@ INSTANTIATE_TEST_SUITE_P(
 
 class FindTest : public opstest::OperationTest {};
 
-TEST_F(FindTest, FailuresAreSilentAndFlagged) {
+TEST_F(FindTest, FailuresSayWhyAndAreFlagged) {
     struct Row {
         const char* source;  // null: missing
         bool answer;
+        Lines messages;  // PATH stands for the source
     };
-    for (const Row& row : {Row{"a cat\r\n", false}, Row{"", true}, Row{nullptr, true}}) {
+    const Row rows[] = {
+        // Cancelling the prompt is the user's own choice: nothing to tell.
+        {"a cat\r\n", false, {}},
+        {"", true, {"Can't load filePATH\nThe file is empty"}},
+        {nullptr, true, {"Can't load filePATH\nNo such file or directory"}},
+    };
+    for (const Row& row : rows) {
         std::filesystem::remove(Path("in.txt"));
         if (row.source) {
             WriteFile(Path("in.txt"), row.source);
         }
+        dialogs.messages.clear();
         dialogs.answers.clear();
         if (row.answer) {
             dialogs.answers = {"cat"};
         }
         g_bOperationFailed = 0;
         Run("Find", Path("in.txt"), "");
-        EXPECT_TRUE(dialogs.messages.empty());
+        Lines expected;
+        for (std::string m : row.messages) {
+            expected.push_back(m.replace(m.find("PATH"), 4, Path("in.txt")));
+        }
+        EXPECT_EQ(dialogs.Texts(), expected);
         EXPECT_EQ(g_bOperationFailed, 1);
     }
 }
@@ -148,7 +160,7 @@ TEST_F(GenerateFolders, EmptyTargetPath) {
 TEST_F(GenerateFolders, SourceThatDoesNotLoad) {
     WriteFile(Path("in.txt"), "");
     Run("Generate folders", Path("in.txt"), "");  // the source is checked first
-    EXPECT_TRUE(dialogs.messages.empty());
+    EXPECT_EQ(dialogs.Texts(), Lines{"Can't load file" + Path("in.txt") + "\nThe file is empty"});
     EXPECT_EQ(g_bOperationFailed, 1);
 }
 
@@ -187,7 +199,8 @@ class CopyToClipboardTest : public opstest::OperationTest {};
 TEST_F(CopyToClipboardTest, Failures) {
     WriteFile(Path("empty.txt"), "");
     Run("Copy to Clipboard", Path("empty.txt"), Path("out.txt"));
-    EXPECT_TRUE(dialogs.messages.empty());
+    EXPECT_EQ(dialogs.Texts(), Lines{"Can't load file" + Path("empty.txt") + "\nThe file is empty"});
+    dialogs.messages.clear();
     EXPECT_EQ(g_bOperationFailed, 1);
     EXPECT_FALSE(std::filesystem::exists(Path("out.txt")));
 

@@ -149,6 +149,9 @@ struct FailureRow {
     Lines expectedMessages;  // with SOURCE and TARGET standing for the paths
 };
 
+constexpr const char* kEmpty = "Can't load fileSOURCE\nThe file is empty";
+constexpr const char* kNoFolder = "Can't save fileTARGET\nNo such file or directory";
+
 class SortFailure : public SortOperationTest, public ::testing::WithParamInterface<FailureRow> {};
 
 TEST_P(SortFailure, ShowsItsMessageFlagsTheRunAndChangesNothing) {
@@ -184,28 +187,31 @@ TEST_P(SortFailure, ShowsItsMessageFlagsTheRunAndChangesNothing) {
 INSTANTIATE_TEST_SUITE_P(
     Rows, SortFailure,
     ::testing::Values(
-        FailureRow{
-            "TextEmptySource", "Quick Sort In Memory", true, false, {"Can't load fileSOURCE"}},
-        FailureRow{"TextTargetCannotBeCreated",
-                   "Quick Sort In Memory",
-                   false,
-                   false,
-                   {"Can't save fileTARGET"}},
-        FailureRow{"LengthEmptySource", "Quick Sort In Memory1", true, false, {}},
-        FailureRow{"LengthTargetCannotBeCreated", "Quick Sort In Memory1", false, false, {}},
-        FailureRow{"WordsEmptySource", "Quick Sort In Memory2", true, false, {}},
-        FailureRow{"WordsTargetCannotBeCreated", "Quick Sort In Memory2", false, false, {}},
-        FailureRow{"SymbolsEmptySource", "Quick Sort In Memory3", true, false, {}},
+        // Every sort says why it failed; the first line is the one the program always showed.
+        FailureRow{"TextEmptySource", "Quick Sort In Memory", true, false, {kEmpty}},
+        FailureRow{"TextTargetCannotBeCreated", "Quick Sort In Memory", false, false, {kNoFolder}},
+        FailureRow{"LengthEmptySource", "Quick Sort In Memory1", true, false, {kEmpty}},
+        FailureRow{"LengthTargetCannotBeCreated", "Quick Sort In Memory1", false, false,
+                   {kNoFolder}},
+        FailureRow{"WordsEmptySource", "Quick Sort In Memory2", true, false, {kEmpty}},
+        FailureRow{"WordsTargetCannotBeCreated", "Quick Sort In Memory2", false, false,
+                   {kNoFolder}},
+        FailureRow{"SymbolsEmptySource", "Quick Sort In Memory3", true, false, {kEmpty}},
         FailureRow{"SymbolsPromptCancelled", "Quick Sort In Memory3", false, true, {}},
-        FailureRow{"SymbolsTargetCannotBeCreated", "Quick Sort In Memory3", false, false, {}}),
+        FailureRow{"SymbolsTargetCannotBeCreated", "Quick Sort In Memory3", false, false,
+                   {kNoFolder}}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(SortOperationTest, MissingSourceAndFolderAsSource) {
-    for (const std::string& source : {Path("missing.txt"), dir.path().string()}) {
+    const std::pair<std::string, std::string> rows[] = {
+        {Path("missing.txt"), "No such file or directory"},
+        {dir.path().string(), "Is a directory"},
+    };
+    for (const auto& [source, why] : rows) {
         dialogs.messages.clear();
         g_bOperationFailed = 0;
         Run("Quick Sort In Memory", source, Path("out.txt"));
-        EXPECT_EQ(dialogs.Texts(), Lines{"Can't load file" + source});
+        EXPECT_EQ(dialogs.Texts(), Lines{"Can't load file" + source + "\n" + why});
         EXPECT_EQ(g_bOperationFailed, 1);
     }
     EXPECT_FALSE(std::filesystem::exists(Path("out.txt")));
@@ -219,7 +225,8 @@ TEST_F(SortOperationTest, FullDiskKeepsTheOldTargetAndFlagsTheRun) {
     WriteFile(Path("in.txt"), opstest::Join(input));
     WriteFile(Path("out.txt"), "precious");
     EXPECT_TRUE(RunOnFullDisk("Quick Sort In Memory", 256 * 1024,
-                              "Can't save file" + Path("out.txt"), "Vazeradav"));
+                              "Can't save file" + Path("out.txt") + "\nFile too large",
+                              "Vazeradav"));
     EXPECT_EQ(ReadFile(Path("out.txt")), "precious");
 }
 

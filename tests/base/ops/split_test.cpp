@@ -312,18 +312,41 @@ INSTANTIATE_TEST_SUITE_P(
     Rows, CombineFailure,
     ::testing::Values(
         CombineFailureRow{"Cancelled", "a\r\n", "b\r\n", {}, false, nullptr, {}},
-        CombineFailureRow{
-            "TypedFileMissing", "a\r\n", nullptr, {"DIR/second.txt"}, false, nullptr, {}},
-        CombineFailureRow{"EmptyAnswer", "a\r\n", "b\r\n", {""}, false, nullptr, {}},
-        CombineFailureRow{"SourceEmpty", "", "b\r\n", {"DIR/second.txt"}, false, nullptr, {}},
+        CombineFailureRow{"TypedFileMissing",
+                          "a\r\n",
+                          nullptr,
+                          {"DIR/second.txt"},
+                          false,
+                          nullptr,
+                          {"Can't load fileDIR/second.txt\nNo such file or directory"}},
+        CombineFailureRow{"EmptyAnswer",
+                          "a\r\n",
+                          "b\r\n",
+                          {""},
+                          false,
+                          nullptr,
+                          {"Can't load file\nNo such file or directory"}},
+        CombineFailureRow{"SourceEmpty",
+                          "",
+                          "b\r\n",
+                          {"DIR/second.txt"},
+                          false,
+                          nullptr,
+                          {"Can't load fileSOURCE\nThe file is empty"}},
         CombineFailureRow{"TypedFileEmptyKeepsTheSourceLines",
                           "a\r\nb\r\n",
                           "",
                           {"DIR/second.txt"},
                           false,
                           "a\r\nb\r\n",
-                          {}},
-        CombineFailureRow{"TypedFileIsAFolder", "a\r\n", nullptr, {"DIR/"}, false, "a\r\n", {}},
+                          {"Can't load fileDIR/second.txt\nThe file is empty"}},
+        CombineFailureRow{"TypedFileIsAFolder",
+                          "a\r\n",
+                          nullptr,
+                          {"DIR/"},
+                          false,
+                          "a\r\n",
+                          {"Can't load fileDIR/\nIs a directory"}},
         CombineFailureRow{"TargetCannotBeCreated",
                           "a\r\n",
                           "b\r\n",
@@ -422,8 +445,10 @@ TEST_F(CombineAll, TargetThatCannotBeCreated) {
     Run("Combine all Files", Path("src/a.txt"), Path("missing/out.txt"));
     EXPECT_EQ(
         dialogs.messages,
-        (std::vector<testutil::ShownMessage>{{"Set tagert patch or can't open file", "Vazeradav",
-                                              MsgIcon::None, MsgButtons::Ok, MsgOwner::None}}));
+        (std::vector<testutil::ShownMessage>{{"Set tagert patch or can't open file\n"
+                                              "No such file or directory",
+                                              "Vazeradav", MsgIcon::None, MsgButtons::Ok,
+                                              MsgOwner::None}}));
     EXPECT_EQ(g_bOperationFailed, 1);
 }
 

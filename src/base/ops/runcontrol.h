@@ -1,0 +1,95 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Thrown out of an operation when the user asked to stop; the runner catches it. Everything the
+// operation had opened is released on the way out: temporary files are removed and targets stay
+// as they were.
+struct CRunStopped {};
+
+// How one run is watched and steered from outside its worker: the stop request, the progress of
+// the phase it is in and the figures of its summary. Every member may be used from any thread;
+// the worker writes, the front end reads.
+class CRunControl final {
+public:
+    enum class Phase : int32_t {
+        Starting,
+        Reading,
+        Counting,
+        Sorting,
+        Hashing,
+        Searching,
+        Writing,
+        Listing,
+        Creating,
+    };
+    static const char* PhaseName(Phase phase);
+
+    void RequestStop() noexcept { m_stop.store(true, std::memory_order_relaxed); }
+    bool StopRequested() const noexcept { return m_stop.load(std::memory_order_relaxed); }
+    void ThrowIfStopped() const {
+        if (StopRequested()) {
+            throw CRunStopped{};
+        }
+    }
+
+    // A new phase whose amount of work is `total` (bytes or lines; 0 when not known).
+    void BeginPhase(Phase phase, uint64_t total) noexcept;
+    void SetDone(uint64_t done) noexcept { m_done.store(done, std::memory_order_relaxed); }
+    void AddDone(uint64_t delta) noexcept { m_done.fetch_add(delta, std::memory_order_relaxed); }
+
+    struct Progress {
+        Phase phase = Phase::Starting;
+        uint64_t done = 0;
+        uint64_t total = 0;  // 0: not known
+    };
+    Progress Read() const noexcept;
+
+    // The figures of the summary line.
+    void CountRead(uint64_t lines) noexcept { m_linesRead += lines; }
+    void CountWritten(uint64_t lines) noexcept { m_linesWritten += lines; }
+    // What the operation did besides reading and writing lines, e.g. "duplicates removed".
+    void SetOutcome(uint64_t count, std::string what);
+    // A file the run has put in place, so that a stopped split can say which parts stay.
+    void NoteCommitted(const std::string& path);
+    std::vector<std::string> Committed() const;
+
+    // "Dedupe Strings: 10,000,000 lines read, 5,012,345 written, 4,987,655 duplicates removed
+    // in 1.4 s"
+    std::string Summary(std::string_view operation, double seconds) const;
+
+private:
+    std::atomic<bool> m_stop{false};
+    std::atomic<int32_t> m_phase{0};
+    std::atomic<uint64_t> m_done{0};
+    std::atomic<uint64_t> m_total{0};
+    std::atomic<uint64_t> m_linesRead{0};
+    std::atomic<uint64_t> m_linesWritten{0};
+    mutable std::mutex m_mutex;  // guards what follows
+    uint64_t m_outcomeCount = 0;
+    std::string m_outcome;
+    std::vector<std::string> m_committed;
+};
+
+// The checks of a worker's loops: cheap enough to call for every block of work.
+inline void CheckStop(const CRunControl* control) {
+    if (control) {
+        control->ThrowIfStopped();
+    }
+}
+inline void AddProgress(CRunControl* control, uint64_t delta) {
+    if (control) {
+        control->AddDone(delta);
+    }
+}
+inline void BeginPhase(CRunControl* control, CRunControl::Phase phase, uint64_t total) {
+    if (control) {
+        control->ThrowIfStopped();
+        control->BeginPhase(phase, total);
+    }
+}

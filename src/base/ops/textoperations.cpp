@@ -1,0 +1,42 @@
+#include "base/ops/textoperations.h"
+
+#include <algorithm>
+
+#include "base/app/basedapp.h"
+#include "base/ops/linebuffer.h"
+#include "base/ops/runcontrol.h"
+#include "base/ops/runner.h"
+#include "base/ops/targetwriter.h"
+
+CRunControl* CTextOperations::Control() const {
+    return m_pDialog ? &m_pDialog->m_control : nullptr;
+}
+
+bool CTextOperations::LoadSource(const std::string& source, const char* failure) {
+    std::string why;
+    if (LoadFileLines(source, Control(), &why)) {
+        return true;
+    }
+    CBasedApp::AppMessageBox(failure + source + (why.empty() ? "" : "\n" + why));
+    g_bOperationFailed = 1;
+    return false;
+}
+
+void CTextOperations::WriteLines(CTargetWriter& writer, const std::string_view* lines,
+                                 size_t count) {
+    CRunControl* control = Control();
+    BeginPhase(control, CRunControl::Phase::Writing, count);
+    // Slices of lines between the checks: a few milliseconds of writing each.
+    constexpr size_t kSlice = size_t{1} << 16;
+    for (size_t begin = 0; begin < count; begin += kSlice) {
+        CheckStop(control);
+        const size_t end = std::min(count, begin + kSlice);
+        for (size_t i = begin; i < end; ++i) {
+            writer.WriteLine(lines[i]);
+        }
+        AddProgress(control, end - begin);
+    }
+    if (control) {
+        control->CountWritten(count);
+    }
+}
