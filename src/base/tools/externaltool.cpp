@@ -33,9 +33,9 @@ Refusal RefusalOf(const struct stat& st) {
 }
 
 void ReportLoadRefused(const std::string& fileName, Refusal refusal) {
-    CBasedApp::ErrorMessage("Can't load file " + fileName + "\n" +
-                            (refusal == Refusal::TooLarge ? "It is larger than 1 MB."
-                                                          : "It is not a regular file."));
+    CBasedApp::ErrorMessage(
+        "Can't load file " + fileName + "\n" +
+        (refusal == Refusal::TooLarge ? "It is larger than 1 MB." : "It is not a regular file."));
 }
 
 // Reads the whole file into `data`; a refused file is reported to the user. `complete` is

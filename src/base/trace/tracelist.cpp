@@ -125,8 +125,9 @@ bool CTraceList::SaveLog(bool bReuseName) {
         if (!m_saveDialog) {
             return false;
         }
-        std::optional<std::string> chosen = m_saveDialog(
-            bReuseName ? kSaveTitle : kSaveAsTitle, kLogDefaultExt, kLogFilter, ProposeNewFileName());
+        std::optional<std::string> chosen =
+            m_saveDialog(bReuseName ? kSaveTitle : kSaveAsTitle, kLogDefaultExt, kLogFilter,
+                         ProposeNewFileName());
         if (!chosen || chosen->empty()) {
             return false;
         }
