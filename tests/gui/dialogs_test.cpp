@@ -1,4 +1,5 @@
-// The Options, External Tools, error report and About dialogs, driven through their widgets.
+// The Options, External Tools, error report, About and tip dialogs, driven through their
+// widgets.
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -13,16 +14,25 @@
 #include <QTreeWidget>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 #include "base/app/errorreport.h"
 #include "base/app/settings.h"
 #include "gui/app/aboutdlg.h"
 #include "gui/app/dialogcommands.h"
 #include "gui/app/errorreaderdlg.h"
+#include "gui/app/tipdlg.h"
+#include "gui/mainwnd/filepropertiesdialog.h"
+#include "gui/ops/progressdialog.h"
+#include "gui/ops/splitpartsinput.h"
 #include "gui/settings/settingsdialog.h"
+#include "gui/stats/statdlg.h"
+#include "gui/stats/statisticdlg.h"
 #include "gui/tools/externaltooldlg.h"
 #include "gui/tools/hotkeyedit.h"
 #include "gui/tools/hotkeys.h"
 #include "gui/tools/toolsmenu.h"
+#include "gui/trace/tracenotedlg.h"
 #include "guitestutil.h"
 
 using guitest::Environment;
@@ -553,6 +563,67 @@ private slots:
         QVERIFY(!dialog.DeleteButton()->isEnabled());
     }
 
+    // However the dialog is closed, the list is on disk at once: a program that never reaches
+    // its normal exit keeps every tool.
+    void closingWritesTheToolsFileAtOnce_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Close") << QStringLiteral("Close");
+        QTest::newRow("Escape") << QStringLiteral("Escape");
+        QTest::newRow("window") << QStringLiteral("window");
+    }
+    void closingWritesTheToolsFileAtOnce() {
+        QFETCH(QString, how);
+        Environment env;
+        AddTools(*env.app, {"a"});
+        const std::string file = env.app->GetExternalToolsFile();
+        {
+            CExternalToolDlg dialog(*env.app);
+            dialog.AddButton()->click();
+            dialog.TitleEdit()->setText(QStringLiteral("Editor"));
+            QVERIFY(guitest::ShowAndSettle(dialog));
+            QVERIFY(!QFile::exists(QString::fromStdString(file)));
+            if (how == QStringLiteral("Close")) {
+                dialog.CloseButton()->click();
+            } else if (how == QStringLiteral("Escape")) {
+                QTest::keyClick(&dialog, Qt::Key_Escape);
+            } else {
+                dialog.close();
+            }
+            QVERIFY(!dialog.isVisible());
+        }
+        CExternalToolArray saved;
+        QVERIFY(LoadExternalTools(file, saved));
+        QCOMPARE(saved.size(), size_t(2));
+        QCOMPARE(saved[0]->m_strTitle, std::string("a"));
+        QCOMPARE(saved[1]->m_strTitle, std::string("Editor"));
+        QVERIFY(env.messages.empty());
+    }
+
+    void aToolsFileThatIsNoFileIsRefusedAndKept() {
+        Environment env;
+        const std::string file = env.home + "ExternalTools.ini";
+        QCOMPARE(::mkfifo(file.c_str(), 0600), 0);
+        // Reading a pipe would wait for a writer: the start must not hang on it.
+        QVERIFY(env.Start());
+        QCOMPARE(env.messages, std::vector<std::string>{"Can't load file " + file +
+                                                        "\nIt is not a regular file."});
+        QCOMPARE(env.captions, std::vector<std::string>{"Error"});
+        QVERIFY(env.app->m_arrExternalTools.empty());
+
+        env.messages.clear();
+        env.modals.Expect<CExternalToolDlg>([](CExternalToolDlg& tools) {
+            tools.AddButton()->click();
+            tools.CloseButton()->click();
+        });
+        env.Frame()->RunCommand(kCmdExternalTools);
+        QCOMPARE(env.messages, std::vector<std::string>{"Can't save file " + file +
+                                                        "\nIt is not a regular file."});
+        struct stat st {};
+        QCOMPARE(::stat(file.c_str(), &st), 0);
+        QVERIFY(S_ISFIFO(st.st_mode));
+        QVERIFY(env.modals.AllAnswered());
+    }
+
     void browseChoosesTheCommand() {
         Environment env;
         AddTools(*env.app, {"a"});
@@ -627,6 +698,80 @@ private slots:
         CloseSplash();
         QVERIFY(!IsSplashShown());
         CloseSplash();
+    }
+
+    // ---- Tip of the day, fixed dialogs -------------------------------------------------------
+
+    void tipOfTheDayStartsAtTheTipAfterTheLastOne() {
+        const QStringList tips = CTipDlg::Tips();
+        QVERIFY(tips.size() >= 3);
+        Environment env;
+        QVERIFY(env.Start());
+        QList<int> shown;
+        const auto look = [&](CTipDlg& tip) {
+            shown << tip.CurrentTip();
+            QCOMPARE(tip.TipText(), tips.at(tip.CurrentTip()));
+            tip.reject();
+        };
+        env.modals.Expect<CTipDlg>(look);
+        env.Frame()->RunCommand(kCmdTipOfDay);
+        env.modals.Expect<CTipDlg>([&](CTipDlg& tip) {
+            shown << tip.CurrentTip();
+            tip.findChild<QPushButton*>(QStringLiteral("next"))->click();
+            shown << tip.CurrentTip();
+            tip.reject();
+        });
+        env.Frame()->RunCommand(kCmdTipOfDay);
+        env.modals.Expect<CTipDlg>(look);
+        env.Frame()->RunCommand(kCmdTipOfDay);
+        QCOMPARE(shown, (QList<int>{0, 1, 2, 3}));
+
+        // The last tip is followed by the first; a stored index beyond the list goes round.
+        ISettingsStore& store = env.app->SettingsStore();
+        Settings::TipLastShown.Write(store, static_cast<int>(tips.size()) - 1);
+        QCOMPARE(CTipDlg(store).CurrentTip(), 0);
+        Settings::TipLastShown.Write(store, static_cast<int>(tips.size()) + 1);
+        QCOMPARE(CTipDlg(store).CurrentTip(), 2);
+        Settings::TipLastShown.Write(store, INT_MAX);
+        QCOMPARE(CTipDlg(store).CurrentTip(), 0);
+    }
+
+    // A dialog whose size cannot change offers no maximise or minimise button, only closing.
+    void dialogsThatCannotBeResizedOfferNoMaximise() {
+        Environment env;
+        const QString file = QString::fromStdString(env.Path("in.txt"));
+        testutil::WriteFile(file.toStdString(), "a\r\n");
+        CFilterSettings filter;
+        std::vector<std::unique_ptr<QDialog>> dialogs;
+        dialogs.push_back(std::make_unique<CTraceNoteDlg>());
+        dialogs.push_back(
+            std::make_unique<CDlgSplitPartsInput>(QStringLiteral("Enter symbols"), QString()));
+        dialogs.push_back(std::make_unique<CStatDlg>(filter));
+        const size_t fixedOnes = dialogs.size();
+        dialogs.push_back(std::make_unique<CTipDlg>(env.app->SettingsStore()));
+        dialogs.push_back(std::make_unique<CAboutDlg>(env.app->m_strAboutText));
+        dialogs.push_back(std::make_unique<CErrorReaderDlg>());
+        dialogs.push_back(std::make_unique<CSettingsDialog>(*env.app));
+        dialogs.push_back(std::make_unique<CExternalToolDlg>(*env.app));
+        dialogs.push_back(std::make_unique<CFilePropertiesDialog>(file));
+        dialogs.push_back(std::make_unique<CStatiscticDlg>(file));
+        dialogs.push_back(std::make_unique<CProgressDialog>());
+        for (size_t i = 0; i < dialogs.size(); ++i) {
+            QDialog& dialog = *dialogs[i];
+            const QByteArray name = dialog.metaObject()->className();
+            QVERIFY2(guitest::ShowAndSettle(dialog), name.constData());
+            const bool fixed = dialog.minimumSize() == dialog.maximumSize();
+            QVERIFY2(fixed || i >= fixedOnes, name.constData());
+            if (fixed) {
+                const Qt::WindowFlags flags = dialog.windowFlags();
+                QVERIFY2(flags.testFlag(Qt::CustomizeWindowHint), name.constData());
+                QVERIFY2(!flags.testFlag(Qt::WindowMaximizeButtonHint), name.constData());
+                QVERIFY2(!flags.testFlag(Qt::WindowMinimizeButtonHint), name.constData());
+                QVERIFY2(flags.testFlag(Qt::WindowCloseButtonHint), name.constData());
+                QVERIFY2(flags.testFlag(Qt::WindowTitleHint), name.constData());
+            }
+            dialog.hide();
+        }
     }
 
     // ---- The main window's side ---------------------------------------------------------------

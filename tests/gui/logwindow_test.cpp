@@ -169,24 +169,30 @@ private slots:
         QCOMPARE(f.Text(29), std::string("entry 70"));
     }
 
+    // After "&Set" the edit shows the limit in force, which is not always the value typed.
     void setTakesTheLeadingNumberAndIgnoresZero_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("limit");
         QTest::addColumn<bool>("enabled");
-        QTest::newRow("number") << QStringLiteral("45") << 45 << true;
-        QTest::newRow("leading number") << QStringLiteral(" 45 entries") << 45 << true;
-        QTest::newRow("below 20") << QStringLiteral("5") << 20 << true;
-        QTest::newRow("no number") << QStringLiteral("many") << 100 << true;
-        QTest::newRow("zero") << QStringLiteral("0") << 100 << true;
-        QTest::newRow("empty") << QString() << 100 << true;
-        QTest::newRow("huge") << QStringLiteral("99999999999") << INT_MAX << true;
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("number") << QStringLiteral("45") << 45 << true << QStringLiteral("45");
+        QTest::newRow("leading number")
+            << QStringLiteral(" 45 entries") << 45 << true << QStringLiteral("45");
+        QTest::newRow("below 20") << QStringLiteral("5") << 20 << true << QStringLiteral("20");
+        QTest::newRow("no number")
+            << QStringLiteral("many") << 100 << true << QStringLiteral("100");
+        QTest::newRow("zero") << QStringLiteral("0") << 100 << true << QStringLiteral("100");
+        QTest::newRow("empty") << QString() << 100 << true << QStringLiteral("100");
+        QTest::newRow("huge") << QStringLiteral("99999999999") << INT_MAX << true
+                              << QString::number(INT_MAX);
         // A negative value switches the limit off, and the box follows.
-        QTest::newRow("negative") << QStringLiteral("-3") << 100 << false;
+        QTest::newRow("negative") << QStringLiteral("-3") << 100 << false << QStringLiteral("-3");
     }
     void setTakesTheLeadingNumberAndIgnoresZero() {
         QFETCH(QString, text);
         QFETCH(int, limit);
         QFETCH(bool, enabled);
+        QFETCH(QString, shown);
         LogWindowFixture f;
         f.view->LimitCheck()->click();
         f.view->LimitEdit()->setText(QStringLiteral("100"));
@@ -196,6 +202,18 @@ private slots:
         QCOMPARE(f.list->GetLimit(), limit);
         QCOMPARE(f.list->IsLimitEnabled(), enabled);
         QCOMPARE(f.view->LimitCheck()->isChecked(), enabled);
+        QCOMPARE(f.view->LimitEdit()->text(), shown);
+    }
+
+    void aLimitBelowTheMinimumShowsTheOneInForce() {
+        LogWindowFixture f;
+        LogWindowFixture::Comments(0, 30);
+        f.view->LimitCheck()->click();
+        f.view->LimitEdit()->setText(QStringLiteral("5"));
+        QTest::keyClick(f.view->LimitEdit(), Qt::Key_Return);  // Enter sets as "&Set" does
+        QCOMPARE(f.view->LimitEdit()->text(), QStringLiteral("20"));
+        LogWindowFixture::Comments(30, 1);
+        QCOMPARE(f.list->GetCount(), 20);
     }
 
     void testsMenuRecordsTheSamples() {
@@ -480,8 +498,10 @@ private slots:
         QCOMPARE(f.list->GetFileName(), f.env.app->m_strLogFile);
         const std::string before = testutil::ReadFile(f.env.app->m_strLogFile);
         QStringList titles;
+        QStringList proposals;
         const auto cancel = [&](QFileDialog& dialog) {
             titles << dialog.windowTitle();
+            proposals << dialog.selectedFiles().value(0);
             dialog.reject();
         };
         f.env.modals.Expect<QFileDialog>(cancel);
@@ -493,6 +513,10 @@ private slots:
         QCOMPARE(titles, (QStringList{QStringLiteral("Save Trace Log As"),
                                       QStringLiteral("Save Trace Log As")}));
         QVERIFY(!QFile::exists(QString::fromStdString(f.env.Path("mine.log"))));
+        // What the dialog proposes is a new file, never the one being appended to.
+        QCOMPARE(proposals,
+                 (QStringList{QString::fromStdString(f.env.app->m_strLogFolder + "log-1.log"),
+                              QString::fromStdString(f.env.Path("mine-1.log"))}));
     }
 
     void eventsOfOtherThreadsArriveThroughTheEventLoop() {

@@ -278,7 +278,8 @@ private slots:
         env.View()->RunButton()->click();
         QCOMPARE(testutil::ReadFile(env.Path("part01.txt")), std::string("1\r\n2\r\n"));
         QCOMPARE(testutil::ReadFile(env.Path("part02.txt")), std::string("3\r\n4\r\n"));
-        QCOMPARE(title, QStringLiteral("Dialog"));
+        // The title says what it asks.
+        QCOMPARE(title, QStringLiteral("Enter a number parts what need to split file"));
         QVERIFY(env.modals.AllAnswered());
     }
 

@@ -127,8 +127,10 @@ inline constexpr StringSetting SourceBrowseFile{{"CMainFrame", "OnBnClickedButto
 inline constexpr StringSetting TargetBrowseFile{{"CMainFrame", "OnBnClickedButtonTargetFileBrowse"},
                                                 "Target.txt"};
 
-// The tip of the day and the options dialog. "StartUp" non-zero means tips are not shown.
+// The tip of the day and the options dialog. "StartUp" non-zero means tips are not shown;
+// "LastTip" is the index of the tip shown last, so that the next showing starts at the one after.
 inline constexpr IntSetting TipStartUp{{"Tip", "StartUp"}, 0};
+inline constexpr IntSetting TipLastShown{{"Tip", "LastTip"}, -1};
 inline constexpr IntSetting SettingsDialogCurrentTab{{"CSettingsDialog", "CurrentTab"}, 0};
 
 // The log window and its trace list.
@@ -197,6 +199,7 @@ inline constexpr SettingInfo kAllSettings[] = {
     Describe(Settings::SourceBrowseFile),
     Describe(Settings::TargetBrowseFile),
     Describe(Settings::TipStartUp),
+    Describe(Settings::TipLastShown),
     Describe(Settings::SettingsDialogCurrentTab),
     Describe(Settings::LogToDisk),
     Describe(Settings::TraceLogFileName),

@@ -1,7 +1,13 @@
 #include "base/tools/externaltool.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <string_view>
+#include <system_error>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "base/app/basedapp.h"
 #include "base/fileutil/textfile.h"
@@ -13,7 +19,78 @@ constexpr const char* kFileVersion = "1.1";
 constexpr const char* kLaunchFailedText =
     "Application is unable to execute!. Check its parameters.";
 
-// Lines ended by CR LF or LF; the last line counts without an end.
+// Why a file is no tools file that can be read whole and at once.
+enum class Refusal { None, NotRegular, TooLarge };
+
+Refusal RefusalOf(const struct stat& st) {
+    if (!S_ISREG(st.st_mode)) {
+        return Refusal::NotRegular;
+    }
+    if (static_cast<uint64_t>(st.st_size) > kMaxExternalToolsFileSize) {
+        return Refusal::TooLarge;
+    }
+    return Refusal::None;
+}
+
+void ReportLoadRefused(const std::string& fileName, Refusal refusal) {
+    CBasedApp::ErrorMessage(
+        "Can't load file " + fileName + "\n" +
+        (refusal == Refusal::TooLarge ? "It is larger than 1 MB." : "It is not a regular file."));
+}
+
+// Reads the whole file into `data`; a refused file is reported to the user. `complete` is
+// cleared when a read failed part way (what came before stays in `data`).
+enum class ReadResult { Read, NotOpened, Refused };
+ReadResult ReadToolsFile(const std::string& fileName, std::string& data, bool& complete) {
+    // Looked at before opening: opening a pipe for reading waits for a writer, and a device
+    // may never end.
+    struct stat st {};
+    if (::stat(fileName.c_str(), &st) != 0) {
+        return ReadResult::NotOpened;
+    }
+    Refusal refusal = RefusalOf(st);
+    if (refusal != Refusal::None) {
+        ReportLoadRefused(fileName, refusal);
+        return ReadResult::Refused;
+    }
+    // Should the name have become a pipe since, the open does not wait, and the descriptor is
+    // looked at again.
+    const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        return ReadResult::NotOpened;
+    }
+    refusal = ::fstat(fd, &st) == 0 ? RefusalOf(st) : Refusal::NotRegular;
+    complete = true;
+    char buffer[1 << 14];
+    while (refusal == Refusal::None) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            complete = n == 0;
+            break;
+        }
+        data.append(buffer, static_cast<size_t>(n));
+        // The file may have grown since it was looked at.
+        if (data.size() > kMaxExternalToolsFileSize) {
+            refusal = Refusal::TooLarge;
+        }
+    }
+    ::close(fd);
+    if (refusal != Refusal::None) {
+        data.clear();
+        ReportLoadRefused(fileName, refusal);
+        return ReadResult::Refused;
+    }
+    return ReadResult::Read;
+}
+
+std::string FailureText(const CTargetWriter& writer) {
+    const std::string text = writer.ErrorText();
+    return text.empty() ? std::generic_category().message(EIO) : text;
+}
+
 // Leading blanks skipped, then the decimal digits up to the first other character; no digits
 // give 0. Numbers too large for a key code read as the largest one, which no key has.
 uint16_t LenientNumber(std::string_view text) {
@@ -51,11 +128,10 @@ std::string OneLine(std::string text) {
 
 bool LoadExternalTools(const std::string& fileName, CExternalToolArray& tools) {
     std::string data;
-    const ReadOutcome outcome = ReadFileData(fileName, data);
-    if (outcome == ReadOutcome::NotOpened) {
+    bool complete = true;
+    if (ReadToolsFile(fileName, data, complete) != ReadResult::Read) {
         return false;
     }
-    const bool complete = outcome == ReadOutcome::Complete;
     if (!complete) {
         // Keep the whole lines that came before the failure.
         const size_t lastEnd = data.rfind('\n');
@@ -77,10 +153,26 @@ bool LoadExternalTools(const std::string& fileName, CExternalToolArray& tools) {
     return complete;
 }
 
-bool SaveExternalTools(const std::string& fileName, const CExternalToolArray& tools) {
+namespace {
+
+// Empty when the list was saved, otherwise why not.
+std::string WriteToolsFile(const std::string& fileName, const CExternalToolArray& tools) {
+    struct stat st {};
+    if (::stat(fileName.c_str(), &st) == 0) {
+        // A file that loading refuses was never read, so replacing it would destroy what the
+        // user keeps there; and writing into a pipe would wait for a reader.
+        switch (RefusalOf(st)) {
+            case Refusal::NotRegular:
+                return "It is not a regular file.";
+            case Refusal::TooLarge:
+                return "It is larger than 1 MB and was not loaded, so it is left as it is.";
+            case Refusal::None:
+                break;
+        }
+    }
     CTargetWriter writer;
     if (!writer.Open(fileName)) {
-        return false;
+        return FailureText(writer);
     }
     writer.WriteLine(kFileVersion);
     for (const auto& tool : tools) {
@@ -91,7 +183,22 @@ bool SaveExternalTools(const std::string& fileName, const CExternalToolArray& to
         writer.WriteLine(std::to_string(tool->m_wVirtualKey) + " " +
                          std::to_string(tool->m_wModifiers));
     }
-    return writer.Commit();
+    return writer.Commit() ? std::string() : FailureText(writer);
+}
+
+}  // namespace
+
+bool SaveExternalTools(const std::string& fileName, const CExternalToolArray& tools) {
+    return WriteToolsFile(fileName, tools).empty();
+}
+
+bool SaveExternalToolsOrTell(const std::string& fileName, const CExternalToolArray& tools) {
+    const std::string why = WriteToolsFile(fileName, tools);
+    if (why.empty()) {
+        return true;
+    }
+    CBasedApp::ErrorMessage("Can't save file " + fileName + "\n" + why);
+    return false;
 }
 
 ToolsMenu BuildToolsMenu(const CExternalToolArray& tools) {

@@ -27,14 +27,21 @@ inline constexpr uint16_t kHotKeyCtrl = 2;
 inline constexpr uint16_t kHotKeyAlt = 4;
 
 inline constexpr const char* kExternalToolsFileName = "ExternalTools.ini";
+// A list of tools takes a few kilobytes; a larger file is no list of ours.
+inline constexpr uint64_t kMaxExternalToolsFileSize = 1024 * 1024;
 
 // Appends the tools of the file to `tools`. False when the file cannot be opened (nothing is
 // added) or a read fails part way (the tools read before stay). A damaged file loads as much as
 // it holds: a missing line at the end reads as empty, a key line that is no number gives 0.
+// A file that is not a regular file (a folder, a pipe, a device) or is larger than
+// kMaxExternalToolsFileSize is not read: an error message names it, and nothing is added.
 bool LoadExternalTools(const std::string& fileName, CExternalToolArray& tools);
 // Writes the list, replacing the file only once it is completely written. False when it could
-// not be written; the old file then stays.
+// not be written; the old file then stays. A file that loading refuses is never replaced.
 bool SaveExternalTools(const std::string& fileName, const CExternalToolArray& tools);
+// Saves as SaveExternalTools and, when that fails, shows an error message that names the file
+// and says why.
+bool SaveExternalToolsOrTell(const std::string& fileName, const CExternalToolArray& tools);
 
 // The Tools menu's items for the tools: command ids from kFirstToolCommandId, the title (with a
 // tab, eight spaces and the hot key's text when it has one). A separator precedes them when

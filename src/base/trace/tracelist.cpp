@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 #include "base/app/basedapp.h"
 #include "base/ops/targetwriter.h"
@@ -124,7 +126,8 @@ bool CTraceList::SaveLog(bool bReuseName) {
             return false;
         }
         std::optional<std::string> chosen =
-            m_saveDialog(bReuseName ? kSaveTitle : kSaveAsTitle, kLogDefaultExt, kLogFilter);
+            m_saveDialog(bReuseName ? kSaveTitle : kSaveAsTitle, kLogDefaultExt, kLogFilter,
+                         ProposeNewFileName());
         if (!chosen || chosen->empty()) {
             return false;
         }
@@ -152,6 +155,27 @@ bool CTraceList::SaveLog(bool bReuseName) {
     CBasedApp::ShowMessageBox(kSaveFailedText, "Error", MsgIcon::Error);
     AddEvent(std::make_unique<TraceFormatMessage>(-1, error));
     return false;
+}
+
+std::string CTraceList::ProposeNewFileName() const {
+    namespace fs = std::filesystem;
+    if (m_strFileName.empty()) {
+        return {};
+    }
+    const fs::path current(m_strFileName);
+    std::string stem = current.stem().string();
+    if (stem.empty()) {
+        stem = "log";
+    }
+    for (int n = 1; n < 10000; ++n) {
+        const fs::path candidate =
+            current.parent_path() / (stem + "-" + std::to_string(n) + kLogDefaultExt);
+        std::error_code ec;
+        if (fs::symlink_status(candidate, ec).type() == fs::file_type::not_found) {
+            return candidate.string();
+        }
+    }
+    return {};
 }
 
 bool CTraceList::SetDiskMode(bool bOn) {

@@ -28,10 +28,11 @@ public:
 // it through `g_Logger`, whose lock serialises them.
 class CTraceList final : public ITraceSink {
 public:
-    // Plays the save dialog: (title, default extension, filter) → the chosen file, or nothing
-    // when the user cancelled.
+    // Plays the save dialog: (title, default extension, filter, the file name it proposes, empty
+    // for none) → the chosen file, or nothing when the user cancelled.
     using SaveDialogFn = std::function<std::optional<std::string>(
-        const std::string& title, const std::string& defaultExt, const std::string& filter)>;
+        const std::string& title, const std::string& defaultExt, const std::string& filter,
+        const std::string& proposal)>;
     // Records the name of the saved log in the settings.
     using FileNameStoreFn = std::function<void(const std::string& fileName)>;
 
@@ -57,9 +58,13 @@ public:
     void EnableLimit(bool bEnable);
 
     // Writes every entry to a file. Without `bReuseName`, or without a current file name, the
-    // save dialog asks for one. False when cancelled or when the file could not be written (then
-    // the user was told and an error entry was added).
+    // save dialog asks for one, proposing ProposeNewFileName. False when cancelled or when the
+    // file could not be written (then the user was told and an error entry was added).
     bool SaveLog(bool bReuseName);
+    // A file that does not exist yet beside the current one, named after it ("log.txt" gives
+    // "log-1.log", or "log-2.log" when that exists): never the current file, which may be the
+    // disk log that events are being appended to. Empty without a current file name.
+    std::string ProposeNewFileName() const;
     // Appends the event's line to m_strFileName. Errors are swallowed: the disk copy is a
     // convenience that must never stop the log.
     void AppendToDisk(const TraceEvent& event) const;

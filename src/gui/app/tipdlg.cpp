@@ -1,13 +1,14 @@
 #include "gui/app/tipdlg.h"
 
 #include <QCheckBox>
-#include <QDate>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <climits>
 
 #include "base/app/settings.h"
 #include "gui/common/icons.h"
@@ -41,6 +42,7 @@ CTipDlg::CTipDlg(ISettingsStore& store, QWidget* parent)
         buttons->addButton(QStringLiteral("&Next Tip"), QDialogButtonBox::ActionRole);
     buttons->addButton(QDialogButtonBox::Close);
     connect(next, &QPushButton::clicked, this, [this] { ShowTip(m_index + 1); });
+    next->setObjectName(QStringLiteral("next"));
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(m_showAtStartUp);
@@ -50,8 +52,9 @@ CTipDlg::CTipDlg(ISettingsStore& store, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(body, 1);
     layout->addLayout(bottom);
-    // A different tip each day.
-    ShowTip(QDate::currentDate().dayOfYear());
+    // Each showing goes on where the last one stopped.
+    const int last = Settings::TipLastShown.Read(store);
+    ShowTip(last >= 0 && last < INT_MAX ? last + 1 : 0);
 }
 
 QStringList CTipDlg::Tips() {
@@ -67,6 +70,10 @@ QStringList CTipDlg::Tips() {
     return tips;
 }
 
+QString CTipDlg::TipText() const {
+    return m_text->text();
+}
+
 bool CTipDlg::ShowAtStartUp(const ISettingsStore& store) {
     return Settings::TipStartUp.Read(store) == 0;
 }
@@ -75,8 +82,11 @@ void CTipDlg::ShowTip(int index) {
     if (m_tips.isEmpty()) {
         return;
     }
-    m_index = index % static_cast<int>(m_tips.size());
+    // Round the list; a stored index from a longer or damaged list lands on a tip as well.
+    const int count = static_cast<int>(m_tips.size());
+    m_index = (index % count + count) % count;
     m_text->setText(m_tips.at(m_index));
+    Settings::TipLastShown.Write(m_store, m_index);
 }
 
 void CTipDlg::done(int result) {

@@ -8,7 +8,8 @@ class QCheckBox;
 class QLabel;
 
 // The tip of the day: one tip at a time from the program's list, "Next Tip", and whether tips
-// are shown at start-up (the setting "Tip"/"StartUp": 0 shows them).
+// are shown at start-up (the setting "Tip"/"StartUp": 0 shows them). It opens on the tip after
+// the one shown last, in any earlier run ("Tip"/"LastTip"), and goes round the list.
 class CTipDlg final : public QDialog {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(CTipDlg)
@@ -21,6 +22,10 @@ public:
     static bool ShowAtStartUp(const ISettingsStore& store);
 
     void done(int result) override;
+
+    // The index and text of the tip on show.
+    int CurrentTip() const { return m_index; }
+    QString TipText() const;
 
 private:
     void ShowTip(int index);

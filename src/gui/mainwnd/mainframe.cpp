@@ -25,6 +25,7 @@
 #include "base/trace/logger.h"
 #include "base/trace/traceevent.h"
 #include "gui/common/icons.h"
+#include "gui/common/qtlauncher.h"
 #include "gui/mainwnd/vazeradavview.h"
 
 namespace {
@@ -54,8 +55,11 @@ CMainFrame::CMainFrame(CBasedApp& app, QWidget* parent)
     QAction* statusBarAction = AddCommand(m_viewMenu, kCmdStatusBar, QStringLiteral("&Status Bar"));
     statusBarAction->setCheckable(true);
     statusBarAction->setChecked(true);
-    QAction* fullScreen = AddCommand(m_viewMenu, kCmdFullScreen, QStringLiteral("Full Screen"));
+    QAction* fullScreen = AddCommand(m_viewMenu, kCmdFullScreen, QStringLiteral("Full Screen"),
+                                     QKeySequence(Qt::Key_F11));
     fullScreen->setCheckable(true);
+    // The tray menu has the same action; a desktop without a tray reaches it only here.
+    AddCommand(m_viewMenu, kCmdAlwaysOnTop, QStringLiteral("&Always on top"))->setCheckable(true);
     m_viewMenu->addSeparator();
     AddCommand(m_viewMenu, kCmdLogWindow, QStringLiteral("Trace &Log"));
 
@@ -100,6 +104,13 @@ CMainFrame::CMainFrame(CBasedApp& app, QWidget* parent)
         }
     });
     addShortcut(QKeySequence(Qt::Key_F7), [this] { RunCommand(kCmdDocumentProperties); });
+    // Enabled only in full-screen mode, so that everywhere else Escape stays with the widgets.
+    m_leaveFullScreen = new QAction(this);
+    m_leaveFullScreen->setShortcut(QKeySequence(Qt::Key_Escape));
+    m_leaveFullScreen->setShortcutContext(Qt::WindowShortcut);
+    m_leaveFullScreen->setEnabled(false);
+    connect(m_leaveFullScreen, &QAction::triggered, this, &CMainFrame::LeaveFullScreen);
+    addAction(m_leaveFullScreen);
 
     // The status bar: the message pane and the lock-key indicators.
     statusBar()->showMessage(QStringLiteral("Ready"));
@@ -115,7 +126,10 @@ CMainFrame::CMainFrame(CBasedApp& app, QWidget* parent)
             statusBar()->showMessage(QStringLiteral("Ready"));
         }
     });
-    connect(statusBarAction, &QAction::toggled, statusBar(), &QStatusBar::setVisible);
+    connect(statusBarAction, &QAction::triggered, statusBar(), &QStatusBar::setVisible);
+    // Full-screen mode and the bars' context menu show and hide the status bar as well; the
+    // check mark follows whatever did.
+    statusBar()->installEventFilter(this);
 
     connect(m_view, &CVazeradavView::treeContextMenuRequested, this,
             [this](const QPoint& pos) { m_fileMenu->exec(pos); });
@@ -135,10 +149,15 @@ CMainFrame::CMainFrame(CBasedApp& app, QWidget* parent)
         // The document holds no data and is never saved, so it has no file to show.
         CBasedApp::WarningMessage("Now document not saved to disk.", "Warning");
     });
+    SetCommandHandler(kCmdBackup, [this] {
+        CQtFolderChooser chooser(this);
+        m_app.BackupDocument(&m_document, chooser);
+    });
     CreateToolBar();
     CreateTrayIcon();
     m_topmost = Settings::Topmost.Read(m_app.SettingsStore());
     setWindowFlag(Qt::WindowStaysOnTopHint, m_topmost);
+    Action(kCmdAlwaysOnTop)->setChecked(m_topmost);
     connect(&m_autoSave, &QTimer::timeout, this, &CMainFrame::OnAutoSaveTimer);
     RestartAutoSave(m_app.m_iSaveTime);
     RestorePlacement();
@@ -187,13 +206,8 @@ void CMainFrame::CreateToolBar() {
     QAction* status = m_barsMenu->addAction(QStringLiteral("&Status bar"));
     status->setCheckable(true);
     connect(m_barsMenu, &QMenu::aboutToShow, this,
-            [this, status] { status->setChecked(statusBar()->isVisible()); });
-    connect(status, &QAction::triggered, this, [this](bool on) {
-        statusBar()->setVisible(on);
-        if (QAction* a = Action(kCmdStatusBar)) {
-            a->setChecked(on);
-        }
-    });
+            [this, status] { status->setChecked(!statusBar()->isHidden()); });
+    connect(status, &QAction::triggered, statusBar(), &QStatusBar::setVisible);
 }
 
 void CMainFrame::CreateTrayIcon() {
@@ -209,10 +223,8 @@ void CMainFrame::CreateTrayIcon() {
     };
     add(kCmdTrayShow, QStringLiteral("&Show"));
     add(kCmdMinimizeToTray, QStringLiteral("&Minimize to tray"));
-    QAction* topmost = add(kCmdAlwaysOnTop, QStringLiteral("&Always on top"));
-    topmost->setCheckable(true);
-    connect(m_trayMenu, &QMenu::aboutToShow, this,
-            [this, topmost] { topmost->setChecked(m_topmost); });
+    // The View menu's action: one check mark for both menus.
+    m_trayMenu->addAction(Action(kCmdAlwaysOnTop));
     m_trayMenu->addSeparator();
     QAction* exit = m_trayMenu->addAction(QStringLiteral("&Exit"));
     connect(exit, &QAction::triggered, this, [this] { RunCommand(kCmdExit); });
@@ -295,6 +307,17 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
     QMainWindow::closeEvent(event);
 }
 
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == statusBar() &&
+        (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent)) {
+        if (QAction* a = Action(kCmdStatusBar)) {
+            // Hidden by itself, not by a hidden window (the tray).
+            a->setChecked(!statusBar()->isHidden());
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
 void CMainFrame::contextMenuEvent(QContextMenuEvent* event) {
     // The form has a menu of its own; everything else offers the bars.
     if (centralWidget() && centralWidget()->geometry().contains(event->pos())) {
@@ -321,7 +344,8 @@ void CMainFrame::EnterFullScreen() {
     if (m_bFullScreen) {
         return;
     }
-    m_bStatusBarWasVisible = statusBar()->isVisible();
+    // Whether the bar itself is shown: the window may still be hidden, as at a start in the tray.
+    m_bStatusBarWasVisible = !statusBar()->isHidden();
     statusBar()->hide();
     m_wasMaximizedBeforeFullScreen = isMaximized();
     m_rcBeforeFullScreen = normalGeometry().isValid() ? normalGeometry() : geometry();
@@ -330,6 +354,7 @@ void CMainFrame::EnterFullScreen() {
     if (QAction* a = Action(kCmdFullScreen)) {
         a->setChecked(true);
     }
+    m_leaveFullScreen->setEnabled(true);
 }
 
 void CMainFrame::LeaveFullScreen() {
@@ -349,6 +374,7 @@ void CMainFrame::LeaveFullScreen() {
     if (QAction* a = Action(kCmdFullScreen)) {
         a->setChecked(false);
     }
+    m_leaveFullScreen->setEnabled(false);
 }
 
 void CMainFrame::ToggleFullScreen() {

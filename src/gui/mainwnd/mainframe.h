@@ -17,8 +17,8 @@ class QMenu;
 class QSystemTrayIcon;
 class QToolBar;
 
-// The program's document: it holds no data, so it is never modified and has no file; the
-// auto-save and backup commands find nothing to do with it.
+// The program's document: it holds no data, so it is never modified and has no file; auto-save
+// finds nothing to do with it, and the backup command warns that it was never saved.
 class CVazeradavDoc final : public IBackupDocument {
 public:
     std::string GetPathName() const override { return {}; }
@@ -117,6 +117,7 @@ protected:
     void moveEvent(QMoveEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     CBasedApp& m_app;
 
@@ -133,6 +134,8 @@ private:
     QMenu* m_barsMenu = nullptr;
     QSystemTrayIcon* m_tray = nullptr;
     QMenu* m_trayMenu = nullptr;
+    // Escape, while in full-screen mode.
+    QAction* m_leaveFullScreen = nullptr;
     QTimer m_autoSave;
     bool m_topmost = false;
     bool m_bFullScreen = false;

@@ -10,6 +10,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "gui/common/fixedsizedialog.h"
 #include "gui/common/modaldialog.h"
 #include "gui/common/qtports.h"
 
@@ -75,6 +76,7 @@ CStatDlg::CStatDlg(CFilterSettings& settings, QWidget* parent)
     layout->addWidget(new QLabel(QStringLiteral("Value:"), this));
     layout->addWidget(m_value);
     layout->addWidget(buttons);
+    MakeFixedSize(*this);
 }
 
 void CStatDlg::UpdateWithThis() {

@@ -165,6 +165,9 @@ CExternalToolDlg::CExternalToolDlg(CBasedApp& app, QWidget* parent)
 
 void CExternalToolDlg::done(int result) {
     Settings::ExternalToolSelectedRow.Write(m_app.SettingsStore(), m_editor.GetSelected());
+    // The changes are in force already; on disk at once, they survive a program that never
+    // reaches its normal exit.
+    SaveExternalToolsOrTell(m_app.GetExternalToolsFile(), m_app.m_arrExternalTools);
     QDialog::done(result);
 }
 

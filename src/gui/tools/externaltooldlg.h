@@ -11,8 +11,9 @@ class QPushButton;
 class QTreeWidget;
 
 // "External Tools": edits the application's list of external tools in place, so every change
-// is in force at once (there is no Cancel). The list's row selected on closing is kept in
-// "CExternalToolDlg"/"SelectedRow" and selected again on the next opening.
+// is in force at once (there is no Cancel). However it is closed, the list is written to
+// ExternalTools.ini, and the row selected is kept in "CExternalToolDlg"/"SelectedRow" and
+// selected again on the next opening.
 class CExternalToolDlg final : public QDialog {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(CExternalToolDlg)

@@ -182,7 +182,8 @@ CLogWindowView::CLogWindowView(CBasedApp& app, QWidget* parent)
         Settings::TraceLogFileName.Write(m_app.SettingsStore(), fileName);
     });
     m_list.SetSaveDialog([this](const std::string& title, const std::string& defaultExt,
-                                const std::string& filter) -> std::optional<std::string> {
+                                const std::string& filter,
+                                const std::string& proposal) -> std::optional<std::string> {
         QFileDialog dialog(window(), ToQt(title));
         dialog.setObjectName(QStringLiteral("saveTraceLog"));
         dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -193,8 +194,8 @@ CLogWindowView::CLogWindowView(CBasedApp& app, QWidget* parent)
         }
         dialog.setDefaultSuffix(suffix);
         dialog.setNameFilters(ToNameFilters(filter));
-        if (!m_list.GetFileName().empty()) {
-            dialog.selectFile(ToQt(m_list.GetFileName()));
+        if (!proposal.empty()) {
+            dialog.selectFile(ToQt(proposal));
         }
         if (ExecModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
             return std::nullopt;
@@ -323,6 +324,10 @@ void CLogWindowView::OnSet() {
         m_list.SetLimit(value);
         // A negative value switches the limit off: the box says so.
         m_limitCheck->setChecked(m_list.IsLimitEnabled());
+    }
+    // The list may have raised the value to its minimum: the edit shows the limit in force.
+    if (m_list.IsLimitEnabled()) {
+        m_limitEdit->setText(QString::number(m_list.GetLimit()));
     }
     RefreshControls();
 }

@@ -7,6 +7,8 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include "gui/common/fixedsizedialog.h"
+
 CTraceNoteDlg::CTraceNoteDlg(QWidget* parent) : QDialog(parent), m_edit(new QLineEdit(this)) {
     setObjectName(QStringLiteral("CTraceNoteDlg"));
     setWindowTitle(QStringLiteral("Trace Event Note"));
@@ -30,7 +32,7 @@ CTraceNoteDlg::CTraceNoteDlg(QWidget* parent) : QDialog(parent), m_edit(new QLin
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(body);
     layout->addWidget(buttons);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
+    MakeFixedSize(*this);
 }
 
 void CTraceNoteDlg::accept() {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "../app/app_test_support.h"
 #include "base/tools/externaltool.h"
@@ -41,10 +42,10 @@ std::vector<CExternalTool> Values(const CExternalToolArray& tools) {
     return values;
 }
 
-class ToolsFileTest : public ::testing::Test {
+// Messages of the file's loading and saving are recorded.
+class ToolsFileTest : public apptest::AppFolderTest {
 protected:
     std::string File() const { return dir / "ExternalTools.ini"; }
-    testutil::TempDir dir;
 };
 
 TEST_F(ToolsFileTest, SavesAndLoadsBackTheSameTools) {
@@ -75,16 +76,96 @@ TEST_F(ToolsFileTest, AnEmptyListIsTheVersionLineOnly) {
     }
 }
 
-TEST_F(ToolsFileTest, AMissingFileLoadsNothingAndSaysSo) {
+TEST_F(ToolsFileTest, AMissingFileLoadsNothingWithoutAMessage) {
     CExternalToolArray loaded = Tools({Tool("kept")});
     EXPECT_FALSE(LoadExternalTools(File(), loaded));
-    fs::create_directory(File());
-    EXPECT_FALSE(LoadExternalTools(File(), loaded));
     EXPECT_EQ(Values(loaded), std::vector<CExternalTool>{Tool("kept")});
+    EXPECT_TRUE(dialogs.messages.empty());
+}
+
+// What stands at the file's name in place of a list of tools.
+struct RefusedRow {
+    const char* what;
+    void (*make)(const std::string& file);
+    const char* reason;
+};
+
+TEST_F(ToolsFileTest, ANonRegularOrOversizedFileIsRefusedWithAMessageAndKept) {
+    const std::string tooLarge = "1.1\r\n" + std::string(kMaxExternalToolsFileSize, 'x');
+    const std::vector<RefusedRow> rows = {
+        {"a folder", [](const std::string& f) { fs::create_directory(f); },
+         "It is not a regular file."},
+        // Opening a pipe for reading would wait for a writer that never comes.
+        {"a pipe", [](const std::string& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0); },
+         "It is not a regular file."},
+        {"a link to a pipe",
+         [](const std::string& f) {
+             ASSERT_EQ(::mkfifo((f + ".fifo").c_str(), 0600), 0);
+             fs::create_symlink(f + ".fifo", f);
+         },
+         "It is not a regular file."},
+        // A device that never ends.
+        {"a device", [](const std::string& f) { fs::create_symlink("/dev/zero", f); },
+         "It is not a regular file."},
+        {"more than 1 MB",
+         [](const std::string& f) {
+             testutil::WriteFile(f, "1.1\r\n" + std::string(kMaxExternalToolsFileSize, 'x'));
+         },
+         "It is larger than 1 MB."},
+    };
+    for (const RefusedRow& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::error_code ec;
+        fs::remove_all(File(), ec);
+        fs::remove(File() + ".fifo", ec);
+        row.make(File());
+        dialogs.messages.clear();
+
+        CExternalToolArray loaded = Tools({Tool("kept")});
+        EXPECT_FALSE(LoadExternalTools(File(), loaded));
+        EXPECT_EQ(Values(loaded), std::vector<CExternalTool>{Tool("kept")});
+        ASSERT_EQ(dialogs.messages.size(), 1u);
+        EXPECT_EQ(dialogs.messages[0].text, "Can't load file " + File() + "\n" + row.reason);
+        EXPECT_EQ(dialogs.messages[0].caption, "Error");
+        EXPECT_EQ(dialogs.messages[0].icon, MsgIcon::Error);
+
+        // What was never read is never replaced (nor written into, for a pipe without reader):
+        // saving fails and says so.
+        dialogs.messages.clear();
+        EXPECT_FALSE(SaveExternalTools(File(), loaded));
+        EXPECT_TRUE(dialogs.messages.empty());
+        EXPECT_FALSE(SaveExternalToolsOrTell(File(), loaded));
+        ASSERT_EQ(dialogs.messages.size(), 1u);
+        EXPECT_TRUE(dialogs.messages[0].text.starts_with("Can't save file " + File() + "\n"))
+            << dialogs.messages[0].text;
+        EXPECT_EQ(dialogs.messages[0].caption, "Error");
+    }
+    EXPECT_EQ(testutil::ReadFile(File()), tooLarge);
+}
+
+TEST_F(ToolsFileTest, AFileOfExactly1MBLoads) {
+    std::string bytes = "1.1\r\nBig\r\ncmd\r\n";
+    const std::string tail = "\r\nF2\r\n113 0\r\n";
+    bytes += std::string(kMaxExternalToolsFileSize - bytes.size() - tail.size(), 'a') + tail;
+    ASSERT_EQ(bytes.size(), kMaxExternalToolsFileSize);
+    testutil::WriteFile(File(), bytes);
+    CExternalToolArray loaded;
+    EXPECT_TRUE(LoadExternalTools(File(), loaded));
+    ASSERT_EQ(loaded.size(), 1u);
+    EXPECT_EQ(loaded[0]->m_wVirtualKey, 113);
+    EXPECT_TRUE(dialogs.messages.empty());
 }
 
 TEST_F(ToolsFileTest, ASaveThatCannotBeWrittenFails) {
-    EXPECT_FALSE(SaveExternalTools(dir / "missing/ExternalTools.ini", Tools({Tool("A")})));
+    const std::string file = dir / "missing/ExternalTools.ini";
+    EXPECT_FALSE(SaveExternalTools(file, Tools({Tool("A")})));
+    EXPECT_TRUE(dialogs.messages.empty());
+    EXPECT_FALSE(SaveExternalToolsOrTell(file, Tools({Tool("A")})));
+    EXPECT_EQ(dialogs.Texts(),
+              std::vector<std::string>{"Can't save file " + file + "\nNo such file or directory"});
+    dialogs.messages.clear();
+    EXPECT_TRUE(SaveExternalToolsOrTell(File(), Tools({Tool("A")})));
+    EXPECT_TRUE(dialogs.messages.empty());
 }
 
 struct DamagedRow {

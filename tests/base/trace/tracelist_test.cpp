@@ -58,8 +58,8 @@ protected:
         fs::create_directories(m_folder);
         m_app.SetUserDialogs(&m_dialogs);
         m_list.SetSaveDialog([this](const std::string& title, const std::string& defaultExt,
-                                    const std::string& filter) {
-            m_dialogCalls.push_back({title, defaultExt, filter});
+                                    const std::string& filter, const std::string& proposal) {
+            m_dialogCalls.push_back({title, defaultExt, filter, proposal});
             return m_dialogAnswer;
         });
         m_list.SetFileNameStore([this](const std::string& name) { m_storedNames.push_back(name); });
@@ -99,6 +99,7 @@ protected:
         std::string title;
         std::string defaultExt;
         std::string filter;
+        std::string proposal;
     };
 
     fs::path m_folder;
@@ -318,6 +319,7 @@ TEST_F(TraceListTest, SaveWritesEveryLineAndClearsModified) {
     EXPECT_EQ(m_dialogCalls[0].title, "Save Trace Log");
     EXPECT_EQ(m_dialogCalls[0].defaultExt, ".log");
     EXPECT_EQ(m_dialogCalls[0].filter, "Log files (*.log)|*.log|");
+    EXPECT_EQ(m_dialogCalls[0].proposal, "");
     EXPECT_EQ(ReadFile(file), AllLines());
     EXPECT_FALSE(m_list.IsModified());
     EXPECT_EQ(m_list.GetFileName(), file.string());
@@ -339,6 +341,32 @@ TEST_F(TraceListTest, SaveWritesEveryLineAndClearsModified) {
     EXPECT_EQ(m_list.GetFileName(), other.string());
     EXPECT_EQ(ReadFile(other), AllLines());
     EXPECT_TRUE(m_dialogs.messages.empty());
+}
+
+TEST_F(TraceListTest, SaveAsProposesANewFileNeverTheDiskLog) {
+    // The disk log that every event is appended to, holding earlier runs.
+    const fs::path disk = m_folder / "log.txt";
+    testutil::WriteFile(disk.string(), "earlier run\r\n");
+    m_list.SetFileName(disk.string());
+    m_list.SetToDisk(true);
+    AddComments(1, 2);
+    m_dialogAnswer.reset();
+
+    EXPECT_FALSE(m_list.SaveLog(false));
+    ASSERT_EQ(m_dialogCalls.size(), 1u);
+    EXPECT_EQ(m_dialogCalls[0].proposal, (m_folder / "log-1.log").string());
+    // A proposal never names a file that exists.
+    testutil::WriteFile((m_folder / "log-1.log").string(), "");
+    fs::create_directory(m_folder / "log-2.log");
+    EXPECT_FALSE(m_list.SaveLog(false));
+    EXPECT_EQ(m_dialogCalls[1].proposal, (m_folder / "log-3.log").string());
+    EXPECT_EQ(ReadFile(disk), "earlier run\r\n" + AllLines());
+
+    // Taking the proposal saves there and leaves the disk log alone.
+    m_dialogAnswer = m_dialogCalls[1].proposal;
+    ASSERT_TRUE(m_list.SaveLog(false));
+    EXPECT_EQ(ReadFile(m_folder / "log-3.log"), AllLines());
+    EXPECT_EQ(ReadFile(disk), "earlier run\r\n" + AllLines());
 }
 
 TEST_F(TraceListTest, CancelledSaveChangesNothing) {
@@ -365,9 +393,10 @@ TEST_F(TraceListTest, FailedSaveTellsTheUserAndAddsAnErrorEntry) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.target);
         CTraceList list;
-        list.SetSaveDialog([&](const std::string&, const std::string&, const std::string&) {
-            return std::optional<std::string>(row.target);
-        });
+        list.SetSaveDialog(
+            [&](const std::string&, const std::string&, const std::string&, const std::string&) {
+                return std::optional<std::string>(row.target);
+            });
         list.AddEvent(std::make_unique<TraceComment>(-1, "a"));
         list.AddEvent(std::make_unique<TraceComment>(-1, "b"));
         m_dialogs.messages.clear();
