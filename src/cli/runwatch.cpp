@@ -41,7 +41,7 @@ CStopOnSignals::CStopOnSignals(CProgressRun& run) {
     struct sigaction action {};
     action.sa_handler = OnStopSignal;
     sigemptyset(&action.sa_mask);
-    // Interrupted reads and writes are restarted: the worker sees the stop at its next check.
+    // Interrupted calls are repeated: the worker sees the stop at its next check.
     action.sa_flags = SA_RESTART;
     ::sigaction(SIGINT, &action, &g_oldInt);
     ::sigaction(SIGTERM, &action, &g_oldTerm);

@@ -36,7 +36,8 @@ bool CTextOperations::DedupeStrings(std::string source, std::string target) {
     }
     if (control) {
         control->CountWritten(distinct);
-        control->SetOutcome(total - distinct, "duplicates removed");
+        const size_t removed = total - distinct;
+        control->SetOutcome(removed, removed == 1 ? "duplicate removed" : "duplicates removed");
     }
     if (!writer.Commit()) {
         // The runner shows this and flags the run; the old target is untouched.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -53,10 +54,23 @@ std::string ReasonOf(int error) {
     return std::generic_category().message(error);
 }
 
-// Reads up to `size` bytes; returns the number read, or -1 on a read error.
-ssize_t ReadFully(int fd, char* buffer, size_t size) {
+// Reads up to `size` bytes; returns the number read, or -1 on a read error. In a run, a pipe
+// whose writer is silent must not hold a stopped run: the read waits for data in short turns
+// and looks for a stop request between them.
+ssize_t ReadFully(int fd, char* buffer, size_t size, const CRunControl* control = nullptr) {
     size_t done = 0;
     while (done < size) {
+        if (control) {
+            pollfd ready{fd, POLLIN, 0};
+            const int polled = ::poll(&ready, 1, 200);
+            if (polled <= 0) {
+                if (polled < 0 && errno != EINTR) {
+                    return -1;
+                }
+                CheckStop(control);
+                continue;
+            }
+        }
         const ssize_t n = ::read(fd, buffer + done, size - done);
         if (n < 0) {
             if (errno == EINTR) {
@@ -99,7 +113,7 @@ bool ReadWholeFile(const std::string& path, BigArray<char>& data, size_t& size,
             while (done < expected) {
                 CheckStop(control);
                 const size_t want = std::min(kSlice, expected - done);
-                const ssize_t n = ReadFully(fd.get(), data.get() + done, want);
+                const ssize_t n = ReadFully(fd.get(), data.get() + done, want, control);
                 if (n < 0) {
                     SetWhy(why, ReasonOf(errno));
                     return false;
@@ -120,7 +134,7 @@ bool ReadWholeFile(const std::string& path, BigArray<char>& data, size_t& size,
             CheckStop(control);
             const size_t old = grown.size();
             grown.resize(old + kChunk);
-            const ssize_t n = ReadFully(fd.get(), grown.data() + old, kChunk);
+            const ssize_t n = ReadFully(fd.get(), grown.data() + old, kChunk, control);
             if (n < 0) {
                 SetWhy(why, ReasonOf(errno));
                 return false;
@@ -228,6 +242,18 @@ int OpenSourceFile(const std::string& path, std::string* why) {
         return -1;
     }
     return fd;
+}
+
+bool CheckSourceFile(const std::string& path, std::string* why) {
+    if (IsPipe(path)) {
+        return true;
+    }
+    const int fd = OpenSourceFile(path, why);
+    if (fd < 0) {
+        return false;
+    }
+    ::close(fd);
+    return true;
 }
 
 bool IsPipe(const std::string& path) {

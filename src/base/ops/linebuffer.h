@@ -56,6 +56,9 @@ bool ReadLineSet(const std::string& path, CLineSet& out, CRunControl* control = 
 // Opens a file for reading as the operations do: regular files and pipes only. Returns the
 // descriptor, or -1 with the reason in `why`.
 int OpenSourceFile(const std::string& path, std::string* why);
+// Whether a source can be read: it exists, is a regular file or a pipe, and opens for reading.
+// A pipe is not opened (that would take its data): only its type is checked.
+bool CheckSourceFile(const std::string& path, std::string* why);
 // Whether the path names a pipe: such a source can be read only once.
 bool IsPipe(const std::string& path);
 // Takes the loaded lines out of the line buffer (which becomes empty); an empty set when nothing

@@ -60,13 +60,13 @@ bool CTextOperations::SplitFiles(std::string source, std::string target) {
     // source is counted, then streamed past, so that nothing of it needs to stay in memory.
     CLineSet piped;
     const bool pipe = IsPipe(source);
-    if (pipe) {
-        std::string why;
-        if (!ReadLineSet(source, piped, Control(), &why)) {
-            CBasedApp::AppMessageBox("Can't load file" + source + "\n" + why);
-            g_bOperationFailed = 1;
-            return false;
-        }
+    std::string why;
+    const bool readable = pipe ? ReadLineSet(source, piped, Control(), &why)
+                               : CheckSourceFile(source, &why);
+    if (!readable) {
+        CBasedApp::AppMessageBox("Can't load file" + source + "\n" + why);
+        g_bOperationFailed = 1;
+        return false;
     }
     const int32_t lineCount = pipe ? piped.count : CountFileLines(source);
     std::string typed;
@@ -103,7 +103,6 @@ bool CTextOperations::SplitFiles(std::string source, std::string target) {
         return reader.Next(line);
     };
     std::string_view line;
-    std::string why;
     if ((!pipe && !reader.Open(source)) || !nextLine(line)) {
         CBasedApp::AppMessageBox("Can't load file" + source);
         g_bOperationFailed = 1;
@@ -136,6 +135,7 @@ bool CTextOperations::SplitFiles(std::string source, std::string target) {
         } while (more && written < perPart);
         if (reader.Failed()) {
             writer.Discard();
+            CheckStop(control);
             CBasedApp::AppMessageBox("Can't load file" + source);
             g_bOperationFailed = 1;
             return false;
@@ -222,7 +222,7 @@ bool CTextOperations::CombineFiles(std::string source, std::string target) {
     if (control) {
         control->CountWritten(static_cast<uint64_t>(sourceLines.count) +
                               static_cast<uint64_t>(g_nLineCount));
-        control->SetOutcome(added, "new elements");
+        control->SetOutcome(added, added == 1 ? "new element" : "new elements");
     }
     if (!CommitOperationTarget(writer, target)) {
         return false;

@@ -1,0 +1,192 @@
+// End-to-end rows for runs that fail, are stopped or meet files that are not plain text files:
+// every failure says what and why, a stop leaves the target as it was, and devices, pipes and
+// second names of one file are handled as what they are.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <tuple>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "runprocess.h"
+#include "testutil.h"
+
+namespace {
+
+struct SourceCase {
+    const char* name;
+    const char* source;  // in the run's folder
+    const char* why;
+};
+
+struct OperationCase {
+    const char* name;
+    std::vector<std::string> args;  // before OPERATION
+    const char* operation;
+    const char* target;
+};
+
+const SourceCase kSources[] = {
+    {"Missing", "nope.txt", "No such file or directory"},
+    {"Empty", "empty.txt", "The file is empty"},
+    {"Folder", "folder", "Is a directory"},
+};
+
+const OperationCase kOperations[] = {
+    {"ByLength", {}, "Quick Sort In Memory1", "out.txt"},
+    {"ByWords", {}, "Quick Sort In Memory2", "out.txt"},
+    {"BySymbols", {"--answer", "a"}, "Quick Sort In Memory3", "out.txt"},
+    {"Combine", {"--answer", "second.txt"}, "Combine Files", "out.txt"},
+    {"Find", {"--answer", "cat"}, "Find", "out.txt"},
+    {"GenerateFolders", {}, "Generate folders", "out/x.txt"},
+    {"CopyToClipboard", {}, "Copy to Clipboard", "out.txt"},
+};
+
+using FailureCase = std::tuple<OperationCase, SourceCase>;
+
+class NoSilentFailure : public ::testing::TestWithParam<FailureCase> {};
+
+// Operations that once failed without a word now say what failed and, on a second line, why.
+TEST_P(NoSilentFailure, SaysWhatAndWhy) {
+    const auto& [operation, source] = GetParam();
+    testutil::TempDir dir;
+    testutil::WriteFile(dir / "empty.txt", "");
+    testutil::WriteFile(dir / "second.txt", "x\r\n");
+    std::filesystem::create_directory(dir / "folder");
+    std::filesystem::create_directory(dir / "out");
+    std::vector<std::string> args = {"run"};
+    args.insert(args.end(), operation.args.begin(), operation.args.end());
+    args.insert(args.end(), {operation.operation, source.source, operation.target});
+    const auto result = testutil::RunProcess(VAZERADAV_CLI, args, dir.path().string());
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, std::string("[Vazeradav] Can't load file") + source.source + "\n" +
+                              source.why + "\n");
+    EXPECT_FALSE(std::filesystem::exists(dir / "out.txt"));
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "out"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, NoSilentFailure,
+                         ::testing::Combine(::testing::ValuesIn(kOperations),
+                                            ::testing::ValuesIn(kSources)),
+                         [](const auto& row) {
+                             return std::string(std::get<0>(row.param).name) +
+                                    std::get<1>(row.param).name;
+                         });
+
+// A device never ends (/dev/zero) or is no text at all: refused before anything is read.
+TEST(SpecialFiles, DevicesAreRefusedAsSources) {
+    testutil::TempDir dir;
+    for (const char* operation : {"Quick Sort In Memory", "Dedupe Strings", "Split Files"}) {
+        const auto result = testutil::RunProcess(
+            VAZERADAV_CLI, {"run", "--answer", "2", operation, "/dev/zero", "out.txt"},
+            dir.path().string());
+        EXPECT_EQ(result.status, 1) << operation;
+        EXPECT_EQ(result.out,
+                  "[Vazeradav] Can't load file/dev/zero\nNot a regular file or a pipe\n")
+            << operation;
+        EXPECT_FALSE(std::filesystem::exists(dir / "out.txt")) << operation;
+    }
+}
+
+// Writes `text` into the pipe once a reader has opened it, then closes it.
+std::thread FeedPipe(const std::filesystem::path& pipe, std::string text) {
+    return std::thread([pipe, text] {
+        const int fd = ::open(pipe.c_str(), O_WRONLY);
+        if (fd >= 0) {
+            (void)!::write(fd, text.data(), text.size());
+            ::close(fd);
+        }
+    });
+}
+
+TEST(SpecialFiles, APipeIsSplitFromOneReading) {
+    testutil::TempDir dir;
+    ASSERT_EQ(::mkfifo((dir / "in.txt").c_str(), 0600), 0);
+    std::thread feeder = FeedPipe(dir / "in.txt", "1\r\n2\r\n3\r\n4\r\n");
+    const auto result = testutil::RunProcess(
+        VAZERADAV_CLI, {"run", "--quiet", "--answer", "2", "Split Files", "in.txt", "part.txt"},
+        dir.path().string());
+    feeder.join();
+    EXPECT_EQ(result.status, 0) << result.out;
+    EXPECT_EQ(testutil::ReadFile(dir / "part01.txt"), "1\r\n2\r\n");
+    EXPECT_EQ(testutil::ReadFile(dir / "part02.txt"), "3\r\n4\r\n");
+}
+
+TEST(SpecialFiles, CombineAllSkipsWhatIsNoRegularFileAndReadsEachFileOnce) {
+    testutil::TempDir dir;
+    std::filesystem::create_directory(dir / "src");
+    testutil::WriteFile(dir / "src/a.txt", "a\r\n");
+    testutil::WriteFile(dir / "src/b.txt", "b\r\n");
+    // Nobody writes to this pipe: opening it would wait forever.
+    ASSERT_EQ(::mkfifo((dir / "src/pipe.txt").c_str(), 0600), 0);
+    // A second name of b.txt, and a target that is a link to the source.
+    std::filesystem::create_hard_link(dir / "src/b.txt", dir / "src/c.txt");
+    std::filesystem::create_symlink("a.txt", dir / "src/all.txt");
+    const auto result =
+        testutil::RunProcess(VAZERADAV_CLI, {"run", "--quiet", "Combine all Files", "src/a.txt",
+                                             "src/all.txt"},
+                             dir.path().string());
+    EXPECT_EQ(result.status, 0) << result.out;
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "src/all.txt"));
+    // The listing order decides the order of the two files; each comes once.
+    const std::string combined = testutil::ReadFile(dir / "src/a.txt");
+    EXPECT_TRUE(combined == "a\r\nb\r\n" || combined == "b\r\na\r\n") << combined;
+}
+
+// A run blocked on a pipe whose writer never closes: only a signal ends it, as it would end a
+// long run. The shell opens the pipe's writing end only once the program has opened the reading
+// end, which it does after its signal handlers are in place.
+TEST(StopBySignal, EndsTheRunLeavesTheTargetAndSaysSo) {
+    const std::pair<const char*, int> signals[] = {{"TERM", 143}, {"INT", 130}};
+    for (const auto& [signal, status] : signals) {
+        testutil::TempDir dir;
+        ASSERT_EQ(::mkfifo((dir / "in.txt").c_str(), 0600), 0);
+        testutil::WriteFile(dir / "out.txt", "keep\r\n");
+        const std::string script =
+            std::string("\"$0\" run --quiet \"Quick Sort In Memory\" in.txt out.txt & pid=$!\n"
+                        "exec 3>in.txt\n"
+                        "printf 'b\\na\\n' >&3\n"
+                        "kill -") +
+            signal + " $pid\nwait $pid\nexit $?\n";
+        const auto result =
+            testutil::RunProcess("/bin/sh", {"-c", script, VAZERADAV_CLI}, dir.path().string());
+        EXPECT_EQ(result.status, status) << signal << result.err;
+        EXPECT_EQ(result.out, "[Information] Operation stopped\n") << signal;
+        EXPECT_EQ(testutil::ReadFile(dir / "out.txt"), "keep\r\n") << signal;
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"in.txt", "out.txt"})) << signal;
+    }
+}
+
+TEST(Summary, GoesToStandardErrorUnlessQuiet) {
+    testutil::TempDir dir;
+    testutil::WriteFile(dir / "in.txt", "b\r\na\r\nb\r\nA\r\n");
+    const auto loud = testutil::RunProcess(VAZERADAV_CLI, {"run", "Dedupe Strings", "in.txt",
+                                                           "out.txt"},
+                                           dir.path().string());
+    EXPECT_EQ(loud.status, 0);
+    EXPECT_EQ(loud.out, "");
+    // Standard error is no terminal here: no progress line, only the summary.
+    EXPECT_TRUE(loud.err.starts_with(
+        "Dedupe Strings: 4 lines read, 3 written, 1 duplicate removed in "))
+        << loud.err;
+    EXPECT_TRUE(loud.err.ends_with(" s\n")) << loud.err;
+    const auto quiet = testutil::RunProcess(
+        VAZERADAV_CLI, {"run", "--quiet", "Dedupe Strings", "in.txt", "out.txt"},
+        dir.path().string());
+    EXPECT_EQ(quiet.status, 0);
+    EXPECT_EQ(quiet.err, "");
+}
+
+}  // namespace
