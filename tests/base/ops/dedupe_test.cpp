@@ -109,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "Dedupe Strings",
                    "a\r\n",
                    true,
-                   {"Can't open fileTARGET"}},
+                   {"Can't open fileTARGET\nNo such file or directory"}},
         FailureRow{"RevertEmptySource", "Revert Strings", "", false, {"Can't load fileSOURCE"}},
         FailureRow{
             "RevertMissingSource", "Revert Strings", nullptr, false, {"Can't load fileSOURCE"}},
@@ -117,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "Revert Strings",
                    "a\r\n",
                    true,
-                   {"Can't open fileTARGET"}}),
+                   {"Can't open fileTARGET\nNo such file or directory"}}),
     [](const auto& row) { return std::string(row.param.name); });
 
 class RewriteSafety : public opstest::OperationTest {};
@@ -147,7 +147,7 @@ TEST_F(RewriteSafety, FailedWriteKeepsTheOldTarget) {
     };
     const Row rows[] = {
         {"Dedupe Strings", "Error writing to file", "Error"},
-        {"Revert Strings", "Can't save file" + Path("out.txt"), "Vazeradav"},
+        {"Revert Strings", "Can't save file" + Path("out.txt") + "\nFile too large", "Vazeradav"},
     };
     for (const Row& row : rows) {
         WriteFile(Path("out.txt"), "precious\r\n");
