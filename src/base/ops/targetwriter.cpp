@@ -150,6 +150,17 @@ bool FolderRefusesNewFiles(int error) {
     return error == EACCES || error == EPERM || error == EROFS;
 }
 
+// In a folder with the sticky bit (such as /tmp) only the owner of a file, or of the folder, may
+// rename another file over it.
+bool RenameOverIsRefused(const std::string& folder, const struct stat& target) {
+    const uid_t self = ::geteuid();
+    if (self == 0 || target.st_uid == self) {
+        return false;
+    }
+    struct stat st {};
+    return ::stat(folder.c_str(), &st) == 0 && (st.st_mode & S_ISVTX) != 0 && st.st_uid != self;
+}
+
 std::string DescriptorPath(int fd) {
     return "/proc/self/fd/" + std::to_string(fd);
 }
@@ -207,7 +218,10 @@ bool CTargetWriter::Open(const std::string& target) {
             m_workingPath = m_finalPath;
         }
     } else {
-        error = OpenTemporaryIn(FolderOf(m_finalPath), O_WRONLY, 0666);
+        const std::string folder = FolderOf(m_finalPath);
+        // A target that may be written but not replaced is written in place, from a copy.
+        const bool inPlace = exists && RenameOverIsRefused(folder, st);
+        error = inPlace ? EPERM : OpenTemporaryIn(folder, false);
         if (error != 0 && exists && FolderRefusesNewFiles(error) && OpenInFallbackFolder() == 0) {
             error = 0;
             m_inPlace = true;
@@ -228,15 +242,19 @@ bool CTargetWriter::Open(const std::string& target) {
     return true;
 }
 
-int CTargetWriter::OpenTemporaryIn(const std::string& folder, int access, unsigned mode) {
+int CTargetWriter::OpenTemporaryIn(const std::string& folder, bool forCopy) {
+    // A copy is read back at the commit; it may sit in a folder shared with other users, and it
+    // holds the user's data.
+    const int access = forCopy ? O_RDWR : O_WRONLY;
+    const mode_t mode = forCopy ? 0600 : 0666;
 #ifdef O_TMPFILE
     if (m_allowUnnamed) {
         const int fd = ::open(folder.c_str(), O_TMPFILE | access | O_CLOEXEC, mode);
         if (fd >= 0) {
-            // The file beside the target gets its name through /proc at the commit; without
-            // /proc it would have none to get.
+            // A file to be renamed over the target gets its name through /proc at the commit;
+            // without /proc it would have none to get.
             struct stat st {};
-            if (access != O_WRONLY || ::stat(DescriptorPath(fd).c_str(), &st) == 0) {
+            if (forCopy || ::stat(DescriptorPath(fd).c_str(), &st) == 0) {
                 m_fd = fd;
                 return 0;
             }
@@ -283,8 +301,7 @@ int CTargetWriter::OpenInFallbackFolder() {
     for (const std::string& folder : folders) {
         // The program's Temp folder may not have been made yet (the command line never does).
         ::mkdir(folder.c_str(), 0777);
-        // The folder may be shared with other users, and this is a copy of the user's data.
-        error = OpenTemporaryIn(folder, O_RDWR, 0600);
+        error = OpenTemporaryIn(folder, true);
         if (error == 0) {
             return 0;
         }

@@ -21,8 +21,9 @@
 // the next writer in that folder, which removes the files of processes that no longer exist.
 //
 // An existing target that the user may not write is refused, as sort -o refuses it. A writable
-// target in a folder where no file can be created is still written: the data goes to a temporary
-// file in the fallback folder and is copied over the target in place at the commit.
+// target in a folder where no file can be created (or where the sticky bit keeps others from
+// replacing it) is still written: the data goes to a temporary file in the fallback folder and
+// is copied over the target in place at the commit.
 //
 // Targets that are not regular files (a terminal, a pipe, a device) are written directly.
 class CTargetWriter final {
@@ -36,8 +37,7 @@ public:
     // when missing. Without one, or when nothing can be created there either, the system's
     // temporary folder is used.
     void SetFallbackFolder(std::string folder) { m_fallbackFolder = std::move(folder); }
-    // False always names the temporary file beside the target, as on systems without unnamed
-    // files.
+    // With false, the temporary file always has a name, as on systems without unnamed files.
     void AllowUnnamedTemporaryFile(bool allow) { m_allowUnnamed = allow; }
 
     // False when the target cannot be written: a missing folder, a target that is a folder, an
@@ -92,7 +92,8 @@ public:
 
 private:
     // The Open steps return 0 or the errno of the failure.
-    int OpenTemporaryIn(const std::string& folder, int access, unsigned mode);
+    // forCopy: the file is to be copied over the target, not renamed over it.
+    int OpenTemporaryIn(const std::string& folder, bool forCopy);
     int OpenInFallbackFolder();
     bool CommitByRename();
     bool CommitInPlace();

@@ -303,6 +303,40 @@ TEST_F(TargetWriterTest, ReadOnlyFolder) {
     }
 }
 
+// In a folder with the sticky bit, such as /tmp, a file of another user that we may write cannot
+// be replaced by a rename: it is written in place.
+TEST_F(TargetWriterTest, WritableFileOfAnotherUserInAStickyFolder) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs a second user";
+    }
+    const fs::path folder = dir.path() / "shared";
+    fs::create_directory(folder);
+    fs::permissions(folder, fs::perms::all | fs::perms::sticky_bit);
+    const std::string target = (folder / "t.txt").string();
+    WriteFile(target, "old");
+    fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write |
+                                fs::perms::others_read | fs::perms::others_write);
+    const int status = testutil::RunInChild([&] {
+        if (!testutil::DropRoot()) {
+            return 60;
+        }
+        CTargetWriter writer;
+        writer.SetFallbackFolder(fallback.string());
+        if (!writer.Open(target)) {
+            return 61;
+        }
+        writer.Write("new");
+        return writer.Commit() ? 0 : 62;
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(ReadFile(target), "new");
+    struct stat st {};
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 0u) << "the file stays the other user's";
+    EXPECT_EQ(st.st_mode & 07777, 0606u);
+    EXPECT_EQ(testutil::ListFolder(folder), Names{"t.txt"});
+}
+
 // The copy over the target starts only when the whole result is in the fallback copy: a write
 // that fails before leaves the target as it was; one that fails during the copy says that the
 // target may be cut short.
