@@ -6,12 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <sys/resource.h>
@@ -77,6 +79,57 @@ TEST(TemporaryFileRegistry, RemovesTheRegisteredFilesAndNoOthers) {
     EXPECT_FALSE(ending.signalled);
     EXPECT_EQ(ending.code, 0);
     EXPECT_EQ(testutil::ListFolder(dir.path()), (Names{"forgotten", "other"}));
+}
+
+// Every way a named file ends (committed, discarded, a failed commit) gives its slot back, from
+// any thread: a slot lost would leave later files out of reach of the signal handlers.
+TEST(TemporaryFileRegistry, EveryEndGivesTheSlotBack) {
+    testutil::TempDir dir;
+    const Ending ending = RunChild([&] {
+        std::vector<std::thread> threads;
+        std::atomic<int> failures{0};
+        for (int t = 0; t < 4; ++t) {
+            threads.emplace_back([&, t] {
+                const fs::path folder = dir.path() / std::to_string(t);
+                fs::create_directory(folder);
+                const std::string target = (folder / "t.txt").string();
+                for (int round = 0; round < 40; ++round) {
+                    CTargetWriter writer;
+                    writer.AllowUnnamedTemporaryFile(false);
+                    bool ok = writer.Open(target);
+                    writer.Write("x");
+                    ok = ok && writer.Commit();
+                    ok = ok && writer.Open(target);
+                    writer.Discard();
+                    // A folder put where the target was makes the rename fail.
+                    fs::remove(target);
+                    ok = ok && writer.Open(target);
+                    fs::create_directory(target);
+                    ok = ok && !writer.Commit();
+                    fs::remove(target);
+                    if (!ok) {
+                        ++failures;
+                    }
+                }
+            });
+        }
+        for (std::thread& thread : threads) {
+            thread.join();
+        }
+        if (failures != 0) {
+            return 1;
+        }
+        CTargetWriter last;
+        last.AllowUnnamedTemporaryFile(false);
+        if (!last.Open(dir / "last.txt")) {
+            return 2;
+        }
+        const std::string temp = last.WorkingPath();
+        RemoveTemporaryFilesNow();
+        return fs::exists(temp) ? 3 : 0;
+    });
+    EXPECT_FALSE(ending.signalled);
+    EXPECT_EQ(ending.code, 0);
 }
 
 // A run ended by a signal takes its half-written targets with it and dies of the signal, as
