@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,10 @@ struct TargetRow {
     std::string out;  // standard output and error
     std::string target;
 };
+
+void PrintTo(const TargetRow& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class CliTargets : public ::testing::TestWithParam<TargetRow> {};
 
