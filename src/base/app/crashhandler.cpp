@@ -28,8 +28,8 @@
 #include "base/ops/tempfiles.h"
 
 // Everything below that runs inside the signal handler uses only async-signal-safe calls
-// (open, write, close, time, getpid, sigaction, raise) and fixed buffers: the heap or stdio may
-// be what just broke.
+// (open, write, close, unlink, time, getpid, sigaction, raise), lock-free atomics and fixed
+// buffers: the heap or stdio may be what just broke.
 
 namespace {
 
