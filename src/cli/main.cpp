@@ -20,6 +20,7 @@
 #include "base/fileutil/fileutil.h"
 #include "base/ops/linebuffer.h"
 #include "base/ops/runner.h"
+#include "base/ops/tempfiles.h"
 #include "cli/cliargs.h"
 #include "cli/cliports.h"
 #include "cli/runwatch.h"
@@ -176,6 +177,7 @@ int CommandCatalogue(const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    IgnoreFileSizeLimitSignal();
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty()) {
         return UsageError("no command given");

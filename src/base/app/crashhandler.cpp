@@ -25,10 +25,11 @@
 #endif
 
 #include "base/app/errorreport.h"
+#include "base/ops/tempfiles.h"
 
 // Everything below that runs inside the signal handler uses only async-signal-safe calls
-// (open, write, close, time, getpid, sigaction, raise) and fixed buffers: the heap or stdio may
-// be what just broke.
+// (open, write, close, unlink, time, getpid, sigaction, raise), lock-free atomics and fixed
+// buffers: the heap or stdio may be what just broke.
 
 namespace {
 
@@ -202,6 +203,8 @@ void OnCrash(int signal, siginfo_t* info, void*) {
     // A second crash while reporting (another thread, or the report itself) only dies.
     if (!g_reporting) {
         g_reporting = 1;
+        // Half-written targets first: they are the user's litter, the report is ours.
+        RemoveTemporaryFilesNow();
         WriteReport(signal, info);
     }
     struct sigaction fallback {};
@@ -281,6 +284,10 @@ void InstallCrashHandler() {
         for (const SignalText& text : kSignalTexts) {
             ::sigaction(text.signal, &action, nullptr);
         }
+        // Whoever installs crash reporting is the desktop program at its start: the same
+        // moment decides what termination signals and the file-size limit do.
+        InstallTemporaryFileCleanup();
+        IgnoreFileSizeLimitSignal();
         g_installed = true;
     });
     EnsureAlternateStack();

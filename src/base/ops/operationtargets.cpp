@@ -4,10 +4,13 @@
 #include "base/ops/linebuffer.h"
 
 bool OpenOperationTarget(CTargetWriter& writer, const std::string& target) {
+    if (g_pApp) {
+        writer.SetFallbackFolder(g_pApp->GetTempFolder());
+    }
     if (writer.Open(target)) {
         return true;
     }
-    CBasedApp::AppMessageBox("Can't open file" + target);
+    CBasedApp::AppMessageBox("Can't open file" + target + "\n" + writer.ErrorText());
     g_bOperationFailed = 1;
     return false;
 }
@@ -16,7 +19,11 @@ bool CommitOperationTarget(CTargetWriter& writer, const std::string& target) {
     if (writer.Commit()) {
         return true;
     }
-    CBasedApp::AppMessageBox("Can't save file" + target);
+    std::string text = "Can't save file" + target + "\n" + writer.ErrorText();
+    if (writer.TargetMayBeIncomplete()) {
+        text += "\nThe file may be incomplete.";
+    }
+    CBasedApp::AppMessageBox(text);
     g_bOperationFailed = 1;
     return false;
 }

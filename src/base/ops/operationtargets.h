@@ -4,11 +4,13 @@
 
 #include "base/ops/targetwriter.h"
 
-// Opens the writer on an operation's target. When the target cannot be created, shows
-// "Can't open file" followed by the path, flags the run and returns false.
+// Opens the writer on an operation's target, with the program's Temp folder as its fallback
+// folder. When the target cannot be written, shows "Can't open file" followed by the path and,
+// on the next line, the system's reason; flags the run and returns false.
 bool OpenOperationTarget(CTargetWriter& writer, const std::string& target);
 
 // Puts what was written in place of the target. When that fails (a full disk, a write error),
-// the old target stays as it was: shows "Can't save file" followed by the path, flags the run
-// and returns false.
+// shows "Can't save file" followed by the path and, on the next line, the system's reason; a
+// target written in place that may now be cut short gets a third line that says so. Flags the
+// run and returns false.
 bool CommitOperationTarget(CTargetWriter& writer, const std::string& target);

@@ -1,20 +1,29 @@
 #include "base/ops/targetwriter.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <filesystem>
 #include <random>
 #include <system_error>
+#include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "base/ops/tempfiles.h"
 
 namespace {
 
 constexpr size_t kBufferSize = size_t{1} << 20;
 constexpr std::string_view kTempMarker = ".vzd-tmp-";
+constexpr size_t kRandomDigits = 16;
+constexpr int kNameAttempts = 100;
 
 // Follows a chain of symbolic links to the file it finally names (which need not exist yet).
 std::string ResolveLinks(const std::string& target) {
@@ -47,25 +56,113 @@ std::string NameOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// Opens a new, unique temporary file beside the target. The mode 0666 lets the process umask
-// decide, just as for a file created directly.
-int CreateTemp(const std::string& finalPath, std::string& tempPath) {
+std::string WithoutTrailingSlash(std::string folder) {
+    while (folder.size() > 1 && folder.back() == '/') {
+        folder.pop_back();
+    }
+    return folder;
+}
+
+uint64_t NextRandom() {
     static thread_local std::mt19937_64 rng(
         std::random_device{}() ^
         static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
-    const std::string folder = FolderOf(finalPath);
-    const std::string name = NameOf(finalPath);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        char suffix[17];
-        std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(rng()));
-        tempPath = folder + "/." + name.substr(0, 180) + std::string(kTempMarker) + suffix;
-        const int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST) {
-            return fd;
+    return rng();
+}
+
+// A fresh ".<name>.vzd-tmp-<pid>-<random>" in the folder. The process id lets a later run tell
+// the left-overs of a dead writer from the files of one still at work.
+std::string TempPathIn(const std::string& folder, const std::string& name) {
+    char tail[48];
+    std::snprintf(tail, sizeof tail, "%ld-%016llx", static_cast<long>(::getpid()),
+                  static_cast<unsigned long long>(NextRandom()));
+    std::string path = folder;
+    if (path.back() != '/') {
+        path += '/';
+    }
+    path += '.';
+    path += name.substr(0, 160);
+    path += kTempMarker;
+    path += tail;
+    return path;
+}
+
+bool IsLowerHexDigit(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+}
+
+// The process that made a temporary file of this exact name form, or 0 for any other name.
+pid_t WriterOfTempName(std::string_view name) {
+    const size_t marker = name.rfind(kTempMarker);
+    if (name.empty() || name.front() != '.' || marker == std::string_view::npos || marker < 1) {
+        return 0;
+    }
+    const std::string_view rest = name.substr(marker + kTempMarker.size());
+    const size_t dash = rest.find('-');
+    if (dash == std::string_view::npos || dash == 0 || dash > 10) {
+        return 0;
+    }
+    long long pid = 0;
+    for (const char c : rest.substr(0, dash)) {
+        if (c < '0' || c > '9') {
+            return 0;
+        }
+        pid = pid * 10 + (c - '0');
+    }
+    const std::string_view random = rest.substr(dash + 1);
+    if (random.size() != kRandomDigits ||
+        !std::all_of(random.begin(), random.end(), IsLowerHexDigit)) {
+        return 0;
+    }
+    return pid > 0 && pid <= INT_MAX ? static_cast<pid_t>(pid) : 0;
+}
+
+// Clears away what writers that were killed outright left in a folder: only regular files of
+// the writer's own name form, and only when their process is gone. A process of another user
+// that still exists answers EPERM, not ESRCH, and keeps its file.
+void RemoveDeadTemporaryFiles(const std::string& folder) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) {
+        return;
+    }
+    const int dirFd = ::dirfd(dir);
+    const pid_t self = ::getpid();
+    while (const dirent* entry = ::readdir(dir)) {
+        const pid_t writer = WriterOfTempName(entry->d_name);
+        if (writer == 0 || writer == self || ::kill(writer, 0) == 0 || errno != ESRCH) {
+            continue;
+        }
+        struct stat st {};
+        if (::fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)) {
+            ::unlinkat(dirFd, entry->d_name, 0);
         }
     }
-    errno = EEXIST;
-    return -1;
+    ::closedir(dir);
+}
+
+// Errors of an O_TMPFILE open that only say the system or file system has no unnamed files.
+bool UnnamedFilesUnsupported(int error) {
+    return error == EOPNOTSUPP || error == EISDIR || error == EINVAL;
+}
+
+// Errors that say no file may be created in the folder, though its files may still be written.
+bool FolderRefusesNewFiles(int error) {
+    return error == EACCES || error == EPERM || error == EROFS;
+}
+
+// In a folder with the sticky bit (such as /tmp) only the owner of a file, or of the folder, may
+// rename another file over it.
+bool RenameOverIsRefused(const std::string& folder, const struct stat& target) {
+    const uid_t self = ::geteuid();
+    if (self == 0 || target.st_uid == self) {
+        return false;
+    }
+    struct stat st {};
+    return ::stat(folder.c_str(), &st) == 0 && (st.st_mode & S_ISVTX) != 0 && st.st_uid != self;
+}
+
+std::string DescriptorPath(int fd) {
+    return "/proc/self/fd/" + std::to_string(fd);
 }
 
 }  // namespace
@@ -80,6 +177,8 @@ bool CTargetWriter::Open(const std::string& target) {
     Discard();
     m_error = 0;
     m_direct = false;
+    m_inPlace = false;
+    m_mayBeIncomplete = false;
     m_mode = m_uid = m_gid = -1;
     if (target.empty()) {
         m_error = ENOENT;
@@ -88,9 +187,16 @@ bool CTargetWriter::Open(const std::string& target) {
     m_finalPath = ResolveLinks(target);
 
     struct stat st {};
-    if (::stat(m_finalPath.c_str(), &st) == 0) {
+    const bool exists = ::stat(m_finalPath.c_str(), &st) == 0;
+    if (exists) {
         if (S_ISDIR(st.st_mode)) {
             m_error = EISDIR;
+            return false;
+        }
+        // A new file renamed over a write-protected one would go round its protection. The
+        // effective ids decide, as they would for opening the file itself.
+        if (::faccessat(AT_FDCWD, m_finalPath.c_str(), W_OK, AT_EACCESS) != 0) {
+            m_error = errno ? errno : EACCES;
             return false;
         }
         if (!S_ISREG(st.st_mode)) {
@@ -103,14 +209,26 @@ bool CTargetWriter::Open(const std::string& target) {
         }
     }
 
+    int error = 0;
     if (m_direct) {
-        m_workingPath = m_finalPath;
         m_fd = ::open(m_finalPath.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        if (m_fd < 0) {
+            error = errno;
+        } else {
+            m_workingPath = m_finalPath;
+        }
     } else {
-        m_fd = CreateTemp(m_finalPath, m_workingPath);
+        const std::string folder = FolderOf(m_finalPath);
+        // A target that may be written but not replaced is written in place, from a copy.
+        const bool inPlace = exists && RenameOverIsRefused(folder, st);
+        error = inPlace ? EPERM : OpenTemporaryIn(folder, false);
+        if (error != 0 && exists && FolderRefusesNewFiles(error) && OpenInFallbackFolder() == 0) {
+            error = 0;
+            m_inPlace = true;
+        }
     }
-    if (m_fd < 0) {
-        m_error = errno ? errno : EIO;
+    if (error != 0) {
+        m_error = error;
         m_workingPath.clear();
         return false;
     }
@@ -124,15 +242,82 @@ bool CTargetWriter::Open(const std::string& target) {
     return true;
 }
 
+int CTargetWriter::OpenTemporaryIn(const std::string& folder, bool forCopy) {
+    // A copy is read back at the commit; it may sit in a folder shared with other users, and it
+    // holds the user's data.
+    const int access = forCopy ? O_RDWR : O_WRONLY;
+    const mode_t mode = forCopy ? 0600 : 0666;
+#ifdef O_TMPFILE
+    if (m_allowUnnamed) {
+        const int fd = ::open(folder.c_str(), O_TMPFILE | access | O_CLOEXEC, mode);
+        if (fd >= 0) {
+            // A file to be renamed over the target gets its name through /proc at the commit;
+            // without /proc it would have none to get.
+            struct stat st {};
+            if (forCopy || ::stat(DescriptorPath(fd).c_str(), &st) == 0) {
+                m_fd = fd;
+                return 0;
+            }
+            ::close(fd);
+        } else if (!UnnamedFilesUnsupported(errno)) {
+            return errno ? errno : EIO;
+        }
+    }
+#endif
+    RemoveDeadTemporaryFiles(folder);
+    const std::string name = NameOf(m_finalPath);
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+        std::string path = TempPathIn(folder, name);
+        // Registered before it exists, so that no moment is left in which a signal would miss it.
+        const int slot = RegisterTemporaryFile(path.c_str());
+        const int fd = ::open(path.c_str(), access | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd >= 0) {
+            m_fd = fd;
+            m_workingPath = std::move(path);
+            m_registrySlot = slot;
+            return 0;
+        }
+        const int error = errno ? errno : EIO;
+        ForgetTemporaryFile(slot);
+        if (error != EEXIST) {
+            return error;
+        }
+    }
+    return EEXIST;
+}
+
+int CTargetWriter::OpenInFallbackFolder() {
+    std::vector<std::string> folders;
+    if (!m_fallbackFolder.empty()) {
+        folders.push_back(WithoutTrailingSlash(m_fallbackFolder));
+    }
+    std::error_code ec;
+    const std::string system =
+        WithoutTrailingSlash(std::filesystem::temp_directory_path(ec).string());
+    if (!ec && !system.empty() && (folders.empty() || folders.front() != system)) {
+        folders.push_back(system);
+    }
+    int error = ENOENT;
+    for (const std::string& folder : folders) {
+        // The program's Temp folder may not have been made yet (the command line never does).
+        ::mkdir(folder.c_str(), 0777);
+        error = OpenTemporaryIn(folder, true);
+        if (error == 0) {
+            return 0;
+        }
+    }
+    return error;
+}
+
 void CTargetWriter::Fail(int error) {
     if (m_error == 0) {
         m_error = error ? error : EIO;
     }
 }
 
-void CTargetWriter::WriteAll(const char* data, size_t size) {
+void CTargetWriter::WriteAllTo(int fd, const char* data, size_t size) {
     while (size > 0 && m_error == 0) {
-        const ssize_t n = ::write(m_fd, data, size);
+        const ssize_t n = ::write(fd, data, size);
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
@@ -143,6 +328,10 @@ void CTargetWriter::WriteAll(const char* data, size_t size) {
         data += n;
         size -= static_cast<size_t>(n);
     }
+}
+
+void CTargetWriter::WriteAll(const char* data, size_t size) {
+    WriteAllTo(m_fd, data, size);
 }
 
 void CTargetWriter::Flush() {
@@ -157,9 +346,10 @@ void CTargetWriter::Flush() {
 void CTargetWriter::StartWriteBack() {
 #if defined(__linux__) && defined(SYNC_FILE_RANGE_WRITE)
     // Start writing what is there to disk while the rest is produced, so that the final
-    // flush before the rename has little left to wait for.
+    // flush before the rename has little left to wait for. A copy that waits to be copied over
+    // the target never needs to reach the disk.
     constexpr uint64_t kKickSize = uint64_t{16} << 20;
-    if (!m_direct && m_error == 0 && m_written - m_kicked >= kKickSize) {
+    if (!m_direct && !m_inPlace && m_error == 0 && m_written - m_kicked >= kKickSize) {
         ::sync_file_range(m_fd, static_cast<off_t>(m_kicked),
                           static_cast<off_t>(m_written - m_kicked), SYNC_FILE_RANGE_WRITE);
         m_kicked = m_written;
@@ -204,12 +394,17 @@ bool CTargetWriter::Commit() {
     }
     Flush();
     if (m_direct) {
-        if (::close(m_fd) != 0 && m_error == 0) {
+        if (::close(m_fd) != 0) {
             Fail(errno);
         }
         m_fd = -1;
+        m_workingPath.clear();
         return m_error == 0;
     }
+    return m_inPlace ? CommitInPlace() : CommitByRename();
+}
+
+bool CTargetWriter::CommitByRename() {
     if (m_error == 0 && m_mode >= 0) {
         if (::fchmod(m_fd, static_cast<mode_t>(m_mode)) != 0) {
             Fail(errno);
@@ -224,7 +419,10 @@ bool CTargetWriter::Commit() {
     if (m_error == 0 && ::fdatasync(m_fd) != 0 && errno != EINVAL) {
         Fail(errno);
     }
-    if (::close(m_fd) != 0 && m_error == 0) {
+    if (m_error == 0 && m_workingPath.empty()) {
+        NameUnnamedFile();
+    }
+    if (::close(m_fd) != 0) {
         Fail(errno);
     }
     m_fd = -1;
@@ -232,23 +430,103 @@ bool CTargetWriter::Commit() {
         Fail(errno);
     }
     if (m_error != 0) {
-        ::unlink(m_workingPath.c_str());
-        m_workingPath.clear();
+        RemoveNamedFile();
         return false;
     }
+    ForgetTemporaryFile(m_registrySlot);
+    m_registrySlot = -1;
     m_workingPath.clear();
     return true;
+}
+
+void CTargetWriter::NameUnnamedFile() {
+    const std::string folder = FolderOf(m_finalPath);
+    const std::string name = NameOf(m_finalPath);
+    const std::string descriptor = DescriptorPath(m_fd);
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+        std::string path = TempPathIn(folder, name);
+        const int slot = RegisterTemporaryFile(path.c_str());
+        int result =
+            ::linkat(AT_FDCWD, descriptor.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW);
+        if (result != 0 && errno == ENOENT) {
+            // /proc went away since the open; a privileged process can still link the
+            // descriptor itself.
+            result = ::linkat(m_fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH);
+        }
+        if (result == 0) {
+            m_workingPath = std::move(path);
+            m_registrySlot = slot;
+            return;
+        }
+        const int error = errno;
+        ForgetTemporaryFile(slot);
+        if (error != EEXIST) {
+            Fail(error);
+            return;
+        }
+    }
+    Fail(EEXIST);
+}
+
+bool CTargetWriter::CommitInPlace() {
+    if (m_error == 0) {
+        // Only now, with the whole result safe in the temporary file, may the target lose its
+        // old content.
+        const int target = ::open(m_finalPath.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        if (target < 0) {
+            Fail(errno);
+        } else {
+            CopyOverTarget(target);
+            if (m_error == 0 && ::fdatasync(target) != 0 && errno != EINVAL) {
+                Fail(errno);
+            }
+            if (::close(target) != 0) {
+                Fail(errno);
+            }
+            // From the truncation on, any failure leaves a target cut short.
+            m_mayBeIncomplete = m_error != 0;
+        }
+    }
+    ::close(m_fd);
+    m_fd = -1;
+    RemoveNamedFile();
+    return m_error == 0;
+}
+
+void CTargetWriter::CopyOverTarget(int targetFd) {
+    uint64_t offset = 0;
+    while (m_error == 0 && offset < m_written) {
+        const size_t block =
+            static_cast<size_t>(std::min<uint64_t>(m_capacity, m_written - offset));
+        const ssize_t n = ::pread(m_fd, m_buffer.get(), block, static_cast<off_t>(offset));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            // A temporary file shorter than what went into it can only be a fault of the disk.
+            Fail(n < 0 ? errno : EIO);
+            return;
+        }
+        WriteAllTo(targetFd, m_buffer.get(), static_cast<size_t>(n));
+        offset += static_cast<uint64_t>(n);
+    }
+}
+
+void CTargetWriter::RemoveNamedFile() {
+    if (!m_direct && !m_workingPath.empty()) {
+        ::unlink(m_workingPath.c_str());
+    }
+    ForgetTemporaryFile(m_registrySlot);
+    m_registrySlot = -1;
+    m_workingPath.clear();
 }
 
 void CTargetWriter::Discard() {
     if (m_fd >= 0) {
         ::close(m_fd);
         m_fd = -1;
-        if (!m_direct && !m_workingPath.empty()) {
-            ::unlink(m_workingPath.c_str());
-        }
     }
-    m_workingPath.clear();
+    RemoveNamedFile();
     m_used = 0;
 }
 

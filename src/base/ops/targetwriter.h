@@ -6,12 +6,24 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 // Writes a target file without ever losing the old one: the data goes to a temporary file in the
 // target's folder, which is renamed over the target only once everything was written and
 // flushed. A failure (full disk, write error) removes the temporary file and leaves the target
 // as it was. The target's permissions are kept, and a symbolic link is followed to the file it
 // names, so the link itself stays.
+//
+// Where the system offers unnamed temporary files, the data goes to one and gets a name only for
+// the rename at the commit, so that not even a killed run leaves anything behind. Otherwise the
+// temporary file is named ".<target name>.vzd-tmp-<process id>-<random>": a run that dies of a
+// termination signal removes it (see tempfiles.h), and one that was killed outright leaves it for
+// the next writer in that folder, which removes the files of processes that no longer exist.
+//
+// An existing target that the user may not write is refused, as sort -o refuses it. A writable
+// target in a folder where no file can be created (or where the sticky bit keeps others from
+// replacing it) is still written: the data goes to a temporary file in the fallback folder and
+// is copied over the target in place at the commit.
 //
 // Targets that are not regular files (a terminal, a pipe, a device) are written directly.
 class CTargetWriter final {
@@ -21,8 +33,16 @@ public:
     CTargetWriter(const CTargetWriter&) = delete;
     CTargetWriter& operator=(const CTargetWriter&) = delete;
 
-    // False when the temporary file cannot be created (missing or read-only folder, a target
-    // that is a folder); Error() tells why.
+    // Where the data waits when no temporary file can be created beside the target; created
+    // when missing. Without one, or when nothing can be created there either, the system's
+    // temporary folder is used.
+    void SetFallbackFolder(std::string folder) { m_fallbackFolder = std::move(folder); }
+    // With false, the temporary file always has a name, as on systems without unnamed files.
+    void AllowUnnamedTemporaryFile(bool allow) { m_allowUnnamed = allow; }
+
+    // False when the target cannot be written: a missing folder, a target that is a folder, an
+    // existing target that the user may not write, a new one in a folder where nothing can be
+    // created. Error() tells why.
     bool Open(const std::string& target);
     bool IsOpen() const { return m_fd >= 0; }
 
@@ -52,31 +72,52 @@ public:
     void WriteText(std::string_view text);
 
     // Flushes, makes the data durable and puts it in place of the target. False on any failure,
-    // in which case the target is untouched.
+    // in which case the target is untouched, unless TargetMayBeIncomplete() says otherwise.
     bool Commit();
     // Throws the temporary file away; the target is untouched.
     void Discard();
 
     bool Failed() const { return m_error != 0; }
     int Error() const { return m_error; }  // errno of the first failure, 0 when none
+    // The system's text for Error(), such as "Permission denied"; empty when there was none.
     std::string ErrorText() const;
+    // True after a commit that failed while copying over the target in place: the old content
+    // is gone and the new one may be cut short.
+    bool TargetMayBeIncomplete() const { return m_mayBeIncomplete; }
     // The file that is finally written (the target with symbolic links followed).
     const std::string& FinalPath() const { return m_finalPath; }
-    // The file being written now: the temporary file, or the target itself in direct mode.
+    // The named file being written now: the temporary file, or the target itself in direct
+    // mode; empty while the data goes to an unnamed file.
     const std::string& WorkingPath() const { return m_workingPath; }
 
 private:
+    // The Open steps return 0 or the errno of the failure.
+    // forCopy: the file is to be copied over the target, not renamed over it.
+    int OpenTemporaryIn(const std::string& folder, bool forCopy);
+    int OpenInFallbackFolder();
+    bool CommitByRename();
+    bool CommitInPlace();
+    void NameUnnamedFile();
+    void CopyOverTarget(int targetFd);
+    void RemoveNamedFile();
     void WriteSlow(const char* data, size_t size);
     void Flush();
     void StartWriteBack();
     void WriteAll(const char* data, size_t size);
+    void WriteAllTo(int fd, const char* data, size_t size);
     void Fail(int error);
 
     int m_fd = -1;
     bool m_direct = false;
+    // The data waits in the fallback folder and is copied over the target at the commit.
+    bool m_inPlace = false;
+    bool m_mayBeIncomplete = false;
+    bool m_allowUnnamed = true;
     int m_error = 0;
+    std::string m_fallbackFolder;
     std::string m_finalPath;
     std::string m_workingPath;
+    int m_registrySlot = -1;  // of the named temporary file, see tempfiles.h
     std::unique_ptr<char[]> m_buffer;
     size_t m_capacity = 0;
     size_t m_used = 0;

@@ -112,14 +112,14 @@ INSTANTIATE_TEST_SUITE_P(
                    "Dedupe Strings",
                    "a\r\n",
                    true,
-                   {"Can't open fileTARGET"}},
+                   {"Can't open fileTARGET\nNo such file or directory"}},
         FailureRow{"RevertEmptySource", "Revert Strings", "", false, {kEmpty}},
         FailureRow{"RevertMissingSource", "Revert Strings", nullptr, false, {kMissing}},
         FailureRow{"RevertTargetCannotBeCreated",
                    "Revert Strings",
                    "a\r\n",
                    true,
-                   {"Can't open fileTARGET"}}),
+                   {"Can't open fileTARGET\nNo such file or directory"}}),
     [](const auto& row) { return std::string(row.param.name); });
 
 class RewriteSafety : public opstest::OperationTest {};
@@ -149,7 +149,7 @@ TEST_F(RewriteSafety, FailedWriteKeepsTheOldTarget) {
     };
     const Row rows[] = {
         {"Dedupe Strings", "Error writing to file", "Error"},
-        {"Revert Strings", "Can't save file" + Path("out.txt"), "Vazeradav"},
+        {"Revert Strings", "Can't save file" + Path("out.txt") + "\nFile too large", "Vazeradav"},
     };
     for (const Row& row : rows) {
         WriteFile(Path("out.txt"), "precious\r\n");

@@ -207,7 +207,8 @@ TEST_F(CopyToClipboardTest, Failures) {
     g_bOperationFailed = 0;
     WriteFile(Path("in.txt"), "a\r\n");
     Run("Copy to Clipboard", Path("in.txt"), Path("missing/out.txt"));
-    EXPECT_EQ(dialogs.Texts(), Lines{"Can't open file" + Path("missing/out.txt")});
+    EXPECT_EQ(dialogs.Texts(),
+              Lines{"Can't open file" + Path("missing/out.txt") + "\nNo such file or directory"});
     EXPECT_EQ(dialogs.messages[0].caption, "Vazeradav");
     EXPECT_EQ(g_bOperationFailed, 1);
 }
@@ -228,7 +229,8 @@ TEST_F(CopyToClipboardTest, FailedWriteKeepsTheOldTarget) {
     WriteFile(Path("in.txt"), big);
     WriteFile(Path("out.txt"), "precious");
     clipboard.text = "tail";
-    EXPECT_TRUE(RunOnFullDisk("Copy to Clipboard", 256 * 1024, "Can't save file" + Path("out.txt"),
+    EXPECT_TRUE(RunOnFullDisk("Copy to Clipboard", 256 * 1024,
+                              "Can't save file" + Path("out.txt") + "\nFile too large",
                               "Vazeradav"));
     EXPECT_EQ(ReadFile(Path("out.txt")), "precious");
     EXPECT_TRUE(opstest::TempFilesIn(dir.path()).empty());

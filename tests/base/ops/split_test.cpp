@@ -187,7 +187,8 @@ TEST_F(SplitTest, PartThatCannotBeCreatedStopsTheRun) {
     WriteFile(Path("in.txt"), Join(Numbered(4)));
     dialogs.answers = {"2"};
     Run("Split Files", Path("in.txt"), Path("missing/list.txt"));
-    EXPECT_EQ(dialogs.Texts(), Lines{"Can't open file" + Path("missing/list01.txt")});
+    EXPECT_EQ(dialogs.Texts(), Lines{"Can't open file" + Path("missing/list01.txt") +
+                                     "\nNo such file or directory"});
     EXPECT_EQ(dialogs.messages[0].caption, "Vazeradav");
     EXPECT_EQ(g_bOperationFailed, 1);
 }
@@ -353,7 +354,7 @@ INSTANTIATE_TEST_SUITE_P(
                           {"DIR/second.txt"},
                           true,
                           nullptr,
-                          {"Can't open fileTARGET"}}),
+                          {"Can't open fileTARGET\nNo such file or directory"}}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(CombineTest, WithTheTargetAsTypedFileLosesNothing) {

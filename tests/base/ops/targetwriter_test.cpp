@@ -2,12 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "appfixture.h"
+#include "base/fileutil/fileutil.h"
+#include "base/ops/operationtargets.h"
 #include "testutil.h"
 
 namespace {
@@ -15,58 +24,160 @@ namespace {
 namespace fs = std::filesystem;
 using testutil::ReadFile;
 using testutil::WriteFile;
+using Names = std::vector<std::string>;
+
+// The two ways of keeping the data beside the target: an unnamed file where the system has
+// them, a named one where it has not.
+constexpr bool kUnnamedModes[] = {true, false};
+
+const char* ModeName(bool unnamed) {
+    return unnamed ? "unnamed temporary file" : "named temporary file";
+}
+
+mode_t ModeOf(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+bool SystemHasUnnamedFilesIn(const fs::path& folder) {
+#ifdef O_TMPFILE
+    const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        ::close(fd);
+        return true;
+    }
+#endif
+    return false;
+}
+
+// A pid that no process has any more: that of a child that has ended and was reaped.
+pid_t DeadProcessId() {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return pid;
+}
+
+std::string TempName(const std::string& target, long pid, const std::string& random) {
+    return "." + target + ".vzd-tmp-" + std::to_string(pid) + "-" + random;
+}
 
 class TargetWriterTest : public ::testing::Test {
 protected:
+    // Makes a path belong to the unprivileged user that the children become, so that only the
+    // permissions under test stand in their way. Not running as root, the files are ours anyway.
+    static void GiveAway(const fs::path& path, fs::perms perms) {
+        if (::geteuid() == 0 && ::chown(path.c_str(), 65534, 65534) != 0) {
+            ADD_FAILURE() << "cannot chown " << path;
+        }
+        fs::permissions(path, perms);
+    }
+
+    // A folder of the unprivileged user with the given permissions, holding t.txt ("old") with
+    // its own permissions when `targetPerms` is not none.
+    std::string MakeFolder(const std::string& name, fs::perms folderPerms,
+                           fs::perms targetPerms = fs::perms::none) {
+        const fs::path folder = dir.path() / name;
+        fs::create_directory(folder);
+        const std::string target = (folder / "t.txt").string();
+        if (targetPerms != fs::perms::none) {
+            WriteFile(target, "old");
+            GiveAway(target, targetPerms);
+        }
+        GiveAway(folder, folderPerms);
+        return target;
+    }
+
+    void SetUp() override {
+        fs::permissions(dir.path(), fs::perms::others_exec, fs::perm_options::add);
+        fallback = dir.path() / "spare";
+        fs::create_directory(fallback);
+        GiveAway(fallback, fs::perms::owner_all);
+    }
+
     testutil::TempDir dir;
+    fs::path fallback;  // where the data waits when the target's folder takes no new file
 };
+
+constexpr fs::perms kReadOnlyFolder =
+    fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read | fs::perms::others_exec;
+constexpr fs::perms kOpenFolder =
+    fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec;
+constexpr fs::perms kReadWrite = fs::perms::owner_read | fs::perms::owner_write;
+constexpr fs::perms kReadOnly =
+    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
 
 TEST_F(TargetWriterTest, CommitReplacesTheTargetAndLeavesNoTemporaryFile) {
     const std::string target = dir / "t.txt";
-    WriteFile(target, "old");
-    CTargetWriter writer;
-    ASSERT_TRUE(writer.Open(target));
-    writer.WriteLine("one");
-    writer.WriteText("a\nb\r\n");
-    writer.Write("end");
-    EXPECT_EQ(ReadFile(target), "old") << "nothing is visible before the commit";
-    ASSERT_TRUE(writer.Commit());
-    EXPECT_EQ(ReadFile(target), "one\r\na\r\nb\r\r\nend");
-    EXPECT_EQ(testutil::ListFolder(dir.path()), std::vector<std::string>{"t.txt"});
+    for (const bool unnamed : kUnnamedModes) {
+        SCOPED_TRACE(ModeName(unnamed));
+        WriteFile(target, "old");
+        CTargetWriter writer;
+        writer.AllowUnnamedTemporaryFile(unnamed);
+        ASSERT_TRUE(writer.Open(target));
+        writer.WriteLine("one");
+        writer.WriteText("a\nb\r\n");
+        writer.Write("end");
+        EXPECT_EQ(ReadFile(target), "old") << "nothing is visible before the commit";
+        ASSERT_TRUE(writer.Commit());
+        EXPECT_EQ(ReadFile(target), "one\r\na\r\nb\r\r\nend");
+        EXPECT_EQ(testutil::ListFolder(dir.path()), (Names{"spare", "t.txt"}));
+    }
 }
 
 TEST_F(TargetWriterTest, DiscardKeepsTheOldTarget) {
     const std::string target = dir / "t.txt";
     WriteFile(target, "old");
-    {
-        CTargetWriter writer;
-        ASSERT_TRUE(writer.Open(target));
-        writer.WriteLine("new");
-    }  // destroyed without commit
-    EXPECT_EQ(ReadFile(target), "old");
-    EXPECT_EQ(testutil::ListFolder(dir.path()), std::vector<std::string>{"t.txt"});
+    for (const bool unnamed : kUnnamedModes) {
+        SCOPED_TRACE(ModeName(unnamed));
+        {
+            CTargetWriter writer;
+            writer.AllowUnnamedTemporaryFile(unnamed);
+            ASSERT_TRUE(writer.Open(target));
+            writer.WriteLine("new");
+        }  // destroyed without commit
+        EXPECT_EQ(ReadFile(target), "old");
+        EXPECT_EQ(testutil::ListFolder(dir.path()), (Names{"spare", "t.txt"}));
+    }
 }
 
-TEST_F(TargetWriterTest, TargetsThatCannotBeCreated) {
-    CTargetWriter writer;
-    EXPECT_FALSE(writer.Open(dir / "missing/t.txt"));
-    EXPECT_NE(writer.Error(), 0);
-    EXPECT_FALSE(writer.Open(dir.path().string())) << "a folder is no target";
-    EXPECT_FALSE(writer.Open(""));
+TEST_F(TargetWriterTest, TargetsThatCannotBeCreatedSayWhy) {
+    struct Row {
+        std::string target;
+        int error;
+    };
+    const Row rows[] = {
+        {dir / "missing/t.txt", ENOENT},
+        {dir.Path(), EISDIR},
+        {"", ENOENT},
+    };
+    for (const Row& row : rows) {
+        CTargetWriter writer;
+        EXPECT_FALSE(writer.Open(row.target)) << row.target;
+        EXPECT_EQ(writer.Error(), row.error) << row.target;
+        EXPECT_EQ(writer.ErrorText(), std::strerror(row.error)) << row.target;
+        EXPECT_FALSE(writer.Commit());
+        EXPECT_NE(writer.ErrorText(), "");
+    }
 }
 
 TEST_F(TargetWriterTest, PermissionsOfTheOldTargetAreKept) {
     const std::string target = dir / "t.sh";
-    WriteFile(target, "old");
-    fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::owner_exec |
-                                fs::perms::group_read);
-    CTargetWriter writer;
-    ASSERT_TRUE(writer.Open(target));
-    writer.Write("new");
-    ASSERT_TRUE(writer.Commit());
-    struct stat st {};
-    ASSERT_EQ(::stat(target.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0740u);
+    for (const bool unnamed : kUnnamedModes) {
+        SCOPED_TRACE(ModeName(unnamed));
+        WriteFile(target, "old");
+        fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write |
+                                    fs::perms::owner_exec | fs::perms::group_read);
+        CTargetWriter writer;
+        writer.AllowUnnamedTemporaryFile(unnamed);
+        ASSERT_TRUE(writer.Open(target));
+        writer.Write("new");
+        ASSERT_TRUE(writer.Commit());
+        EXPECT_EQ(ModeOf(target), 0740u);
+    }
 }
 
 TEST_F(TargetWriterTest, SymbolicLinkIsFollowedAndKept) {
@@ -84,49 +195,325 @@ TEST_F(TargetWriterTest, SymbolicLinkIsFollowedAndKept) {
 
 TEST_F(TargetWriterTest, FullDiskLeavesTheOldTargetUntouched) {
     const std::string target = dir / "t.txt";
-    WriteFile(target, "precious");
-    const int status = testutil::RunInChild([&] {
-        testutil::LimitFileSize(64 * 1024);
-        CTargetWriter writer;
-        if (!writer.Open(target)) {
-            return 10;
-        }
-        const std::string line(1000, 'x');
-        for (int i = 0; i < 5000; ++i) {
-            writer.WriteLine(line);
-        }
-        return writer.Commit() ? 11 : 0;
-    });
-    EXPECT_EQ(status, 0) << "the commit must report the failed write";
-    EXPECT_EQ(ReadFile(target), "precious");
-    EXPECT_EQ(testutil::ListFolder(dir.path()), std::vector<std::string>{"t.txt"});
+    for (const bool unnamed : kUnnamedModes) {
+        SCOPED_TRACE(ModeName(unnamed));
+        WriteFile(target, "precious");
+        const int status = testutil::RunInChild([&] {
+            testutil::LimitFileSize(64 * 1024);
+            CTargetWriter writer;
+            writer.AllowUnnamedTemporaryFile(unnamed);
+            if (!writer.Open(target)) {
+                return 10;
+            }
+            const std::string line(1000, 'x');
+            for (int i = 0; i < 5000; ++i) {
+                writer.WriteLine(line);
+            }
+            if (writer.Commit()) {
+                return 11;
+            }
+            return writer.Error() == EFBIG && !writer.TargetMayBeIncomplete() ? 0 : 12;
+        });
+        EXPECT_EQ(status, 0) << "the commit must report the failed write";
+        EXPECT_EQ(ReadFile(target), "precious");
+        EXPECT_EQ(testutil::ListFolder(dir.path()), (Names{"spare", "t.txt"}));
+    }
 }
 
-TEST_F(TargetWriterTest, ReadOnlyFolderRefusesTheTarget) {
-    const fs::path folder = dir.path() / "ro";
+// Like sort -o: a file the user may not write is not replaced behind its back, even where the
+// folder would allow a new file in its place.
+TEST_F(TargetWriterTest, WriteProtectedTargetIsRefused) {
+    const std::string target = MakeFolder("open", fs::perms::all, kReadOnly);
+    const std::string writable = (dir.path() / "open" / "w.txt").string();
+    WriteFile(writable, "old");
+    GiveAway(writable, kReadWrite);
+    for (const bool unnamed : kUnnamedModes) {
+        SCOPED_TRACE(ModeName(unnamed));
+        const int status = testutil::RunInChild([&] {
+            if (!testutil::DropRoot()) {
+                return 20;
+            }
+            CTargetWriter writer;
+            writer.AllowUnnamedTemporaryFile(unnamed);
+            writer.SetFallbackFolder(fallback.string());
+            if (writer.Open(target)) {
+                return 21;
+            }
+            if (writer.Error() != EACCES || writer.ErrorText() != "Permission denied") {
+                return 22;
+            }
+            // The neighbour that the user may write goes through as before.
+            if (!writer.Open(writable)) {
+                return 23;
+            }
+            writer.Write("new");
+            return writer.Commit() ? 0 : 24;
+        });
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(ReadFile(target), "old");
+        EXPECT_EQ(ModeOf(target), 0444u);
+        EXPECT_EQ(ReadFile(writable), "new");
+        EXPECT_EQ(testutil::ListFolder(dir.path() / "open"), (Names{"t.txt", "w.txt"}));
+    }
+}
+
+// A folder that takes no new file: a target the user may write is still written, through a
+// copy in the fallback folder; anything else is refused and nothing changes.
+TEST_F(TargetWriterTest, ReadOnlyFolder) {
+    struct Row {
+        const char* name;
+        fs::perms targetPerms;  // none: there is no target yet
+        bool written;
+    };
+    const Row rows[] = {
+        {"NewTargetIsRefused", fs::perms::none, false},
+        {"WriteProtectedTargetIsRefused", kReadOnly, false},
+        {"WritableTargetIsWrittenInPlace", kReadWrite, true},
+    };
+    for (const Row& row : rows) {
+        for (const bool unnamed : kUnnamedModes) {
+            SCOPED_TRACE(std::string(row.name) + ", " + ModeName(unnamed));
+            const std::string folderName = std::string(row.name) + (unnamed ? "1" : "2");
+            const std::string target = MakeFolder(folderName, kReadOnlyFolder, row.targetPerms);
+            const int status = testutil::RunInChild([&] {
+                if (!testutil::DropRoot()) {
+                    return 30;
+                }
+                CTargetWriter writer;
+                writer.AllowUnnamedTemporaryFile(unnamed);
+                writer.SetFallbackFolder(fallback.string());
+                if (!writer.Open(target)) {
+                    return writer.Error() == EACCES ? 0 : 31;
+                }
+                writer.WriteLine("new");
+                writer.Write(std::string(3 << 20, 'z'));  // more than one block of the copy
+                return writer.Commit() ? 1 : 32;
+            });
+            EXPECT_EQ(status, row.written ? 1 : 0);
+            const Names expected = row.targetPerms == fs::perms::none ? Names{} : Names{"t.txt"};
+            EXPECT_EQ(testutil::ListFolder(dir.path() / folderName), expected);
+            if (row.written) {
+                EXPECT_EQ(ReadFile(target), "new\r\n" + std::string(3 << 20, 'z'));
+                EXPECT_EQ(ModeOf(target), 0600u);
+            } else if (row.targetPerms != fs::perms::none) {
+                EXPECT_EQ(ReadFile(target), "old");
+            }
+            EXPECT_EQ(testutil::ListFolder(fallback), Names{});
+        }
+    }
+}
+
+// In a folder with the sticky bit, such as /tmp, a file of another user that we may write cannot
+// be replaced by a rename: it is written in place.
+TEST_F(TargetWriterTest, WritableFileOfAnotherUserInAStickyFolder) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs a second user";
+    }
+    const fs::path folder = dir.path() / "shared";
     fs::create_directory(folder);
-    WriteFile((folder / "t.txt").string(), "old");
-    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read |
-                                fs::perms::others_exec);
-    fs::permissions(dir.path(), fs::perms::others_exec, fs::perm_options::add);
+    fs::permissions(folder, fs::perms::all | fs::perms::sticky_bit);
+    const std::string target = (folder / "t.txt").string();
+    WriteFile(target, "old");
+    fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write |
+                                fs::perms::others_read | fs::perms::others_write);
     const int status = testutil::RunInChild([&] {
         if (!testutil::DropRoot()) {
-            return 20;
+            return 60;
         }
         CTargetWriter writer;
-        return writer.Open((folder / "t.txt").string()) ? 21 : 0;
+        writer.SetFallbackFolder(fallback.string());
+        if (!writer.Open(target)) {
+            return 61;
+        }
+        writer.Write("new");
+        return writer.Commit() ? 0 : 62;
     });
     EXPECT_EQ(status, 0);
-    EXPECT_EQ(ReadFile((folder / "t.txt").string()), "old");
+    EXPECT_EQ(ReadFile(target), "new");
+    struct stat st {};
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 0u) << "the file stays the other user's";
+    EXPECT_EQ(st.st_mode & 07777, 0606u);
+    EXPECT_EQ(testutil::ListFolder(folder), Names{"t.txt"});
 }
 
-TEST_F(TargetWriterTest, TemporaryNamesAreRecognised) {
+// The copy over the target starts only when the whole result is in the fallback copy: a write
+// that fails before leaves the target as it was; one that fails during the copy says that the
+// target may be cut short.
+TEST_F(TargetWriterTest, FailureOfACopyInPlace) {
+    const std::string target = MakeFolder("ro", kReadOnlyFolder, kReadWrite);
+    constexpr size_t kLimit = size_t{1} << 20;
+    const std::string data(2 * kLimit, 'n');
+    for (const bool limitBeforeWriting : {true, false}) {
+        for (const bool unnamed : kUnnamedModes) {
+            SCOPED_TRACE(std::string(limitBeforeWriting ? "before" : "during") + " the copy, " +
+                         ModeName(unnamed));
+            WriteFile(target, "old");
+            const int status = testutil::RunInChild([&] {
+                if (!testutil::DropRoot()) {
+                    return 40;
+                }
+                CTargetWriter writer;
+                writer.AllowUnnamedTemporaryFile(unnamed);
+                writer.SetFallbackFolder(fallback.string());
+                if (limitBeforeWriting) {
+                    testutil::LimitFileSize(kLimit);
+                }
+                if (!writer.Open(target)) {
+                    return 41;
+                }
+                // A write this large goes to the fallback copy at once, so that a limit set now
+                // only catches the copy over the target.
+                writer.Write(data);
+                testutil::LimitFileSize(kLimit);
+                if (writer.Commit()) {
+                    return 42;
+                }
+                if (writer.Error() != EFBIG) {
+                    return 43;
+                }
+                return writer.TargetMayBeIncomplete() == !limitBeforeWriting ? 0 : 44;
+            });
+            EXPECT_EQ(status, 0);
+            if (limitBeforeWriting) {
+                EXPECT_EQ(ReadFile(target), "old");
+            } else {
+                EXPECT_EQ(ReadFile(target), data.substr(0, kLimit));
+            }
+            EXPECT_EQ(testutil::ListFolder(dir.path() / "ro"), Names{"t.txt"});
+            EXPECT_EQ(testutil::ListFolder(fallback), Names{});
+        }
+    }
+}
+
+// Where the system has unnamed files, not even a run killed outright leaves one behind.
+TEST_F(TargetWriterTest, UnnamedTemporaryFileHasNoNameUntilTheCommit) {
+    if (!SystemHasUnnamedFilesIn(dir.path())) {
+        GTEST_SKIP() << "no unnamed files on this file system";
+    }
+    const std::string target = dir / "t.txt";
+    WriteFile(target, "old");
+    {
+        CTargetWriter writer;
+        ASSERT_TRUE(writer.Open(target));
+        writer.Write(std::string(3 << 20, 'x'));
+        EXPECT_EQ(writer.WorkingPath(), "");
+        EXPECT_EQ(testutil::ListFolder(dir.path()), (Names{"spare", "t.txt"}));
+        ASSERT_TRUE(writer.Commit());
+    }
+    EXPECT_EQ(ReadFile(target), std::string(3 << 20, 'x'));
+
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        CTargetWriter writer;
+        if (writer.Open(target)) {
+            writer.Write(std::string(3 << 20, 'y'));
+            ::raise(SIGKILL);
+        }
+        ::_exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    EXPECT_EQ(testutil::ListFolder(dir.path()), (Names{"spare", "t.txt"}));
+}
+
+TEST_F(TargetWriterTest, NamedTemporaryFileCarriesTheProcessId) {
     const std::string target = dir / "t.txt";
     CTargetWriter writer;
+    writer.AllowUnnamedTemporaryFile(false);
     ASSERT_TRUE(writer.Open(target));
+    const std::string name = fs::path(writer.WorkingPath()).filename().string();
+    const std::string prefix = ".t.txt.vzd-tmp-" + std::to_string(::getpid()) + "-";
+    EXPECT_EQ(name.substr(0, prefix.size()), prefix);
+    EXPECT_EQ(name.size(), prefix.size() + 16);
     EXPECT_TRUE(IsTargetWriterTempName(writer.WorkingPath()));
     EXPECT_FALSE(IsTargetWriterTempName(target));
     EXPECT_FALSE(IsTargetWriterTempName(".hidden.txt"));
+}
+
+// A writer that was killed outright left its named file behind; the next one in that folder
+// clears it away, and nothing else.
+TEST_F(TargetWriterTest, LeftoversOfDeadWritersAreRemovedByTheNextOpen) {
+    const long dead = DeadProcessId();
+    const long alive = ::getppid();
+    const std::string random = "0123456789abcdef";
+    const std::string deadFile = TempName("t.txt", dead, random);
+    // One whose writer is at work, then names that are not exactly of the writer's form.
+    const Names kept = {
+        TempName("other.txt", alive, random),
+        TempName("t.txt", dead, "0123"),
+        TempName("t.txt", dead, "0123456789ABCDEF"),
+        TempName("t.txt", dead, random) + ".bak",
+        TempName("t.txt", dead, random).substr(1),
+        ".t.txt.vzd-tmp-x" + std::to_string(dead) + "-" + random,
+        "t.txt",
+    };
+    for (const std::string& name : kept) {
+        WriteFile(dir / name, "keep");
+    }
+    WriteFile(dir / deadFile, "litter");
+    const std::string deadFolder = TempName("folder", dead, random);
+    fs::create_directory(dir / deadFolder);
+
+    CTargetWriter writer;
+    writer.AllowUnnamedTemporaryFile(false);
+    ASSERT_TRUE(writer.Open(dir / "t.txt"));
+    writer.Discard();
+
+    Names expected = kept;
+    expected.push_back(deadFolder);
+    expected.push_back("spare");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(testutil::ListFolder(dir.path()), expected);
+}
+
+// What an operation shows when its target fails: the specified first line, the system's
+// reason, and for a copy in place cut short, a warning.
+TEST(OperationTargets, MessagesSayWhy) {
+    testutil::TempDir dir;
+    fs::permissions(dir.path(), fs::perms::all);
+    const fs::path folder = dir.path() / "ro";
+    fs::create_directory(folder);
+    const std::string target = (folder / "t.txt").string();
+    WriteFile(target, "old");
+    fs::permissions(target, fs::perms::all);
+    fs::permissions(folder, kReadOnlyFolder);
+    const std::string missing = dir / "missing/t.txt";
+    const int status = testutil::RunInChild([&] {
+        if (!testutil::DropRoot()) {
+            return 50;
+        }
+        testutil::RecordingDialogs dialogs;
+        CBasedApp app;
+        app.SetUserDialogs(&dialogs);
+        SetAppFolder(dir.Path());
+        g_bOperationFailed = 0;
+        CTargetWriter writer;
+        if (OpenOperationTarget(writer, missing) || g_bOperationFailed != 1) {
+            return 51;
+        }
+        if (!OpenOperationTarget(writer, target)) {
+            return 52;
+        }
+        writer.Write(std::string(2 << 20, 'n'));  // straight into the copy in the Temp folder
+        testutil::LimitFileSize(1 << 20);
+        g_bOperationFailed = 0;
+        if (CommitOperationTarget(writer, target) || g_bOperationFailed != 1) {
+            return 53;
+        }
+        const std::vector<std::string> expected = {
+            "Can't open file" + missing + "\nNo such file or directory",
+            "Can't save file" + target + "\nFile too large\nThe file may be incomplete.",
+        };
+        if (dialogs.Texts() != expected) {
+            return 54;
+        }
+        // The program's Temp folder held the copy, and holds nothing now.
+        const fs::path temp = dir.path() / "Temp";
+        return fs::is_directory(temp) && testutil::ListFolder(temp).empty() ? 0 : 55;
+    });
+    EXPECT_EQ(status, 0);
 }
 
 }  // namespace

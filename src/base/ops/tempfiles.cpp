@@ -1,0 +1,112 @@
+#include "base/ops/tempfiles.h"
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstddef>
+#include <cstring>
+
+#include <signal.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kSlotCount = 64;
+constexpr size_t kPathCapacity = 4096;
+
+// A slot goes Free → Filling → Held → Free. A handler takes a Held slot to Removed and leaves it
+// there: its path is never rewritten while some thread may still be reading it.
+enum SlotState : int { kFree, kFilling, kHeld, kRemoved };
+
+struct Slot {
+    std::atomic<int> state{kFree};
+    char path[kPathCapacity];
+};
+
+static_assert(std::atomic<int>::is_always_lock_free,
+              "the signal handler relies on lock-free slots");
+
+Slot g_slots[kSlotCount];
+
+constexpr int kCleanupSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
+void OnTerminationSignal(int signal) {
+    const int savedErrno = errno;
+    RemoveTemporaryFilesNow();
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    sigemptyset(&fallback.sa_mask);
+    ::sigaction(signal, &fallback, nullptr);
+    errno = savedErrno;
+    // Blocked while the handler runs: the signal arrives again on return, now with the default
+    // action, so the parent sees the process die of it.
+    ::raise(signal);
+}
+
+}  // namespace
+
+int RegisterTemporaryFile(const char* path) {
+    const size_t length = std::strlen(path);
+    if (length >= kPathCapacity) {
+        return -1;
+    }
+    for (int i = 0; i < kSlotCount; ++i) {
+        int expected = kFree;
+        if (g_slots[i].state.compare_exchange_strong(expected, kFilling,
+                                                     std::memory_order_acquire)) {
+            std::memcpy(g_slots[i].path, path, length + 1);
+            g_slots[i].state.store(kHeld, std::memory_order_release);
+            return i;
+        }
+    }
+    return -1;
+}
+
+void ForgetTemporaryFile(int slot) {
+    if (slot < 0 || slot >= kSlotCount) {
+        return;
+    }
+    int expected = kHeld;
+    g_slots[slot].state.compare_exchange_strong(expected, kFree, std::memory_order_acq_rel);
+}
+
+void RemoveTemporaryFilesNow() {
+    const int savedErrno = errno;
+    for (Slot& slot : g_slots) {
+        int expected = kHeld;
+        if (slot.state.compare_exchange_strong(expected, kRemoved, std::memory_order_acq_rel)) {
+            ::unlink(slot.path);
+        }
+    }
+    errno = savedErrno;
+}
+
+void InstallTemporaryFileCleanup() {
+    for (const int signal : kCleanupSignals) {
+        struct sigaction current {};
+        if (::sigaction(signal, nullptr, &current) != 0) {
+            continue;
+        }
+        const bool hasHandler =
+            (current.sa_flags & SA_SIGINFO) != 0 || current.sa_handler != SIG_DFL;
+        if (hasHandler) {
+            continue;
+        }
+        struct sigaction action {};
+        action.sa_handler = OnTerminationSignal;
+        sigemptyset(&action.sa_mask);
+        for (const int other : kCleanupSignals) {
+            sigaddset(&action.sa_mask, other);
+        }
+        ::sigaction(signal, &action, nullptr);
+    }
+}
+
+void IgnoreFileSizeLimitSignal() {
+#ifdef SIGXFSZ
+    struct sigaction action {};
+    action.sa_handler = SIG_IGN;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGXFSZ, &action, nullptr);
+#endif
+}
