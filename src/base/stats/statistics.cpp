@@ -2,7 +2,6 @@
 #include "base/fileutil/numbertext.h"
 
 #include <cstddef>
-#include <limits>
 #include <new>
 #include <stdexcept>
 #include <string_view>
@@ -13,56 +12,9 @@
 #include "base/ops/linebuffer.h"
 #include "base/ops/targetwriter.h"
 #include "base/stats/textcounts.h"
+#include "base/stats/wordorder.h"
 
 namespace {
-
-// The iterative quicksort of the report. Entries with equal counts end up wherever this exact
-// sequence of partitions and exchanges leaves them, and users see that order, so it is kept
-// step for step: the middle entry's key copied out as the pivot, scans that stop at keys equal
-// to it, and exchanges even of an entry with itself.
-template <typename Key, typename GetKey, typename Below>
-void IterativeQuickSort(std::vector<StWordData>& list, GetKey key, Below below) {
-    if (list.empty()) {
-        return;
-    }
-    using Index = std::ptrdiff_t;  // j may step below 0
-    std::vector<std::pair<Index, Index>> pending;
-    pending.emplace_back(0, static_cast<Index>(list.size()) - 1);
-    while (!pending.empty()) {
-        auto [left, right] = pending.back();
-        pending.pop_back();
-        while (left < right) {
-            Index i = left;
-            Index j = right;
-            const Index middle = (left + right) / 2;
-            const Key pivot = key(list[static_cast<size_t>(middle)]);
-            do {
-                while (below(key(list[static_cast<size_t>(i)]), pivot)) {
-                    ++i;
-                }
-                while (below(pivot, key(list[static_cast<size_t>(j)]))) {
-                    --j;
-                }
-                if (i <= j) {
-                    std::swap(list[static_cast<size_t>(i)], list[static_cast<size_t>(j)]);
-                    ++i;
-                    --j;
-                }
-            } while (i <= j);
-            if (i < middle) {
-                if (i < right) {
-                    pending.emplace_back(i, right);
-                }
-                right = j;
-            } else {
-                if (j > left) {
-                    pending.emplace_back(left, j);
-                }
-                left = i;
-            }
-        }
-    }
-}
 
 // Text from the file or its path must not become markup in the report.
 void WriteEscaped(CTargetWriter& out, std::string_view text) {
@@ -180,26 +132,7 @@ bool CStatistics::BuildStatistics() {
 
 void CStatistics::SortWords(bool byText, std::vector<StWordData>& list) {
     bool& descending = byText ? m_bAlphabetDesc : m_bAmountDesc;
-    if (byText) {
-        const auto key = [](const StWordData& entry) -> const std::string& {
-            return entry.strWord;
-        };
-        // Unsigned byte order, a text before any longer text that begins with it.
-        if (descending) {
-            IterativeQuickSort<std::string>(
-                list, key, [](std::string_view a, std::string_view b) { return b < a; });
-        } else {
-            IterativeQuickSort<std::string>(
-                list, key, [](std::string_view a, std::string_view b) { return a < b; });
-        }
-    } else {
-        const auto key = [](const StWordData& entry) { return entry.nCount; };
-        if (descending) {
-            IterativeQuickSort<int64_t>(list, key, [](int64_t a, int64_t b) { return b < a; });
-        } else {
-            IterativeQuickSort<int64_t>(list, key, [](int64_t a, int64_t b) { return a < b; });
-        }
-    }
+    OrderWords(list, byText, descending);
     descending = !descending;
 }
 

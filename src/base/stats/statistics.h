@@ -63,7 +63,8 @@ public:
 
     // Orders `list` in place (the word list or the filtered list) by text or by count, in the
     // direction of the matching flag, then inverts that flag. Entries with equal counts end up
-    // in the order the iterative quicksort of the report has always produced.
+    // in the order the iterative quicksort of the report has always produced (OrderWords),
+    // in at most O(n log² n) time whatever the order of the list.
     void SortWords(bool byText, std::vector<StWordData>& list);
 
     // Runs the filter dialog until its value passes, then rebuilds the filtered list from the
