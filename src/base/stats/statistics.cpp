@@ -1,10 +1,15 @@
 #include "base/stats/statistics.h"
 #include "base/fileutil/numbertext.h"
 
+#include <cerrno>
 #include <cstddef>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <new>
 #include <stdexcept>
 #include <string_view>
+#include <system_error>
 #include <utility>
 
 #include "base/app/basedapp.h"
@@ -60,6 +65,34 @@ void WriteRow(CTargetWriter& out, std::string_view label, int64_t count) {
     out.Write("</td></tr>");
 }
 
+constexpr const char* kTooLarge = "The file is too large to count";
+
+std::string CannotLoad(const std::string& path, const std::string& reason) {
+    return "Can't load file\n" + path + ": " + reason;
+}
+
+// Why a file gave no lines to count. The line buffer only says that it did not load, so the
+// file is asked again.
+std::string WhyNothingWasBuilt(const std::string& path) {
+    std::error_code error;
+    const auto status = std::filesystem::status(path, error);
+    if (error) {
+        return CannotLoad(path, error.message());
+    }
+    if (std::filesystem::is_directory(status)) {
+        return CannotLoad(path, std::make_error_code(std::errc::is_a_directory).message());
+    }
+    errno = 0;
+    if (!std::ifstream(path, std::ios::binary)) {
+        return CannotLoad(path, errno != 0 ? std::strerror(errno) : "The file cannot be opened");
+    }
+    // The text ends at a Ctrl-Z, so a file of bytes may still hold no lines.
+    if (CountFileLines(path) == 0) {
+        return "The file is empty\n" + path;
+    }
+    return CannotLoad(path, kTooLarge);
+}
+
 int64_t SumOfLengths(const std::vector<StWordData>& words) {
     int64_t sum = 0;
     for (const StWordData& entry : words) {
@@ -77,6 +110,7 @@ std::string CStatistics::GetReportPath() const {
 }
 
 void CStatistics::Reset() {
+    m_strBuildError.clear();
     m_arFilterWords.clear();
     m_arSymbols.clear();
     m_arWords.clear();
@@ -94,6 +128,7 @@ void CStatistics::Reset() {
 bool CStatistics::BuildStatistics() {
     Reset();
     if (!LoadFileLines(m_strFileName)) {
+        m_strBuildError = WhyNothingWasBuilt(m_strFileName);
         return false;
     }
     // The count of the line model, taken from the load instead of a second read of the file.
@@ -122,9 +157,11 @@ bool CStatistics::BuildStatistics() {
         m_nWords = static_cast<int64_t>(m_arWords.size());
     } catch (const std::bad_alloc&) {
         Reset();
+        m_strBuildError = CannotLoad(m_strFileName, kTooLarge);
         return false;
     } catch (const std::length_error&) {
         Reset();
+        m_strBuildError = CannotLoad(m_strFileName, kTooLarge);
         return false;
     }
     return true;
