@@ -10,7 +10,7 @@
 // Users see the order that the report's iterative quicksort leaves among entries with equal
 // keys, so that exact sequence of partitions and exchanges is what orders the list. Played
 // plainly, a crafted order of words makes every partition set aside one entry after scanning
-// half of its range: quadratic time, half a minute for 200,000 words. So a range that lies
+// half of its range: quadratic time, a minute and more for 200,000 words. So a range that lies
 // `depthLimit` or more partitions below the whole list is finished by the very same
 // partitions, but each scan finds where it stops in a tree of the extreme keys of the range
 // instead of stepping over entry after entry. The exchanges, and so the order of every entry,
