@@ -56,6 +56,8 @@ constexpr const char* kHelp =
     "           without; KIND word or number; VALUE the text; \",with\" ticks \"with this\".\n"
     "           --html FILE   where the report goes (default: Stat.html in the program folder)\n"
     "catalogue  prints the operations tree of a Tools.xml (default: the program folder's).\n"
+    "           A file that does not read whole prints what the window would show of it\n"
+    "           and fails with the reason.\n"
     "--home DIR uses DIR as the program folder.\n"
     "\n"
     "Exit status: 0 success, 1 the operation failed, 2 usage error, 130 or 143 a run stopped\n"
@@ -165,12 +167,21 @@ int CommandCatalogue(const std::vector<std::string>& args) {
     const std::string path =
         positional.empty() ? GetAppFolder() + kCatalogueFileName : positional.front();
     std::string bytes;
-    if (!ReadCatalogueFile(path, bytes)) {
-        std::printf("Can't load Tools.xml\n");
+    std::string reason;
+    if (!ReadCatalogueFile(path, bytes, reason)) {
+        std::fprintf(stderr, "%s\n", CatalogueLoadMessage(path, reason).c_str());
         return kExitFailed;
     }
-    const std::string tree = RenderCatalogueTree(bytes);
+    // What the main window would show, even of a damaged file; but only a file read whole
+    // counts as a success.
+    std::string problem;
+    const std::string tree = RenderCatalogueTree(bytes, problem);
     std::fwrite(tree.data(), 1, tree.size(), stdout);
+    if (!problem.empty()) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "%s\n", CatalogueLoadMessage(path, problem).c_str());
+        return kExitFailed;
+    }
     return kExitOk;
 }
 

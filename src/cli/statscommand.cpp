@@ -156,8 +156,7 @@ int CommandStats(const std::vector<std::string>& args) {
     stats.SetReportPath(html);
 
     if (!stats.BuildStatistics()) {
-        std::fprintf(stderr, "vazeradav-cli: %s has no lines or cannot be read\n",
-                     positional.front().c_str());
+        std::fprintf(stderr, "%s\n", stats.GetBuildError().c_str());
         return kExitFailed;
     }
     bool written = stats.WriteReport();

@@ -1,17 +1,109 @@
+// End-to-end rows for `vazeradav-cli catalogue`: a catalogue file in, the printed tree, the
+// messages and the exit status out.
+
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <optional>
+#include <ostream>
 #include <string>
+#include <vector>
 
 #include "runprocess.h"
 #include "testutil.h"
 
 namespace {
 
-TEST(CliCatalogue, ShippedCatalogueShowsEveryOperation) {
+using namespace std::string_literals;
+
+constexpr const char* kTwoFolders =
+    "<source><name>My_Folder</name><operation>Folder</operation>\n"
+    "<source><name>Sort</name><operation>Quick Sort In Memory</operation></source></source>\n"
+    "<source><name>Other</name><operation>Folder</operation></source>\n";
+constexpr const char* kTwoFoldersTree =
+    "My Folder -> Folder\n  Sort -> Quick Sort In Memory\nOther -> Folder\n";
+
+struct CatalogueRow {
+    const char* name;
+    // The content of Tools.xml in a fresh folder; none leaves it out, a folder of that name
+    // stands there when `folder` is set.
+    std::optional<std::string> content;
+    bool folder = false;
+    bool byHome = false;  // --home FOLDER instead of the file's path
+    int status = 0;
+    std::string out;
+    // The second line of the message after "Can't load Tools.xml", after the path and ": ";
+    // none when nothing may be printed on standard error.
+    std::optional<std::string> reason;
+};
+
+void PrintTo(const CatalogueRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
+class CliCatalogue : public ::testing::TestWithParam<CatalogueRow> {};
+
+TEST_P(CliCatalogue, Row) {
+    const CatalogueRow& row = GetParam();
     testutil::TempDir dir;
+    const std::string path = dir / "Tools.xml";
+    if (row.folder) {
+        std::filesystem::create_directory(path);
+    } else if (row.content) {
+        testutil::WriteFile(path, *row.content);
+    }
+    const auto result = testutil::RunProcess(
+        VAZERADAV_CLI, row.byHome ? std::vector<std::string>{"catalogue", "--home", dir.path()}
+                                  : std::vector<std::string>{"catalogue", path});
+    EXPECT_EQ(result.status, row.status);
+    EXPECT_EQ(result.out, row.out);
+    if (row.reason) {
+        EXPECT_EQ(result.err, "Can't load Tools.xml\n" + path + ": " + *row.reason + "\n");
+    } else {
+        EXPECT_EQ(result.err, "");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, CliCatalogue,
+    ::testing::Values(
+        CatalogueRow{"FileGiven", kTwoFolders, false, false, 0, kTwoFoldersTree, std::nullopt},
+        CatalogueRow{"ProgramFolderIsTheDefault", kTwoFolders, false, true, 0, kTwoFoldersTree,
+                     std::nullopt},
+        // Only "source" nodes make items, but anything well-formed is a catalogue.
+        CatalogueRow{"NoSourceNodes", "<!-- none yet -->\n<other/>\n", false, false, 0, "",
+                     std::nullopt},
+        CatalogueRow{"Missing", std::nullopt, false, false, 1, "", "No such file or directory"},
+        CatalogueRow{"MissingInTheProgramFolder", std::nullopt, false, true, 1, "",
+                     "No such file or directory"},
+        CatalogueRow{"AFolder", std::nullopt, true, false, 1, "", "Is a directory"},
+        CatalogueRow{"Empty", "", false, false, 1, "", "The file is empty"},
+        CatalogueRow{"WhiteSpaceOnly", "\r\n  \r\n", false, false, 1, "", "The file is empty"},
+        CatalogueRow{"Doctype", "<!DOCTYPE catalogue>\n<source><name>A</name></source>", false,
+                     false, 1, "", "Line 1: invalid element name"},
+        CatalogueRow{"BinaryBytes", "\x89PNG\r\n\x1A\n\xFF\xD8", false, false, 1, "",
+                     "Line 1: '<' expected where an element should start"},
+        // The window would show the folders before the damage; so does the printed tree.
+        CatalogueRow{"NoEndTag",
+                     std::string(kTwoFolders) + "<source><name>Third</name>\n"
+                                                "<source><name>x</name></source>\n",
+                     false, false, 1, kTwoFoldersTree, "Line 4: <source> has no end tag"},
+        CatalogueRow{"EndTagNamesAnotherElement",
+                     "<source><name>A</name>\n<operation>Folder</name>\n</source>\n", false, false,
+                     1, "A -> Folder\n", "Line 2: the end tag of <operation> names <name>"},
+        CatalogueRow{"StrayEndTag", std::string(kTwoFolders) + "</source>\n", false, false, 1,
+                     kTwoFoldersTree, "Line 4: '<' expected where an element should start"},
+        CatalogueRow{"UnclosedComment", std::string(kTwoFolders) + "<!-- old\n<source/>\n", false,
+                     false, 1, kTwoFoldersTree, "Line 4: comment without its end '-->'"},
+        CatalogueRow{"NulByte", std::string(kTwoFolders) + "\0<source><name>Hidden</name>"s, false,
+                     false, 1, kTwoFoldersTree, "Line 4: NUL byte"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST(CliCatalogueShipped, ShowsEveryOperation) {
     const auto result = testutil::RunProcess(
         VAZERADAV_CLI, {"catalogue", std::string(VAZERADAV_SOURCE_DIR) + "/res/Tools.xml"});
     ASSERT_EQ(result.status, 0) << result.out << result.err;
+    EXPECT_EQ(result.err, "");
     for (const char* operation :
          {"Quick Sort In Memory", "Quick Sort In Memory1", "Quick Sort In Memory2",
           "Quick Sort In Memory3", "Dedupe Strings", "Revert Strings", "Split Files",
@@ -21,24 +113,6 @@ TEST(CliCatalogue, ShippedCatalogueShowsEveryOperation) {
     }
     // Operations sit one level below their folders.
     EXPECT_NE(result.out.find("\n  "), std::string::npos);
-}
-
-TEST(CliCatalogue, ProgramFolderIsTheDefault) {
-    testutil::TempDir dir;
-    testutil::WriteFile(dir / "Tools.xml",
-                        "<source><name>My_Folder</name><operation>Folder</operation>"
-                        "<source><name>Sort</name><operation>Quick Sort In Memory</operation>"
-                        "</source></source>");
-    const auto result = testutil::RunProcess(VAZERADAV_CLI, {"catalogue", "--home", dir.path()});
-    EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.out, "My Folder -> Folder\n  Sort -> Quick Sort In Memory\n");
-}
-
-TEST(CliCatalogue, MissingCatalogue) {
-    testutil::TempDir dir;
-    const auto result = testutil::RunProcess(VAZERADAV_CLI, {"catalogue", dir / "Tools.xml"});
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.out, "Can't load Tools.xml\n");
 }
 
 }  // namespace

@@ -51,6 +51,8 @@ struct StatsRow {
     std::string out;
     // The words of out.html in order; none when no report may be written there.
     std::optional<std::vector<std::string>> words;
+    // What goes to standard error, where a row says.
+    std::optional<std::string> err = std::nullopt;
 };
 
 void PrintTo(const StatsRow& row, std::ostream* os) {
@@ -73,6 +75,9 @@ TEST_P(CliStats, Row) {
     }
     if (row.status == 2) {
         EXPECT_NE(result.err.find("Usage"), std::string::npos);
+    }
+    if (row.err) {
+        EXPECT_EQ(result.err, *row.err);
     }
 }
 
@@ -163,9 +168,21 @@ INSTANTIATE_TEST_SUITE_P(
                  0,
                  "Lines: 1\nSymbols: 2\nWords: 0\nMax Length: 0\nMin Length: 0\nMid Length: 0\n",
                  Words{}},
-        StatsRow{"EmptyFile", {"stats", "--html", "out.html", "in.txt"}, "", 1, "", std::nullopt},
-        StatsRow{
-            "MissingFile", {"stats", "--html", "out.html", "nope.txt"}, "", 1, "", std::nullopt},
+        // The message the desktop program shows, on standard error.
+        StatsRow{"EmptyFile",
+                 {"stats", "--html", "out.html", "in.txt"},
+                 "",
+                 1,
+                 "",
+                 std::nullopt,
+                 "The file is empty\nin.txt\n"},
+        StatsRow{"MissingFile",
+                 {"stats", "--html", "out.html", "nope.txt"},
+                 "",
+                 1,
+                 "",
+                 std::nullopt,
+                 "Can't load file\nnope.txt: No such file or directory\n"},
         StatsRow{"ReportInMissingFolder",
                  {"stats", "--html", "no/out.html", "in.txt"},
                  kInput,

@@ -175,7 +175,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Require(CheckParser(again, false) == picture, "same model on the same text");
     if (ok) {
         Require(!parser.GetElements().empty(), "a successful parse read an element");
+    } else {
+        Require(!parser.GetProblem().empty(), "a failed parse says why");
     }
+    Require(parser.GetProblemOffset() <= bytes.size(), "the problem lies within the text");
 
     CCheckingTreeSink tree;
     BuildCatalogueTree(tree, parser);
@@ -187,7 +190,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CheckParser(parser, true);
 
     // The path the CLI takes: the text ends at the first NUL, one line per item.
-    const std::string rendered = RenderCatalogueTree(bytes);
+    std::string problem;
+    const std::string rendered = RenderCatalogueTree(bytes, problem);
+    Require(!problem.empty() || ok, "a text that failed to parse is a problem");
     const auto catalogue = ParseCatalogue(bytes);
     CCheckingTreeSink counted;
     BuildCatalogueTree(counted, *catalogue);

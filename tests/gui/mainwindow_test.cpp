@@ -319,13 +319,29 @@ private slots:
         QVERIFY(QFile::exists(QString::fromStdString(env.Path("Stat.html"))));
     }
 
-    void statisticsOfAnEmptyFileOpensAnEmptyWindow() {
+    void statisticsOfAnEmptyFileSaysSoInsteadOfAnEmptyWindow() {
         Environment env;
         QVERIFY(env.Start());
-        testutil::WriteFile(env.Path("empty.txt"), "");
-        CStatiscticDlg dialog(QString::fromStdString(env.Path("empty.txt")), env.Frame());
-        dialog.Build();
-        QVERIFY(dialog.View() == nullptr);
+        // No bytes, and bytes after which the text ends at once (Ctrl-Z): no lines either way.
+        for (const std::string& bytes : {std::string(), std::string("\x1A"
+                                                                    "text")}) {
+            env.messages.clear();
+            env.captions.clear();
+            const std::string path = env.Path("empty.txt");
+            testutil::WriteFile(path, bytes);
+            CStatiscticDlg dialog(QString::fromStdString(path), env.Frame());
+            QVERIFY(!dialog.Build());
+            QVERIFY(dialog.View() == nullptr);
+            QCOMPARE(env.messages, std::vector<std::string>{"The file is empty\n" + path});
+            QCOMPARE(env.captions, std::vector<std::string>{"Information"});
+        }
+        // Lines without words still have a report: their count and their symbols.
+        env.messages.clear();
+        testutil::WriteFile(env.Path("separators.txt"), " - \r\n");
+        CStatiscticDlg separators(QString::fromStdString(env.Path("separators.txt")), env.Frame());
+        QVERIFY(separators.Build());
+        QVERIFY(separators.View() != nullptr);
+        QVERIFY(env.messages.empty());
     }
 
     void propertiesCountTheLinesAside() {

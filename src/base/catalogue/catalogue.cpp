@@ -110,6 +110,29 @@ std::unique_ptr<XMLparser> ParseCatalogue(std::string_view bytes) {
     return parser;
 }
 
+std::string CatalogueLoadMessage(const std::string& path, const std::string& reason) {
+    return std::string(kCatalogueLoadFailed) + "\n" + path + ": " + reason;
+}
+
+std::string CatalogueTextProblem(std::string_view bytes, const XMLparser& parser) {
+    const auto lineAt = [bytes](size_t offset) {
+        return "Line " +
+               std::to_string(1 + std::count(bytes.begin(), bytes.begin() + offset, '\n')) + ": ";
+    };
+    // The reader stops at a NUL byte, so whatever the parser says, the rest is not seen.
+    const size_t nul = bytes.find('\0');
+    if (nul != std::string_view::npos) {
+        return lineAt(nul) + "NUL byte";
+    }
+    if (std::all_of(bytes.begin(), bytes.end(), IsXmlSpace)) {
+        return "The file is empty";
+    }
+    if (parser.GetProblem().empty()) {
+        return {};
+    }
+    return lineAt(std::min(parser.GetProblemOffset(), bytes.size())) + parser.GetProblem();
+}
+
 void BuildTree(ITreeSink& tree, XMLelement& element, ITreeSink::Item parent) {
     if (element.m_strName != "source") {
         return;

@@ -14,10 +14,17 @@ class XMLparser;
 inline constexpr const char* kCatalogueFileName = "Tools.xml";
 // The "operation" value of a node that groups others and cannot be run.
 inline constexpr const char* kFolderOperation = "Folder";
+// The first line of every message about a catalogue file that cannot be used whole.
+inline constexpr const char* kCatalogueLoadFailed = "Can't load Tools.xml";
 
 // Reads the whole catalogue file as bytes, without newline translation. False when the file
-// cannot be opened or read; the caller then says "Can't load Tools.xml".
+// cannot be opened or read; the caller then says "Can't load Tools.xml". `reason` then gets
+// the system's account of the failure ("No such file or directory").
 bool ReadCatalogueFile(const std::string& path, std::string& bytes);
+bool ReadCatalogueFile(const std::string& path, std::string& bytes, std::string& reason);
+
+// "Can't load Tools.xml" and, on a second line, the path, ": " and the reason.
+std::string CatalogueLoadMessage(const std::string& path, const std::string& reason);
 
 // What the parser is given of the file: the bytes up to the first NUL byte.
 std::string_view CatalogueText(std::string_view bytes);
@@ -25,6 +32,12 @@ std::string_view CatalogueText(std::string_view bytes);
 // Parses the catalogue text of `bytes`; the result of Parse is deliberately not looked at, so
 // the elements read before a syntax error are all there is. `bytes` need only live for the call.
 std::unique_ptr<XMLparser> ParseCatalogue(std::string_view bytes);
+
+// Why the tree built from `parser` (which parsed `bytes`) does not show the whole file, as the
+// reason of CatalogueLoadMessage: "The file is empty", or the line and what is wrong there
+// ("Line 3: <source> has no end tag", "Line 9: NUL byte"). Empty when the text is well-formed
+// throughout; an end tag that names another element counts as a problem too.
+std::string CatalogueTextProblem(std::string_view bytes, const XMLparser& parser);
 
 // Adds one "source" node (and, recursively, its sub-nodes) under `parent`, nullptr meaning the
 // top level. Children are taken in document order, so a node's "name" must come first: a

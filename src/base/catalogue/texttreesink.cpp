@@ -43,9 +43,10 @@ void CTextTreeSink::RenderNode(const Node& node, int level, std::string& out) co
     }
 }
 
-std::string RenderCatalogueTree(const std::string& fileBytes) {
+std::string RenderCatalogueTree(const std::string& fileBytes, std::string& problem) {
     const std::unique_ptr<XMLparser> parser = ParseCatalogue(fileBytes);
     CTextTreeSink sink;
     BuildCatalogueTree(sink, *parser);
+    problem = CatalogueTextProblem(fileBytes, *parser);
     return sink.Render();
 }

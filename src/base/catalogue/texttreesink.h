@@ -37,4 +37,5 @@ private:
 };
 
 // The tree the main window would show for a catalogue file's bytes, as CTextTreeSink prints it.
-std::string RenderCatalogueTree(const std::string& fileBytes);
+// `problem` gets why that is not the whole file (CatalogueTextProblem), or nothing.
+std::string RenderCatalogueTree(const std::string& fileBytes, std::string& problem);

@@ -1,11 +1,15 @@
 #include "base/stats/statistics.h"
 #include "base/fileutil/numbertext.h"
 
+#include <cerrno>
 #include <cstddef>
-#include <limits>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <new>
 #include <stdexcept>
 #include <string_view>
+#include <system_error>
 #include <utility>
 
 #include "base/app/basedapp.h"
@@ -13,56 +17,9 @@
 #include "base/ops/linebuffer.h"
 #include "base/ops/targetwriter.h"
 #include "base/stats/textcounts.h"
+#include "base/stats/wordorder.h"
 
 namespace {
-
-// The iterative quicksort of the report. Entries with equal counts end up wherever this exact
-// sequence of partitions and exchanges leaves them, and users see that order, so it is kept
-// step for step: the middle entry's key copied out as the pivot, scans that stop at keys equal
-// to it, and exchanges even of an entry with itself.
-template <typename Key, typename GetKey, typename Below>
-void IterativeQuickSort(std::vector<StWordData>& list, GetKey key, Below below) {
-    if (list.empty()) {
-        return;
-    }
-    using Index = std::ptrdiff_t;  // j may step below 0
-    std::vector<std::pair<Index, Index>> pending;
-    pending.emplace_back(0, static_cast<Index>(list.size()) - 1);
-    while (!pending.empty()) {
-        auto [left, right] = pending.back();
-        pending.pop_back();
-        while (left < right) {
-            Index i = left;
-            Index j = right;
-            const Index middle = (left + right) / 2;
-            const Key pivot = key(list[static_cast<size_t>(middle)]);
-            do {
-                while (below(key(list[static_cast<size_t>(i)]), pivot)) {
-                    ++i;
-                }
-                while (below(pivot, key(list[static_cast<size_t>(j)]))) {
-                    --j;
-                }
-                if (i <= j) {
-                    std::swap(list[static_cast<size_t>(i)], list[static_cast<size_t>(j)]);
-                    ++i;
-                    --j;
-                }
-            } while (i <= j);
-            if (i < middle) {
-                if (i < right) {
-                    pending.emplace_back(i, right);
-                }
-                right = j;
-            } else {
-                if (j > left) {
-                    pending.emplace_back(left, j);
-                }
-                left = i;
-            }
-        }
-    }
-}
 
 // Text from the file or its path must not become markup in the report.
 void WriteEscaped(CTargetWriter& out, std::string_view text) {
@@ -108,6 +65,34 @@ void WriteRow(CTargetWriter& out, std::string_view label, int64_t count) {
     out.Write("</td></tr>");
 }
 
+constexpr const char* kTooLarge = "The file is too large to count";
+
+std::string CannotLoad(const std::string& path, const std::string& reason) {
+    return "Can't load file\n" + path + ": " + reason;
+}
+
+// Why a file gave no lines to count. The line buffer only says that it did not load, so the
+// file is asked again.
+std::string WhyNothingWasBuilt(const std::string& path) {
+    std::error_code error;
+    const auto status = std::filesystem::status(path, error);
+    if (error) {
+        return CannotLoad(path, error.message());
+    }
+    if (std::filesystem::is_directory(status)) {
+        return CannotLoad(path, std::make_error_code(std::errc::is_a_directory).message());
+    }
+    errno = 0;
+    if (!std::ifstream(path, std::ios::binary)) {
+        return CannotLoad(path, errno != 0 ? std::strerror(errno) : "The file cannot be opened");
+    }
+    // The text ends at a Ctrl-Z, so a file of bytes may still hold no lines.
+    if (CountFileLines(path) == 0) {
+        return "The file is empty\n" + path;
+    }
+    return CannotLoad(path, kTooLarge);
+}
+
 int64_t SumOfLengths(const std::vector<StWordData>& words) {
     int64_t sum = 0;
     for (const StWordData& entry : words) {
@@ -125,6 +110,7 @@ std::string CStatistics::GetReportPath() const {
 }
 
 void CStatistics::Reset() {
+    m_strBuildError.clear();
     m_arFilterWords.clear();
     m_arSymbols.clear();
     m_arWords.clear();
@@ -142,6 +128,7 @@ void CStatistics::Reset() {
 bool CStatistics::BuildStatistics() {
     Reset();
     if (!LoadFileLines(m_strFileName)) {
+        m_strBuildError = WhyNothingWasBuilt(m_strFileName);
         return false;
     }
     // The count of the line model, taken from the load instead of a second read of the file.
@@ -170,9 +157,11 @@ bool CStatistics::BuildStatistics() {
         m_nWords = static_cast<int64_t>(m_arWords.size());
     } catch (const std::bad_alloc&) {
         Reset();
+        m_strBuildError = CannotLoad(m_strFileName, kTooLarge);
         return false;
     } catch (const std::length_error&) {
         Reset();
+        m_strBuildError = CannotLoad(m_strFileName, kTooLarge);
         return false;
     }
     return true;
@@ -180,26 +169,7 @@ bool CStatistics::BuildStatistics() {
 
 void CStatistics::SortWords(bool byText, std::vector<StWordData>& list) {
     bool& descending = byText ? m_bAlphabetDesc : m_bAmountDesc;
-    if (byText) {
-        const auto key = [](const StWordData& entry) -> const std::string& {
-            return entry.strWord;
-        };
-        // Unsigned byte order, a text before any longer text that begins with it.
-        if (descending) {
-            IterativeQuickSort<std::string>(
-                list, key, [](std::string_view a, std::string_view b) { return b < a; });
-        } else {
-            IterativeQuickSort<std::string>(
-                list, key, [](std::string_view a, std::string_view b) { return a < b; });
-        }
-    } else {
-        const auto key = [](const StWordData& entry) { return entry.nCount; };
-        if (descending) {
-            IterativeQuickSort<int64_t>(list, key, [](int64_t a, int64_t b) { return b < a; });
-        } else {
-            IterativeQuickSort<int64_t>(list, key, [](int64_t a, int64_t b) { return a < b; });
-        }
-    }
+    OrderWords(list, byText, descending);
     descending = !descending;
 }
 

@@ -58,12 +58,17 @@ public:
 
     // Loads the file into the line buffer (it stays loaded) and computes everything. False
     // when the file has no lines, cannot be read or is too large to count; nothing is built
-    // then.
+    // then, and GetBuildError says why.
     bool BuildStatistics();
+    // The message for the last BuildStatistics that built nothing: "The file is empty" and the
+    // path on a second line, or "Can't load file" and on a second line the path, ": " and the
+    // system's reason. Empty after a successful build.
+    const std::string& GetBuildError() const { return m_strBuildError; }
 
     // Orders `list` in place (the word list or the filtered list) by text or by count, in the
     // direction of the matching flag, then inverts that flag. Entries with equal counts end up
-    // in the order the iterative quicksort of the report has always produced.
+    // in the order the iterative quicksort of the report has always produced (OrderWords),
+    // in at most O(n log² n) time whatever the order of the list.
     void SortWords(bool byText, std::vector<StWordData>& list);
 
     // Runs the filter dialog until its value passes, then rebuilds the filtered list from the
@@ -105,6 +110,7 @@ private:
     std::vector<StBukvData> m_arSymbols;      // in order of first appearance, never reordered
     std::vector<StWordData> m_arWords;        // first in order of first appearance
     std::string m_strFileName;
+    std::string m_strBuildError;
     int32_t m_nLines = 0;
     int32_t m_nSymbols = 0;
     // Lengths and counts of a file beyond 2 GiB do not fit in 32 bits.

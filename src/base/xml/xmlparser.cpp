@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -84,6 +85,8 @@ bool XMLparser::Parse() {
     m_nPosition = 0;
     m_bTagMode = false;
     m_bEmptyTag = false;
+    m_strProblem.clear();
+    m_nProblemOffset = 0;
     for (;;) {
         std::unique_ptr<XMLelement> element = ParseElement(1);
         if (!element) {
@@ -110,6 +113,7 @@ bool XMLparser::NextToken() {
             if (!m_strToken.empty()) {
                 return true;
             }
+            m_nTokenOffset = m_nPosition;
             m_strToken.assign(m_pText + m_nPosition, markup);
             m_nPosition += markup;
             return true;
@@ -120,11 +124,18 @@ bool XMLparser::NextToken() {
                 return true;
             }
         } else {
+            if (m_strToken.empty()) {
+                m_nTokenOffset = m_nPosition;
+            }
             m_strToken += c;
         }
         ++m_nPosition;
     }
-    return !m_strToken.empty();
+    if (m_strToken.empty()) {
+        m_nTokenOffset = m_nLength;
+        return false;
+    }
+    return true;
 }
 
 bool XMLparser::SkipComment() {
@@ -139,12 +150,21 @@ bool XMLparser::SkipComment() {
 bool XMLparser::NextTokenSkipComments() {
     bool read = NextToken();
     while (read && m_strToken == "<!--") {
+        const size_t commentOffset = m_nTokenOffset;
         if (!SkipComment()) {
-            return false;
+            return Problem(commentOffset, "comment without its end '-->'");
         }
         read = NextToken();
     }
     return read;
+}
+
+bool XMLparser::Problem(size_t offset, std::string what) {
+    if (m_strProblem.empty()) {
+        m_strProblem = std::move(what);
+        m_nProblemOffset = offset;
+    }
+    return false;
 }
 
 bool XMLparser::ReadName() {
@@ -160,8 +180,10 @@ bool XMLparser::ReadQuotedValue(std::string& value) {
     const size_t available = m_nLength - m_nPosition - 1;
     const void* close = std::memchr(begin, '"', available);
     if (close == nullptr) {
+        const size_t quoteOffset = m_nPosition;
         m_nPosition = m_nLength;
-        return false;
+        // The start tag cannot end now, so the parse fails: say why.
+        return Problem(quoteOffset, "attribute value without its closing '\"'");
     }
     const size_t count = static_cast<size_t>(static_cast<const char*>(close) - begin);
     value = TrimSpace(std::string_view(begin, count));
@@ -169,12 +191,17 @@ bool XMLparser::ReadQuotedValue(std::string& value) {
     return true;
 }
 
-bool XMLparser::ParseStartTag(XMLelement& element) {
-    if (!NextTokenSkipComments() || m_strToken != "<") {
-        return false;
+bool XMLparser::ParseStartTag(XMLelement& element, size_t& tagOffset) {
+    if (!NextTokenSkipComments()) {
+        return Problem(m_nTokenOffset, "the text ends where an element should start");
     }
+    if (m_strToken != "<") {
+        return Problem(m_nTokenOffset, "'<' expected where an element should start");
+    }
+    tagOffset = m_nTokenOffset;
     if (!ReadName()) {
-        return false;
+        return Problem(m_nTokenOffset, m_strToken.empty() ? "the text ends inside a start tag"
+                                                          : "invalid element name");
     }
     element.m_strName = m_strToken;
     ParseAttributes(element);
@@ -183,7 +210,8 @@ bool XMLparser::ParseStartTag(XMLelement& element) {
     const bool read = NextTokenSkipComments();
     m_bTagMode = false;
     if (!read) {
-        return false;
+        return Problem(m_nTokenOffset,
+                       "the text ends inside the start tag of <" + element.m_strName + ">");
     }
     if (m_strToken == ">") {
         return true;
@@ -192,7 +220,8 @@ bool XMLparser::ParseStartTag(XMLelement& element) {
         m_bEmptyTag = true;
         return true;
     }
-    return false;
+    return Problem(m_nTokenOffset,
+                   "'>' or '/>' expected in the start tag of <" + element.m_strName + ">");
 }
 
 // Looks at the raw next byte, so a comment right before an attribute ends the list there.
@@ -217,11 +246,11 @@ void XMLparser::ParseAttributes(XMLelement& element) {
 }
 
 // Every comment in a row is skipped: a second comment must not turn into element text.
-bool XMLparser::ParseContent(XMLelement& element, int depth) {
+bool XMLparser::ParseContent(XMLelement& element, size_t tagOffset, int depth) {
     for (;;) {
         const size_t mark = m_nPosition;
         if (!NextTokenSkipComments()) {
-            return false;
+            return Problem(tagOffset, "<" + element.m_strName + "> has no end tag");
         }
         if (m_strToken == "<") {
             m_nPosition = mark;
@@ -242,37 +271,54 @@ bool XMLparser::ParseContent(XMLelement& element, int depth) {
     }
 }
 
-bool XMLparser::ParseEndTag() {
+// The name of an end tag is not compared with its element's: a different one is accepted and
+// only noted as a problem.
+bool XMLparser::ParseEndTag(const XMLelement& element) {
+    const std::string of = " in the end tag of <" + element.m_strName + ">";
     m_bTagMode = true;
     bool read = NextTokenSkipComments();
     m_bTagMode = false;
     if (!read || m_strToken != "</") {
-        return false;
+        return Problem(m_nTokenOffset, "'</' expected" + of);  // content ends only before "</"
     }
     if (!ReadName()) {
-        return false;
+        return Problem(m_nTokenOffset,
+                       m_strToken.empty() ? "the text ends" + of : "invalid element name" + of);
+    }
+    if (m_strToken != element.m_strName) {
+        Problem(m_nTokenOffset,
+                "the end tag of <" + element.m_strName + "> names <" + m_strToken + ">");
     }
     m_bTagMode = true;
     read = NextTokenSkipComments();
     m_bTagMode = false;
-    return read && m_strToken == ">";
+    if (!read) {
+        return Problem(m_nTokenOffset, "the text ends" + of);
+    }
+    if (m_strToken != ">") {
+        return Problem(m_nTokenOffset, "'>' expected" + of);
+    }
+    return true;
 }
 
 // Returns the complete element, or nothing; a failed element takes everything already read
 // below it along when it goes.
 std::unique_ptr<XMLelement> XMLparser::ParseElement(int depth) {
     if (depth > kMaxDepth) {
+        SkipWhiteSpace();  // to the '<' of the element that goes too deep; the parse ends here
+        Problem(m_nPosition, "elements nested more than " + std::to_string(kMaxDepth) + " deep");
         return nullptr;
     }
     auto element = std::make_unique<XMLelement>();
-    if (!ParseStartTag(*element)) {
+    size_t tagOffset = 0;
+    if (!ParseStartTag(*element, tagOffset)) {
         return nullptr;
     }
     if (m_bEmptyTag) {
         m_bEmptyTag = false;
         return element;
     }
-    if (!ParseContent(*element, depth) || !ParseEndTag()) {
+    if (!ParseContent(*element, tagOffset, depth) || !ParseEndTag(*element)) {
         return nullptr;
     }
     return element;

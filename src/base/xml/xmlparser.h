@@ -47,16 +47,25 @@ public:
     // whatever its result.
     const std::vector<std::unique_ptr<XMLelement>>& GetElements() const { return m_arElements; }
 
+    // The first place where the text leaves well-formed markup, with a short account of what
+    // is wrong there ("<source> has no end tag"): where Parse failed, or an end tag naming
+    // another element than the one it closes, which Parse accepts. The account is empty when
+    // there was none; the offset counts bytes from the start of the text.
+    const std::string& GetProblem() const { return m_strProblem; }
+    size_t GetProblemOffset() const { return m_nProblemOffset; }
+
 private:
     bool NextToken();
     bool SkipComment();
     bool NextTokenSkipComments();
     bool ReadName();
     bool ReadQuotedValue(std::string& value);
-    bool ParseStartTag(XMLelement& element);
+    bool ParseStartTag(XMLelement& element, size_t& tagOffset);
     void ParseAttributes(XMLelement& element);
-    bool ParseContent(XMLelement& element, int depth);
-    bool ParseEndTag();
+    bool ParseContent(XMLelement& element, size_t tagOffset, int depth);
+    bool ParseEndTag(const XMLelement& element);
+    // Keeps the first problem only; returns false for the caller to hand on.
+    bool Problem(size_t offset, std::string what);
     std::unique_ptr<XMLelement> ParseElement(int depth);
     void SkipWhiteSpace();
     bool AtEnd() const { return m_nPosition >= m_nLength; }
@@ -65,6 +74,9 @@ private:
     size_t m_nLength;
     size_t m_nPosition = 0;
     std::string m_strToken;
+    size_t m_nTokenOffset = 0;  // where the last token began
+    std::string m_strProblem;
+    size_t m_nProblemOffset = 0;
     bool m_bTagMode = false;
     bool m_bEmptyTag = false;
     std::vector<std::unique_ptr<XMLelement>> m_arElements;

@@ -12,6 +12,7 @@
 
 #include <thread>
 
+#include "base/app/basedapp.h"
 #include "gui/common/qtports.h"
 #include "gui/stats/statdlg.h"
 
@@ -76,15 +77,22 @@ QTextDocument* LoadReport(const QString& path) {
 
 }  // namespace
 
-void CStatiscticDlg::Build() {
+bool CStatiscticDlg::Build() {
     if (m_built) {
-        return;
+        return m_view != nullptr;
     }
     m_built = true;
-    bool ok = false;
-    RunAside([&] { ok = m_stats->BuildStatistics() && m_stats->WriteReport(); });
-    if (!ok) {
-        return;
+    bool built = false;
+    bool written = false;
+    RunAside([&] {
+        built = m_stats->BuildStatistics();
+        written = built && m_stats->WriteReport();  // which says so itself when it fails
+    });
+    if (!built) {
+        CBasedApp::InfoMessage(m_stats->GetBuildError());
+    }
+    if (!written) {
+        return false;
     }
     m_view = new QTextBrowser(this);
     m_view->setObjectName(QStringLiteral("report"));
@@ -93,6 +101,7 @@ void CStatiscticDlg::Build() {
     connect(m_view, &QTextBrowser::anchorClicked, this, &CStatiscticDlg::OnAnchorClicked);
     layout()->addWidget(m_view);
     ShowReport();
+    return true;
 }
 
 void CStatiscticDlg::OnAnchorClicked(const QUrl& url) {

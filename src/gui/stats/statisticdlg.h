@@ -30,9 +30,10 @@ public:
     // Where the report is written; the program folder's Stat.html unless set before Build().
     void SetReportPath(const QString& path);
 
-    // Counts the file and lays out its report, once; the window then shows it. Without lines
-    // the window stays empty.
-    void Build();
+    // Counts the file and lays out its report, once; the window then shows it. False when
+    // there is nothing to show (no lines, unreadable, or the report could not be written): the
+    // user has been told why, and the window is not to be opened.
+    bool Build();
 
 private:
     void OnAnchorClicked(const QUrl& url);

@@ -4,11 +4,14 @@
 
 #include <algorithm>
 #include <climits>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "appfixture.h"
 #include "base/xml/xmlparser.h"
 #include "recordingtreesink.h"
+#include "testutil.h"
 
 namespace {
 
@@ -230,6 +233,71 @@ TEST(CatalogueText, EndsAtTheFirstNulByte) {
     const auto parser = ParseCatalogue("<source><name>A</name></source>\0<broken"s);
     ASSERT_EQ(parser->GetElements().size(), 1u);
     EXPECT_EQ(parser->GetElements().front()->GetChildValue("name"), "A");
+}
+
+TEST(CatalogueTextProblem, NamesTheLineOrTheEmptyFile) {
+    using namespace std::string_literals;
+    struct Row {
+        const char* label;
+        std::string bytes;
+        const char* problem;
+    };
+    const std::vector<Row> rows = {
+        {"well-formed", "<source><name>A</name></source>\r\n", ""},
+        {"no bytes", "", "The file is empty"},
+        {"white space only", " \r\n\t", "The file is empty"},
+        {"lines count from 1", "<a/>\n\n<b>\n", "Line 3: <b> has no end tag"},
+        {"CR LF lines", "<a>\r\n</b>", "Line 2: the end tag of <a> names <b>"},
+        {"a NUL byte", "<a/>\n\0<b/>"s, "Line 2: NUL byte"},
+        // The text before it breaks off there, but the NUL byte is why.
+        {"a NUL byte before which the text breaks off", "<a>\n\0</a>"s, "Line 2: NUL byte"},
+        {"nothing but a NUL byte", "\0"s, "Line 1: NUL byte"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        const auto parser = ParseCatalogue(row.bytes);
+        EXPECT_EQ(CatalogueTextProblem(row.bytes, *parser), row.problem);
+    }
+}
+
+TEST(CatalogueLoadMessage, NamesThePathOnASecondLine) {
+    EXPECT_EQ(CatalogueLoadMessage("/p/Tools.xml", "The file is empty"),
+              "Can't load Tools.xml\n/p/Tools.xml: The file is empty");
+}
+
+// The system's own account of why the file cannot be read.
+TEST(ReadCatalogueFile, GivesTheReasonOfAFailure) {
+    testutil::TempDir dir;
+    const std::string file = dir / "Tools.xml";
+    std::string bytes = "stale";
+    std::string reason;
+    EXPECT_FALSE(ReadCatalogueFile(file, bytes, reason));
+    EXPECT_EQ(reason, "No such file or directory");
+    EXPECT_EQ(bytes, "");
+
+    std::filesystem::create_directory(dir / "folder");
+    EXPECT_FALSE(ReadCatalogueFile(dir / "folder", bytes, reason));
+    EXPECT_EQ(reason, "Is a directory");
+
+    testutil::WriteFile(file, "<a/>");
+    EXPECT_TRUE(ReadCatalogueFile(file, bytes, reason));
+    EXPECT_EQ(bytes, "<a/>");
+    EXPECT_EQ(reason, "");
+
+    std::filesystem::permissions(file, std::filesystem::perms::none);
+    // Without root, so that the permissions apply.
+    const int status = testutil::RunInChild([&] {
+        if (!testutil::DropRoot()) {
+            return 10;
+        }
+        std::string childBytes;
+        std::string childReason;
+        if (ReadCatalogueFile(file, childBytes, childReason)) {
+            return 11;
+        }
+        return childReason == "Permission denied" ? 0 : 12;
+    });
+    EXPECT_EQ(status, 0);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <ostream>
 #include <random>
@@ -189,10 +190,41 @@ TEST_F(StatsTest, FileWithoutLinesBuildsNothing) {
         EXPECT_EQ(s.GetLines(), 0);
         EXPECT_TRUE(s.GetSymbols().empty());
         EXPECT_TRUE(s.GetWords().empty());
+        EXPECT_EQ(s.GetBuildError(), "The file is empty\n" + Path("empty.txt"));
+        // Once the file has lines, the reason goes.
+        testutil::WriteFile(Path("empty.txt"), "x");
+        EXPECT_TRUE(s.BuildStatistics());
+        EXPECT_EQ(s.GetBuildError(), "");
     }
     CStatistics missing(Path("missing.txt"));
     EXPECT_FALSE(missing.BuildStatistics());
+    EXPECT_EQ(missing.GetBuildError(),
+              "Can't load file\n" + Path("missing.txt") + ": No such file or directory");
+    std::filesystem::create_directory(Path("folder"));
+    CStatistics folder(Path("folder"));
+    EXPECT_FALSE(folder.BuildStatistics());
+    EXPECT_EQ(folder.GetBuildError(), "Can't load file\n" + Path("folder") + ": Is a directory");
+    // The callers show the reason; the computation itself stays silent.
     EXPECT_TRUE(dialogs.messages.empty());
+}
+
+TEST_F(StatsTest, UnreadableFileSaysWhy) {
+    testutil::WriteFile(Path("locked.txt"), "x\r\n");
+    std::filesystem::permissions(Path("locked.txt"), std::filesystem::perms::none);
+    // Without root, so that the permissions apply.
+    const int status = testutil::RunInChild([&] {
+        if (!testutil::DropRoot()) {
+            return 10;
+        }
+        CStatistics s(Path("locked.txt"));
+        if (s.BuildStatistics()) {
+            return 11;
+        }
+        return s.GetBuildError() == "Can't load file\n" + Path("locked.txt") + ": Permission denied"
+                   ? 0
+                   : 12;
+    });
+    EXPECT_EQ(status, 0);
 }
 
 TEST_F(StatsTest, TheLinesStayLoaded) {

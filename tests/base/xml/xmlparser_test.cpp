@@ -98,6 +98,49 @@ TEST(XmlParser, ReadsTextsAsTheTableSays) {
     }
 }
 
+// The first place where the text leaves well-formed markup, and what is wrong there.
+TEST(XmlParser, NamesTheFirstProblemAndWhereItStands) {
+    struct Row {
+        const char* label;
+        std::string text;
+        bool ok;
+        const char* problem;
+        size_t offset;
+    };
+    const std::vector<Row> rows = {
+        {"well-formed", "<a k=\"v\"><b/>t<!-- c --></a>\n<c/>", true, "", 0},
+        {"end tag naming another element is read but noted", "<a>t</b>", true,
+         "the end tag of <a> names <b>", 6},
+        {"the first of two problems is kept", "<a><b>t</a>", false, "the end tag of <b> names <a>",
+         9},
+        {"empty text", "", false, "the text ends where an element should start", 0},
+        {"trailing word", "<a/> junk", false, "'<' expected where an element should start", 5},
+        {"stray end tag", "<a/>\n</a>", false, "'<' expected where an element should start", 5},
+        {"XML declaration", "<?xml version=\"1.0\"?>\n<a/>", false, "invalid element name", 1},
+        {"document type", "<!DOCTYPE a>\n<a/>", false, "invalid element name", 1},
+        {"text ends after '<'", "<a/><", false, "the text ends inside a start tag", 5},
+        {"text ends after the name", "<a", false, "the text ends inside the start tag of <a>", 2},
+        {"single-quoted value", "<a k='v'/>", false, "'>' or '/>' expected in the start tag of <a>",
+         5},
+        {"value without its closing quote", "<a k=\"v/>", false,
+         "attribute value without its closing '\"'", 5},
+        {"missing end tag points at the start tag", "<a/>\n<b><c>t</c>", false,
+         "<b> has no end tag", 5},
+        {"invalid end tag name", "<a>t</a-b>", false, "invalid element name in the end tag of <a>",
+         6},
+        {"end tag without '>'", "<a>t</a b>", false, "'>' expected in the end tag of <a>", 8},
+        {"text ends inside an end tag", "<a>t</a", false, "the text ends in the end tag of <a>", 7},
+        {"comment without its end", "<a>\n<!-- t</a>", false, "comment without its end '-->'", 4},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        XMLparser parser(row.text.data(), row.text.size());
+        EXPECT_EQ(parser.Parse(), row.ok);
+        EXPECT_EQ(parser.GetProblem(), row.problem);
+        EXPECT_EQ(parser.GetProblemOffset(), row.offset);
+    }
+}
+
 std::string Nested(int depth, const std::string& prefix = "") {
     std::string text = prefix;
     for (int i = 0; i < depth; ++i) {
@@ -120,6 +163,8 @@ TEST(XmlParser, NestingDepthIsBounded) {
     XMLparser tooDeep(beyond.data(), beyond.size());
     EXPECT_FALSE(tooDeep.Parse());
     EXPECT_EQ(DumpAll(tooDeep), "b");
+    EXPECT_EQ(tooDeep.GetProblem(), "elements nested more than 256 deep");
+    EXPECT_EQ(tooDeep.GetProblemOffset(), 4u + 3u * XMLparser::kMaxDepth);  // the last '<a>'
 
     // Far beyond what the stack could take if the depth were not checked.
     const std::string hostile = Nested(200000);
