@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "base/ops/runner.h"
+#include "base/ops/tempfiles.h"
 
 namespace {
 
@@ -20,6 +21,7 @@ struct sigaction g_oldTerm {};
 void OnStopSignal(int signal) {
     if (g_received != 0) {
         // Asked twice: the user does not want to wait for the run to wind down.
+        RemoveTemporaryFilesNow();
         ::signal(signal, SIG_DFL);
         ::raise(signal);
         return;

@@ -3,10 +3,14 @@
 #include "base/app/basedapp.h"
 #include "base/ops/linebuffer.h"
 
-bool OpenOperationTarget(CTargetWriter& writer, const std::string& target) {
+void UseTempFolderAsFallback(CTargetWriter& writer) {
     if (g_pApp) {
         writer.SetFallbackFolder(g_pApp->GetTempFolder());
     }
+}
+
+bool OpenOperationTarget(CTargetWriter& writer, const std::string& target) {
+    UseTempFolderAsFallback(writer);
     if (writer.Open(target)) {
         return true;
     }

@@ -4,6 +4,9 @@
 
 #include "base/ops/targetwriter.h"
 
+// Points the writer at the program's Temp folder for a target whose own folder is read-only.
+void UseTempFolderAsFallback(CTargetWriter& writer);
+
 // Opens the writer on an operation's target, with the program's Temp folder as its fallback
 // folder. When the target cannot be written, shows "Can't open file" followed by the path and,
 // on the next line, the system's reason; flags the run and returns false.

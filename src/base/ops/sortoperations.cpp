@@ -5,6 +5,7 @@
 #include "base/app/basedapp.h"
 #include "base/ops/bigarray.h"
 #include "base/ops/linebuffer.h"
+#include "base/ops/operationtargets.h"
 #include "base/ops/runcontrol.h"
 #include "base/ops/stringsort.h"
 #include "base/ops/targetwriter.h"
@@ -91,6 +92,7 @@ int CompareSymbolCount(std::string_view a, std::string_view b) {
 
 bool CTextOperations::SaveSorted(const std::string& target) {
     CTargetWriter writer;
+    UseTempFolderAsFallback(writer);
     if (writer.Open(target)) {
         WriteLines(writer, g_pLines, static_cast<size_t>(g_nLineCount));
         if (writer.Commit()) {
@@ -100,7 +102,11 @@ bool CTextOperations::SaveSorted(const std::string& target) {
     }
     // Whether the target could not be created or not be written, the sorts say they could not
     // save it.
-    CBasedApp::AppMessageBox("Can't save file" + target + "\n" + writer.ErrorText());
+    std::string text = "Can't save file" + target + "\n" + writer.ErrorText();
+    if (writer.TargetMayBeIncomplete()) {
+        text += "\nThe file may be incomplete.";
+    }
+    CBasedApp::AppMessageBox(text);
     g_bOperationFailed = 1;
     return false;
 }

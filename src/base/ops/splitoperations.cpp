@@ -61,8 +61,12 @@ bool CTextOperations::SplitFiles(std::string source, std::string target) {
     CLineSet piped;
     const bool pipe = IsPipe(source);
     std::string why;
-    const bool readable = pipe ? ReadLineSet(source, piped, Control(), &why)
-                               : CheckSourceFile(source, &why);
+    // A missing source counts 0 lines and is refused by the count below; one that is there but
+    // cannot be read (a device, a folder, no permission) is refused at once, before the count
+    // reads it.
+    const bool readable = pipe                 ? ReadLineSet(source, piped, Control(), &why)
+                          : FileExists(source) ? CheckSourceFile(source, &why)
+                                               : true;
     if (!readable) {
         CBasedApp::AppMessageBox("Can't load file" + source + "\n" + why);
         g_bOperationFailed = 1;

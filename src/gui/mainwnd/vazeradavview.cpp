@@ -374,8 +374,9 @@ void CVazeradavView::ShowFileStatistics(CHistoryCombo* combo, const char* missin
         return;
     }
     CStatiscticDlg dialog(path, window());
-    dialog.Build();
-    ExecModal(dialog);
+    if (dialog.Build()) {
+        ExecModal(dialog);
+    }
 }
 
 void CVazeradavView::OnSelectionChanged(QTreeWidgetItem* item) {
