@@ -231,6 +231,9 @@ MsgResult CBasedApp::QuestionWarningMessage(std::string text) {
 
 void CBasedApp::AppMessageBox(const std::string& text, MsgOwner owner) {
     CurrentDialogs().ShowMessage(text, kAppTitle, MsgIcon::None, MsgButtons::Ok, owner);
+    // The operations' failures ("Can't load file", "Can't save file") come this way: the trace
+    // log keeps them like every other message.
+    TraceMessage("AppMessageBox", text);
 }
 
 MsgResult CBasedApp::ShowMessageBox(const std::string& text, const std::string& caption,

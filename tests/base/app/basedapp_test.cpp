@@ -285,6 +285,12 @@ std::vector<MessageRow> MessageRows() {
              return MsgResult::Ok;
          },
          "Error", MsgIcon::Error, MsgButtons::Ok, false},
+        {"AppMessageBox",
+         [](const std::string& t) {
+             CBasedApp::AppMessageBox(t);
+             return MsgResult::Ok;
+         },
+         "Vazeradav", MsgIcon::None, MsgButtons::Ok, false},
         {"QuestionMessage", [](const std::string& t) { return CBasedApp::QuestionMessage(t); },
          "Question", MsgIcon::Question, MsgButtons::YesNo, true},
         {"QuestionWarningMessage",
