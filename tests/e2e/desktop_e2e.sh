@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Drives the real desktop program on a virtual X display with the keyboard and mouse, as a user
 # would: picks an operation, types both paths, runs it, waits for "Operation complete", opens
-# the statistics and the trace log, exits; then checks the files and settings it wrote.
+# the statistics and the trace log, stops a long run half-way, finds 100,000 hits of a word,
+# exits; then checks the files and settings it wrote.
 #
 #   tests/e2e/desktop_e2e.sh PATH-TO-vazeradav
 set -euo pipefail
@@ -26,6 +27,8 @@ cleanup() {
 trap cleanup EXIT
 show_logs() {
     [ -f "$work/app.log" ] && sed 's/^/  program: /' "$work/app.log" >&2
+    [ -f "$work/home/log.txt" ] && tail -n 4 "$work/home/log.txt" | sed 's/^/  history: /' >&2
+    xdotool search --onlyvisible --name . getwindowname %@ 2>/dev/null | sed 's/^/  window: /' >&2
     for log in "$work"/xvfb-*.log; do
         [ -f "$log" ] || continue
         local name
@@ -173,6 +176,47 @@ focus "$main"
 keys alt+v l
 wait_window "Trace Log" >/dev/null
 
+# A long run, stopped half-way: the target stays as it was and nothing is left behind.
+seq 1 30000000 >"$work/big.txt"   # about 260 MB of lines that are not in text order
+printf 'keep\r\n' >"$work/stopped.txt"
+focus "$main"
+keys shift+F6 ctrl+a     # the source box
+type_text "$work/big.txt"
+keys F6 F6 ctrl+a        # past the tree ("Sort lines by text" still) to the target box
+type_text "$work/stopped.txt"
+keys F5
+progress=$(wait_window 'Processing\.\.\.')
+focus "$progress"
+keys space               # Stop, the dialog's only button, has the focus
+info=$(wait_window Information)
+focus "$info"
+keys Return
+grep -q "> End operation : Sort lines by text (stopped)" "$home/log.txt" ||
+    fail "the run was not stopped: $(tail -n 3 "$home/log.txt")"
+[ "$(cat "$work/stopped.txt")" = $'keep\r' ] || fail "the stopped run changed its target"
+leftovers=$(find "$work" "$home" -name '*.vzd-tmp-*' | head -n 3)
+[ -z "$leftovers" ] || fail "the stopped run left temporary files: $leftovers"
+
+# Find with 100,000 hits: one results window, and no box per hit.
+seq 1 100000 | sed 's/$/ cat/' >"$work/cats.txt"
+focus "$main"
+keys shift+F6 shift+F6 ctrl+a   # from the target box back to the source box
+type_text "$work/cats.txt"
+keys F6                  # the tree
+keys O Right Down        # the "Other" folder, opened, and its first item: "Find a word"
+keys F5
+prompt=$(wait_window "Enter word what need to find")
+focus "$prompt"
+type_text cat
+keys Return
+wait_window "Find results - 100,000 hits" >/dev/null
+info=$(wait_window Information)
+[ -z "$(xdotool search --onlyvisible --name '^ $' 2>/dev/null || true)" ] ||
+    fail "a message box per hit was opened"
+focus "$info"
+keys Return
+grep -q "> End operation : Find a word" "$home/log.txt" || fail "Find did not complete"
+
 # Exit from the File menu.
 focus "$main"
 keys alt+f x
@@ -182,9 +226,9 @@ wait "$app_pid" || fail "the program exited with status $?"
 app_pid=
 
 conf=$work/config/Rivaduzodad/Vazeradav.conf
-grep -q "m_cbSourceFilePath=$work/in.txt" "$conf" || fail "the source path was not stored: $(cat "$conf")"
-grep -q "m_cbTargetFilePath=$work/out.txt" "$conf" || fail "the target path was not stored"
+grep -q "m_cbSourceFilePath=$work/cats.txt" "$conf" || fail "the source path was not stored: $(cat "$conf")"
+grep -q "m_cbTargetFilePath=$work/stopped.txt" "$conf" || fail "the target path was not stored"
 grep -q "m_bEnableLog=1" "$conf" || fail "the logging switch was not written at exit"
 [ "$(head -c 3 "$home/ExternalTools.ini")" = "1.1" ] || fail "ExternalTools.ini was not written at exit"
 [ -d "$home/Logs" ] && [ -d "$home/Temp" ] || fail "the Logs and Temp folders are missing"
-echo "PASS: the desktop program ran a sort, showed statistics and the trace log, and exited"
+echo "PASS: the desktop program ran a sort, showed statistics and the trace log, stopped a long run, listed 100,000 hits in one window, and exited"

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDialogButtonBox>
+#include <QEvent>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -102,6 +103,12 @@ CFindResultsWindow::CFindResultsWindow(QWidget* parent)
       m_save(new QPushButton(tr("&Save..."), this)) {
     setObjectName(QStringLiteral("findResults"));
     setWindowTitle(tr("Find results"));
+    // A list left open must not keep the program running once its main window is closed: it
+    // goes with that window.
+    setAttribute(Qt::WA_QuitOnClose, false);
+    if (parent) {
+        parent->installEventFilter(this);
+    }
     m_heading->setObjectName(QStringLiteral("heading"));
     m_heading->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_view->setModel(&m_model);
@@ -131,6 +138,13 @@ CFindResultsWindow::CFindResultsWindow(QWidget* parent)
     resize(760, 420);
 }
 
+bool CFindResultsWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == parentWidget() && event->type() == QEvent::Close && event->isAccepted()) {
+        close();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void CFindResultsWindow::Begin(const QString& word, const QString& source) {
     m_word = word;
     m_source = source;
@@ -148,6 +162,8 @@ void CFindResultsWindow::ShowCount() {
     const QString count =
         hits == 1 ? tr("1 hit") : tr("%1 hits").arg(QLocale().toString(hits));
     m_heading->setText(tr("\"%1\" in %2: %3").arg(m_word, m_source, count));
+    // The count in the title too: it shows in the task bar while the list fills.
+    setWindowTitle(tr("Find results - %1").arg(count));
     m_copy->setEnabled(hits > 0);
     m_save->setEnabled(hits > 0);
 }

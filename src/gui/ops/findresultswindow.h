@@ -65,6 +65,9 @@ public:
     // Asks for a file and writes the list to it; false when nothing was written.
     bool Save();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     std::vector<int> ChosenRows() const;
     void ShowCount();
