@@ -179,19 +179,30 @@ size_t CountLineFeeds(const char* p, size_t n) {
     return count;
 }
 
-// Counts the lines of a block by the line model; the block ends before any Ctrl+Z.
-size_t CountLines(const char* data, size_t size) {
-    size_t count = CountLineFeeds(data, size);
+// Counts the lines of a block by the line model; the block ends before any Ctrl+Z. Looks for
+// a stop request between slices of a few milliseconds.
+size_t CountLines(const char* data, size_t size, const CRunControl* control) {
+    constexpr size_t kSlice = size_t{16} << 20;
+    size_t count = 0;
+    for (size_t at = 0; at < size; at += kSlice) {
+        CheckStop(control);
+        count += CountLineFeeds(data + at, std::min(kSlice, size - at));
+    }
     if (size > 0 && data[size - 1] != '\n') {
         ++count;
     }
     return count;
 }
 
-void FillLines(const char* data, size_t size, std::string_view* lines) {
+void FillLines(const char* data, size_t size, std::string_view* lines,
+               const CRunControl* control) {
     const char* p = data;
     const char* end = data + size;
+    size_t filled = 0;
     while (p < end) {
+        if ((++filled & 0xFFFFF) == 0) {
+            CheckStop(control);
+        }
         const char* lf =
             static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
         const char* stop = lf ? lf : end;
@@ -272,7 +283,7 @@ bool ReadLineSet(const std::string& path, CLineSet& out, CRunControl* control, s
         size = static_cast<size_t>(static_cast<const char*>(eof) - data.get());
     }
     CheckStop(control);
-    const size_t count = CountLines(data.get(), size);
+    const size_t count = CountLines(data.get(), size, control);
     if (count > static_cast<size_t>(std::numeric_limits<int32_t>::max())) {
         SetWhy(why, "The file has too many lines");
         return false;
@@ -280,7 +291,7 @@ bool ReadLineSet(const std::string& path, CLineSet& out, CRunControl* control, s
     try {
         if (count > 0) {
             out.lines = MakeBigArray<std::string_view>(count);
-            FillLines(data.get(), size, out.lines.get());
+            FillLines(data.get(), size, out.lines.get(), control);
         }
     } catch (const std::bad_alloc&) {
         SetWhy(why, ReasonOf(ENOMEM));
