@@ -22,20 +22,8 @@ bool CTextOperations::DedupeStrings(std::string source, std::string target) {
     if (!OpenOperationTarget(writer, target)) {
         return false;
     }
-    CRunControl* control = Control();
-    BeginPhase(control, CRunControl::Phase::Writing, distinct);
-    constexpr size_t kSlice = size_t{1} << 16;
-    for (size_t begin = 0; begin < distinct; begin += kSlice) {
-        CheckStop(control);
-        const size_t end = std::min(distinct, begin + kSlice);
-        for (size_t i = begin; i < end; ++i) {
-            writer.Write(g_pLines[i]);
-            writer.Write("\n", 1);
-        }
-        AddProgress(control, end - begin);
-    }
-    if (control) {
-        control->CountWritten(distinct);
+    WriteLines(writer, g_pLines, distinct, LineEnd::Lf);
+    if (CRunControl* control = Control()) {
         const size_t removed = total - distinct;
         control->SetOutcome(removed, removed == 1 ? "duplicate removed" : "duplicates removed");
     }

@@ -19,15 +19,19 @@ bool OpenOperationTarget(CTargetWriter& writer, const std::string& target) {
     return false;
 }
 
-bool CommitOperationTarget(CTargetWriter& writer, const std::string& target) {
-    if (writer.Commit()) {
-        return true;
-    }
+std::string SaveFailureText(const CTargetWriter& writer, const std::string& target) {
     std::string text = "Can't save file" + target + "\n" + writer.ErrorText();
     if (writer.TargetMayBeIncomplete()) {
         text += "\nThe file may be incomplete.";
     }
-    CBasedApp::AppMessageBox(text);
+    return text;
+}
+
+bool CommitOperationTarget(CTargetWriter& writer, const std::string& target) {
+    if (writer.Commit()) {
+        return true;
+    }
+    CBasedApp::AppMessageBox(SaveFailureText(writer, target));
     g_bOperationFailed = 1;
     return false;
 }

@@ -12,6 +12,10 @@ void UseTempFolderAsFallback(CTargetWriter& writer);
 // on the next line, the system's reason; flags the run and returns false.
 bool OpenOperationTarget(CTargetWriter& writer, const std::string& target);
 
+// "Can't save file" with the path, the system's reason and, for a target written in place that
+// may now be cut short, a line that says so.
+std::string SaveFailureText(const CTargetWriter& writer, const std::string& target);
+
 // Puts what was written in place of the target. When that fails (a full disk, a write error),
 // shows "Can't save file" followed by the path and, on the next line, the system's reason; a
 // target written in place that may now be cut short gets a third line that says so. Flags the

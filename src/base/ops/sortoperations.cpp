@@ -102,11 +102,7 @@ bool CTextOperations::SaveSorted(const std::string& target) {
     }
     // Whether the target could not be created or not be written, the sorts say they could not
     // save it.
-    std::string text = "Can't save file" + target + "\n" + writer.ErrorText();
-    if (writer.TargetMayBeIncomplete()) {
-        text += "\nThe file may be incomplete.";
-    }
-    CBasedApp::AppMessageBox(text);
+    CBasedApp::AppMessageBox(SaveFailureText(writer, target));
     g_bOperationFailed = 1;
     return false;
 }

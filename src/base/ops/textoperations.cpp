@@ -23,7 +23,7 @@ bool CTextOperations::LoadSource(const std::string& source, const char* failure)
 }
 
 void CTextOperations::WriteLines(CTargetWriter& writer, const std::string_view* lines,
-                                 size_t count) {
+                                 size_t count, LineEnd lineEnd) {
     CRunControl* control = Control();
     BeginPhase(control, CRunControl::Phase::Writing, count);
     // Slices of lines between the checks: a few milliseconds of writing each.
@@ -31,8 +31,15 @@ void CTextOperations::WriteLines(CTargetWriter& writer, const std::string_view* 
     for (size_t begin = 0; begin < count; begin += kSlice) {
         CheckStop(control);
         const size_t end = std::min(count, begin + kSlice);
-        for (size_t i = begin; i < end; ++i) {
-            writer.WriteLine(lines[i]);
+        if (lineEnd == LineEnd::CrLf) {
+            for (size_t i = begin; i < end; ++i) {
+                writer.WriteLine(lines[i]);
+            }
+        } else {
+            for (size_t i = begin; i < end; ++i) {
+                writer.Write(lines[i]);
+                writer.Write("\n", 1);
+            }
         }
         AddProgress(control, end - begin);
     }

@@ -55,8 +55,11 @@ private:
     // Loads the source into the line buffer. On failure shows `failure` followed by the path and,
     // on the next line, the reason, and flags the run.
     bool LoadSource(const std::string& source, const char* failure = "Can't load file");
-    // Writes lines, each followed by CR LF, checking for a stop request as it goes.
-    void WriteLines(CTargetWriter& writer, const std::string_view* lines, size_t count);
+    // Writes lines, each followed by CR LF (or LF alone), checking for a stop request as it
+    // goes.
+    enum class LineEnd { CrLf, Lf };
+    void WriteLines(CTargetWriter& writer, const std::string_view* lines, size_t count,
+                    LineEnd end = LineEnd::CrLf);
     // Writes the sorted line buffer to the target and frees it.
     bool SaveSorted(const std::string& target);
 };
