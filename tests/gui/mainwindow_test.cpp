@@ -180,8 +180,8 @@ private slots:
             titleAfterStop = progress->windowTitle();
         };
         env.View()->RunButton()->click();
-        // A determinate bar: all of the source was read.
-        QCOMPARE(phase, QStringLiteral("Reading"));
+        // A determinate bar: all of the source was read and its lines counted.
+        QCOMPARE(phase, QStringLiteral("Counting lines"));
         QCOMPARE(barMaximum, 1000);
         QCOMPARE(barValue, 1000);
         QVERIFY(stillOpenAfterEscape);

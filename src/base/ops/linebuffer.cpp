@@ -181,12 +181,14 @@ size_t CountLineFeeds(const char* p, size_t n) {
 
 // Counts the lines of a block by the line model; the block ends before any Ctrl+Z. Looks for
 // a stop request between slices of a few milliseconds.
-size_t CountLines(const char* data, size_t size, const CRunControl* control) {
+size_t CountLines(const char* data, size_t size, CRunControl* control) {
     constexpr size_t kSlice = size_t{16} << 20;
     size_t count = 0;
     for (size_t at = 0; at < size; at += kSlice) {
         CheckStop(control);
-        count += CountLineFeeds(data + at, std::min(kSlice, size - at));
+        const size_t slice = std::min(kSlice, size - at);
+        count += CountLineFeeds(data + at, slice);
+        AddProgress(control, slice);
     }
     if (size > 0 && data[size - 1] != '\n') {
         ++count;
@@ -282,7 +284,7 @@ bool ReadLineSet(const std::string& path, CLineSet& out, CRunControl* control, s
     if (const void* eof = std::memchr(data.get(), kCtrlZ, size)) {
         size = static_cast<size_t>(static_cast<const char*>(eof) - data.get());
     }
-    CheckStop(control);
+    BeginPhase(control, CRunControl::Phase::Counting, size);
     const size_t count = CountLines(data.get(), size, control);
     if (count > static_cast<size_t>(std::numeric_limits<int32_t>::max())) {
         SetWhy(why, "The file has too many lines");

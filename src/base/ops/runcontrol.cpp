@@ -11,7 +11,7 @@ const char* CRunControl::PhaseName(Phase phase) {
         case Phase::Reading:
             return "Reading";
         case Phase::Counting:
-            return "Counting";
+            return "Counting lines";
         case Phase::Sorting:
             return "Sorting";
         case Phase::Hashing:
