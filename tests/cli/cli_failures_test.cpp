@@ -17,6 +17,7 @@
 
 #include "runprocess.h"
 #include "testutil.h"
+#include "userprocess.h"
 
 namespace {
 
@@ -79,6 +80,31 @@ INSTANTIATE_TEST_SUITE_P(Rows, NoSilentFailure,
                              return std::string(std::get<0>(row.param).name) +
                                     std::get<1>(row.param).name;
                          });
+
+// A source the user may not read says so, whatever the operation.
+TEST(NoSilentFailureAsUser, AnUnreadableSourceSaysPermissionDenied) {
+    testutil::TempDir dir;
+    std::filesystem::permissions(dir.path(), std::filesystem::perms::others_exec,
+                                 std::filesystem::perm_options::add);
+    const std::filesystem::path work = dir.path() / "work";
+    std::filesystem::create_directories(work / "out");
+    testutil::WriteFile(work / "secret.txt", "b\r\na cat\r\n");
+    testutil::WriteFile(work / "second.txt", "x\r\n");
+    testutil::GiveAway(work, std::filesystem::perms::owner_all);
+    testutil::GiveAway(work / "out", std::filesystem::perms::owner_all);
+    testutil::GiveAway(work / "second.txt", std::filesystem::perms::owner_read);
+    testutil::GiveAway(work / "secret.txt", std::filesystem::perms::none);
+    for (const OperationCase& operation : kOperations) {
+        std::vector<std::string> args = {"run", "--quiet"};
+        args.insert(args.end(), operation.args.begin(), operation.args.end());
+        args.insert(args.end(), {operation.operation, "secret.txt", operation.target});
+        const auto result = testutil::RunAsUser(VAZERADAV_CLI, args, work.string());
+        EXPECT_EQ(result.status, 1) << operation.name;
+        EXPECT_EQ(result.out, "[Vazeradav] Can't load filesecret.txt\nPermission denied\n")
+            << operation.name;
+    }
+    EXPECT_FALSE(std::filesystem::exists(work / "out.txt"));
+}
 
 // A device never ends (/dev/zero) or is no text at all: refused before anything is read.
 TEST(SpecialFiles, DevicesAreRefusedAsSources) {

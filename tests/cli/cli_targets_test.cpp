@@ -15,6 +15,7 @@
 
 #include "appfixture.h"
 #include "runprocess.h"
+#include "userprocess.h"
 #include "testutil.h"
 
 namespace {
@@ -24,50 +25,8 @@ using testutil::ReadFile;
 using testutil::WriteFile;
 using Names = std::vector<std::string>;
 
-// Runs a program as the unprivileged user and returns its exit status and standard output.
-testutil::ProcessResult RunAsUser(const std::string& program, const std::vector<std::string>& args,
-                                  const std::string& dir) {
-    int fds[2];
-    if (::pipe(fds) != 0) {
-        return {};
-    }
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(fds[0]);
-        if (!testutil::DropRoot()) {
-            ::_exit(120);
-        }
-        const testutil::ProcessResult result = testutil::RunProcess(program, args, dir);
-        const std::string report = result.out + result.err;
-        size_t done = 0;
-        while (done < report.size()) {
-            const ssize_t n = ::write(fds[1], report.data() + done, report.size() - done);
-            if (n <= 0) {
-                break;
-            }
-            done += static_cast<size_t>(n);
-        }
-        ::_exit(result.status < 0 ? 121 : result.status);
-    }
-    ::close(fds[1]);
-    testutil::ProcessResult result;
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) {
-        result.out.append(buffer, static_cast<size_t>(n));
-    }
-    ::close(fds[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
-}
-
-void GiveAway(const fs::path& path, fs::perms perms) {
-    if (::geteuid() == 0) {
-        ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0) << path;
-    }
-    fs::permissions(path, perms);
-}
+using testutil::GiveAway;
+using testutil::RunAsUser;
 
 constexpr fs::perms kReadOnlyFolder = fs::perms::owner_read | fs::perms::owner_exec;
 constexpr fs::perms kReadWrite = fs::perms::owner_read | fs::perms::owner_write;
