@@ -35,9 +35,9 @@ void OnStopSignal(int signal) {
 }  // namespace
 
 CStopOnSignals::CStopOnSignals(CProgressRun& run) {
-    static_assert(std::atomic<bool>::is_always_lock_free &&
-                      std::atomic<CRunControl*>::is_always_lock_free,
-                  "the stop request must be safe to make from a signal handler");
+    static_assert(
+        std::atomic<bool>::is_always_lock_free && std::atomic<CRunControl*>::is_always_lock_free,
+        "the stop request must be safe to make from a signal handler");
     g_received = 0;
     g_stopTarget = &run.m_control;
     struct sigaction action {};
@@ -82,10 +82,9 @@ void CProgressLine::Loop() {
         const double seconds = duration<double>(steady_clock::now() - started).count();
         char line[160];
         if (p.total > 0) {
-            std::snprintf(line, sizeof line, "\r%-20s %5.1f %%  %7.1f s ",
-                          CRunControl::PhaseName(p.phase),
-                          100.0 * static_cast<double>(p.done) / static_cast<double>(p.total),
-                          seconds);
+            std::snprintf(
+                line, sizeof line, "\r%-20s %5.1f %%  %7.1f s ", CRunControl::PhaseName(p.phase),
+                100.0 * static_cast<double>(p.done) / static_cast<double>(p.total), seconds);
         } else {
             std::snprintf(line, sizeof line, "\r%-20s          %7.1f s ",
                           CRunControl::PhaseName(p.phase), seconds);

@@ -155,10 +155,9 @@ TEST(SpecialFiles, CombineAllSkipsWhatIsNoRegularFileAndReadsEachFileOnce) {
     // A second name of b.txt, and a target that is a link to the source.
     std::filesystem::create_hard_link(dir / "src/b.txt", dir / "src/c.txt");
     std::filesystem::create_symlink("a.txt", dir / "src/all.txt");
-    const auto result =
-        testutil::RunProcess(VAZERADAV_CLI, {"run", "--quiet", "Combine all Files", "src/a.txt",
-                                             "src/all.txt"},
-                             dir.path().string());
+    const auto result = testutil::RunProcess(
+        VAZERADAV_CLI, {"run", "--quiet", "Combine all Files", "src/a.txt", "src/all.txt"},
+        dir.path().string());
     EXPECT_EQ(result.status, 0) << result.out;
     EXPECT_TRUE(std::filesystem::is_symlink(dir / "src/all.txt"));
     // The listing order decides the order of the two files; each comes once.
@@ -176,10 +175,11 @@ TEST(StopBySignal, EndsTheRunLeavesTheTargetAndSaysSo) {
         ASSERT_EQ(::mkfifo((dir / "in.txt").c_str(), 0600), 0);
         testutil::WriteFile(dir / "out.txt", "keep\r\n");
         const std::string script =
-            std::string("\"$0\" run --quiet \"Quick Sort In Memory\" in.txt out.txt & pid=$!\n"
-                        "exec 3>in.txt\n"
-                        "printf 'b\\na\\n' >&3\n"
-                        "kill -") +
+            std::string(
+                "\"$0\" run --quiet \"Quick Sort In Memory\" in.txt out.txt & pid=$!\n"
+                "exec 3>in.txt\n"
+                "printf 'b\\na\\n' >&3\n"
+                "kill -") +
             signal + " $pid\nwait $pid\nexit $?\n";
         const auto result =
             testutil::RunProcess("/bin/sh", {"-c", script, VAZERADAV_CLI}, dir.path().string());
@@ -198,14 +198,13 @@ TEST(StopBySignal, EndsTheRunLeavesTheTargetAndSaysSo) {
 TEST(Summary, GoesToStandardErrorUnlessQuiet) {
     testutil::TempDir dir;
     testutil::WriteFile(dir / "in.txt", "b\r\na\r\nb\r\nA\r\n");
-    const auto loud = testutil::RunProcess(VAZERADAV_CLI, {"run", "Dedupe Strings", "in.txt",
-                                                           "out.txt"},
-                                           dir.path().string());
+    const auto loud = testutil::RunProcess(
+        VAZERADAV_CLI, {"run", "Dedupe Strings", "in.txt", "out.txt"}, dir.path().string());
     EXPECT_EQ(loud.status, 0);
     EXPECT_EQ(loud.out, "");
     // Standard error is no terminal here: no progress line, only the summary.
-    EXPECT_TRUE(loud.err.starts_with(
-        "Dedupe Strings: 4 lines read, 3 written, 1 duplicate removed in "))
+    EXPECT_TRUE(
+        loud.err.starts_with("Dedupe Strings: 4 lines read, 3 written, 1 duplicate removed in "))
         << loud.err;
     EXPECT_TRUE(loud.err.ends_with(" s\n")) << loud.err;
     const auto quiet = testutil::RunProcess(

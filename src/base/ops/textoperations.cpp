@@ -22,8 +22,8 @@ bool CTextOperations::LoadSource(const std::string& source, const char* failure)
     return false;
 }
 
-void CTextOperations::WriteLines(CTargetWriter& writer, const std::string_view* lines,
-                                 size_t count, LineEnd lineEnd) {
+void CTextOperations::WriteLines(CTargetWriter& writer, const std::string_view* lines, size_t count,
+                                 LineEnd lineEnd) {
     CRunControl* control = Control();
     BeginPhase(control, CRunControl::Phase::Writing, count);
     // Slices of lines between the checks: a few milliseconds of writing each.

@@ -159,8 +159,7 @@ void CFindResultsWindow::Append(std::vector<FindResultRow> rows) {
 
 void CFindResultsWindow::ShowCount() {
     const int hits = m_model.rowCount();
-    const QString count =
-        hits == 1 ? tr("1 hit") : tr("%1 hits").arg(QLocale().toString(hits));
+    const QString count = hits == 1 ? tr("1 hit") : tr("%1 hits").arg(QLocale().toString(hits));
     m_heading->setText(tr("\"%1\" in %2: %3").arg(m_word, m_source, count));
     // The count in the title too: it shows in the task bar while the list fills.
     setWindowTitle(tr("Find results - %1").arg(count));

@@ -1,0 +1,161 @@
+#include "base/text/encoding.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+
+#include <unicode/ucsdet.h>
+
+namespace {
+
+struct Mark {
+    std::string_view bytes;
+    const char* name;
+};
+
+// Longest first: the UTF-32 LE mark begins with the UTF-16 LE one.
+constexpr Mark kMarks[] = {
+    {std::string_view("\xFF\xFE\x00\x00", 4), "UTF-32LE"},
+    {std::string_view("\x00\x00\xFE\xFF", 4), "UTF-32BE"},
+    {std::string_view("\xEF\xBB\xBF", 3), "UTF-8"},
+    {std::string_view("\xFF\xFE", 2), "UTF-16LE"},
+    {std::string_view("\xFE\xFF", 2), "UTF-16BE"},
+};
+
+// UTF-16 text of the languages that write with Latin letters, digits and punctuation has a NUL
+// in every other byte: in the odd bytes for little endian, in the even ones for big endian.
+// Text in other encodings has NUL bytes rarely, and not in such a pattern.
+const char* Utf16ByNulPattern(std::string_view head) {
+    const size_t units = std::min<size_t>(head.size(), 64 * 1024) / 2;
+    if (units < 2) {
+        return nullptr;
+    }
+    size_t evenNul = 0;
+    size_t oddNul = 0;
+    for (size_t i = 0; i < units; ++i) {
+        evenNul += head[2 * i] == '\0' ? 1 : 0;
+        oddNul += head[2 * i + 1] == '\0' ? 1 : 0;
+    }
+    // At least a third of the units carry the NUL, and the other half almost never does.
+    if (oddNul * 3 >= units && evenNul * 20 <= oddNul) {
+        return "UTF-16LE";
+    }
+    if (evenNul * 3 >= units && oddNul * 20 <= evenNul) {
+        return "UTF-16BE";
+    }
+    return nullptr;
+}
+
+struct DetectorCloser {
+    void operator()(UCharsetDetector* detector) const { ucsdet_close(detector); }
+};
+
+// ICU's guess, when it is confident enough and names an encoding that the tests above have not
+// ruled out; nothing otherwise.
+std::string DetectWithIcu(std::string_view head) {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<UCharsetDetector, DetectorCloser> detector(ucsdet_open(&status));
+    if (U_FAILURE(status)) {
+        return {};
+    }
+    // The detector looks at the first few kilobytes at most; more only costs time.
+    const auto length = static_cast<int32_t>(std::min<size_t>(head.size(), 64 * 1024));
+    ucsdet_setText(detector.get(), head.data(), length, &status);
+    const UCharsetMatch* match = ucsdet_detect(detector.get(), &status);
+    if (U_FAILURE(status) || !match) {
+        return {};
+    }
+    const char* name = ucsdet_getName(match, &status);
+    const int32_t confidence = ucsdet_getConfidence(match, &status);
+    if (U_FAILURE(status) || !name || confidence < 30) {
+        return {};
+    }
+    const std::string_view found = name;
+    // Unicode forms are decided by their marks and patterns above, never by a guess.
+    if (found.starts_with("UTF-") || found.starts_with("ISO-2022")) {
+        return {};
+    }
+    // Windows-1252 holds all of ISO 8859-1 and more: text called the latter is read as the
+    // former, as browsers do.
+    if (found == "ISO-8859-1") {
+        return std::string(kDefaultLegacyEncoding);
+    }
+    return std::string(found);
+}
+
+}  // namespace
+
+bool IsValidUtf8(std::string_view bytes, bool complete) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* end = p + bytes.size();
+    while (p < end) {
+        // Eight ASCII bytes at a time: most text is mostly ASCII.
+        while (end - p >= 8) {
+            uint64_t block;
+            std::memcpy(&block, p, 8);
+            if ((block & 0x8080808080808080ull) != 0) {
+                break;
+            }
+            p += 8;
+        }
+        if (p == end) {
+            break;
+        }
+        const unsigned char c = *p;
+        if (c < 0x80) {
+            ++p;
+            continue;
+        }
+        size_t length = 0;
+        unsigned char low = 0x80;
+        unsigned char high = 0xBF;
+        if (c >= 0xC2 && c <= 0xDF) {
+            length = 2;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            length = 3;
+            low = c == 0xE0 ? 0xA0 : 0x80;   // no overlong forms
+            high = c == 0xED ? 0x9F : 0xBF;  // no surrogates
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            length = 4;
+            low = c == 0xF0 ? 0x90 : 0x80;   // no overlong forms
+            high = c == 0xF4 ? 0x8F : 0xBF;  // nothing above U+10FFFF
+        } else {
+            return false;
+        }
+        for (size_t i = 1; i < length; ++i) {
+            if (p + i == end) {
+                return !complete;
+            }
+            const unsigned char next = p[i];
+            if (next < (i == 1 ? low : 0x80) || next > (i == 1 ? high : 0xBF)) {
+                return false;
+            }
+        }
+        p += length;
+    }
+    return true;
+}
+
+TextEncoding DetectEncoding(std::string_view head, bool complete, std::string_view fallback) {
+    for (const Mark& mark : kMarks) {
+        if (head.starts_with(mark.bytes)) {
+            return {mark.name, mark.bytes.size()};
+        }
+    }
+    if (IsValidUtf8(head, complete)) {
+        // A text that is all NUL-free ASCII or valid UTF-8 needs no conversion. UTF-16 of Latin
+        // text is valid UTF-8 too (its NULs are ASCII), so the pattern is looked at first.
+        if (const char* utf16 = Utf16ByNulPattern(head)) {
+            return {utf16, 0};
+        }
+        return {"UTF-8", 0};
+    }
+    if (const char* utf16 = Utf16ByNulPattern(head)) {
+        return {utf16, 0};
+    }
+    if (std::string guessed = DetectWithIcu(head); !guessed.empty()) {
+        return {std::move(guessed), 0};
+    }
+    return {std::string(fallback), 0};
+}

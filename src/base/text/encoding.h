@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+// What a text file is written in, as it is decided once when the file is read: the name of the
+// encoding as ICU's converters know it ("UTF-8", "UTF-16LE", "windows-1251" ...) and the size of
+// the byte-order mark the file starts with.
+struct TextEncoding {
+    std::string name;
+    size_t markSize = 0;  // bytes of the byte-order mark at the start; 0 without one
+
+    // Text in this encoding is already the engine's own form: it needs no conversion.
+    bool IsUtf8() const { return name == "UTF-8"; }
+    bool operator==(const TextEncoding&) const = default;
+};
+
+// The code page a text falls back to when nothing else decides.
+inline constexpr std::string_view kDefaultLegacyEncoding = "windows-1252";
+
+// Decides the encoding of a text from its first bytes (`head`; `complete` when that is the
+// whole text). In this order: a byte-order mark (UTF-8, UTF-16 LE/BE, UTF-32 LE/BE); valid UTF-8
+// (plain ASCII included); the pattern of NUL bytes that UTF-16 text without a mark has; ICU's
+// charset detector when it is confident; else `fallback`, the user's legacy code page.
+TextEncoding DetectEncoding(std::string_view head, bool complete,
+                            std::string_view fallback = kDefaultLegacyEncoding);
+
+// Whether the bytes are well-formed UTF-8 (no overlong forms, no surrogates, nothing above
+// U+10FFFF). With `complete` false, a sequence cut off by the end of the bytes is allowed.
+bool IsValidUtf8(std::string_view bytes, bool complete = true);

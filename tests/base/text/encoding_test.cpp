@@ -1,0 +1,124 @@
+#include "base/text/encoding.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include <unicode/ucnv.h>
+
+namespace {
+
+// Text in another encoding, made from UTF-8 by ICU.
+std::string Encode(const std::string& utf8, const char* encoding) {
+    UErrorCode status = U_ZERO_ERROR;
+    std::string out(utf8.size() * 4 + 16, '\0');
+    const int32_t length =
+        ucnv_convert(encoding, "UTF-8", out.data(), static_cast<int32_t>(out.size()), utf8.data(),
+                     static_cast<int32_t>(utf8.size()), &status);
+    EXPECT_TRUE(U_SUCCESS(status)) << u_errorName(status);
+    out.resize(static_cast<size_t>(length));
+    return out;
+}
+
+std::string Repeat(const std::string& text, size_t times) {
+    std::string out;
+    for (size_t i = 0; i < times; ++i) {
+        out += text;
+    }
+    return out;
+}
+
+const std::string kRussian = Repeat(
+    "Мороз и солнце; день чудесный! Ещё ты дремлешь, друг прелестный, пора, красавица, "
+    "проснись: открой сомкнуты негой взоры навстречу северной Авроры.\r\n",
+    30);
+const std::string kGerman =
+    Repeat("Über den Straßen grüßt der Bäcker früh die Nachbarn, die Äpfel kaufen.\r\n", 30);
+
+struct DetectionRow {
+    const char* name;
+    std::string bytes;
+    TextEncoding expected;
+};
+
+class Detection : public ::testing::TestWithParam<DetectionRow> {};
+
+TEST_P(Detection, DecidesOnce) {
+    const DetectionRow& row = GetParam();
+    EXPECT_EQ(DetectEncoding(row.bytes, true), row.expected);
+}
+
+std::string RandomBytes(size_t count) {
+    std::mt19937 rng(20261213);
+    std::string bytes(count, '\0');
+    for (char& c : bytes) {
+        c = static_cast<char>(rng() & 0xFF);
+    }
+    return bytes;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, Detection,
+    ::testing::Values(
+        DetectionRow{"Utf8Mark",
+                     "\xEF\xBB\xBF"
+                     "apple\r\n",
+                     {"UTF-8", 3}},
+        DetectionRow{"Utf16LeMark",
+                     std::string("\xFF\xFE"
+                                 "a\0b\0",
+                                 6),
+                     {"UTF-16LE", 2}},
+        DetectionRow{"Utf16BeMark", std::string("\xFE\xFF\0a\0b", 6), {"UTF-16BE", 2}},
+        DetectionRow{"Utf32LeMark", std::string("\xFF\xFE\0\0a\0\0\0", 8), {"UTF-32LE", 4}},
+        DetectionRow{"Utf32BeMark", std::string("\0\0\xFE\xFF\0\0\0a", 8), {"UTF-32BE", 4}},
+        DetectionRow{
+            "Utf16LeWithoutMark", Encode("apple\r\nzebra\r\n", "UTF-16LE"), {"UTF-16LE", 0}},
+        DetectionRow{
+            "Utf16BeWithoutMark", Encode("apple\r\nzebra\r\n", "UTF-16BE"), {"UTF-16BE", 0}},
+        DetectionRow{"GermanUtf16LeWithoutMark", Encode(kGerman, "UTF-16LE"), {"UTF-16LE", 0}},
+        DetectionRow{"Ascii", "apple\r\nzebra\r\n", {"UTF-8", 0}},
+        DetectionRow{"Empty", "", {"UTF-8", 0}},
+        DetectionRow{"Utf8", kGerman + kRussian, {"UTF-8", 0}},
+        DetectionRow{"Windows1251", Encode(kRussian, "windows-1251"), {"windows-1251", 0}},
+        DetectionRow{
+            "Latin1IsReadAsWindows1252", Encode(kGerman, "ISO-8859-1"), {"windows-1252", 0}},
+        DetectionRow{"RandomBytesFallBack", RandomBytes(4096), {"windows-1252", 0}}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST(Detection, TheFallbackIsTheUsersCodePage) {
+    EXPECT_EQ(DetectEncoding(RandomBytes(4096), true, "windows-1250"),
+              (TextEncoding{"windows-1250", 0}));
+}
+
+TEST(Detection, AHeadCutInsideACharacterIsStillUtf8) {
+    const std::string text = "caf\xC3\xA9";
+    EXPECT_EQ(DetectEncoding(text.substr(0, 4), false), (TextEncoding{"UTF-8", 0}));
+    EXPECT_NE(DetectEncoding(text.substr(0, 4), true).name, "UTF-8");
+}
+
+TEST(Utf8Validity, RejectsWhatIsNotWellFormed) {
+    struct Case {
+        std::string bytes;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"plain ASCII and more ASCII", true},
+        {"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", true},  // é € 😀
+        {"\xC0\xAF", false},                             // overlong '/'
+        {"\xE0\x80\xAF", false},                         // overlong, three bytes
+        {"\xED\xA0\x80", false},                         // a surrogate
+        {"\xF4\x90\x80\x80", false},                     // above U+10FFFF
+        {"\xF5\x80\x80\x80", false},
+        {"\x80", false},                          // a lone continuation byte
+        {"\xC3", false},                          // cut off
+        {"abcdefgh\xC3\xA9ijklmnop\xFF", false},  // invalid after a fast block
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(IsValidUtf8(c.bytes), c.valid) << c.bytes;
+    }
+}
+
+}  // namespace
