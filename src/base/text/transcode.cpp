@@ -1,0 +1,268 @@
+#include "base/text/transcode.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include <unicode/ucnv.h>
+#include <unicode/ucnv_cb.h>
+
+namespace {
+
+constexpr uint32_t kEscapeBase = 0xDC00;  // U+DC00 + byte holds a byte of no meaning
+
+void AppendUtf8(std::string& out, uint32_t cp) {
+    // Surrogates are written like any other code point of three bytes, on purpose.
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+// Reads the engine's form one code point at a time. A byte that starts no well-formed sequence
+// (a UTF-8 file may hold such bytes, kept as they are) comes back as U+DC00 + byte.
+class CCodePoints {
+public:
+    explicit CCodePoints(std::string_view text) : m_text(text) {}
+    bool Next(uint32_t& cp) {
+        if (m_at >= m_text.size()) {
+            return false;
+        }
+        const auto byte = [&](size_t i) { return static_cast<unsigned char>(m_text[m_at + i]); };
+        const unsigned char c = byte(0);
+        size_t length = c < 0x80                 ? 1
+                        : c >= 0xC2 && c <= 0xDF ? 2
+                        : c >= 0xE0 && c <= 0xEF ? 3
+                        : c >= 0xF0 && c <= 0xF4 ? 4
+                                                 : 0;
+        bool ok = length > 0 && m_at + length <= m_text.size();
+        for (size_t i = 1; ok && i < length; ++i) {
+            ok = (byte(i) & 0xC0) == 0x80;
+        }
+        if (!ok) {
+            cp = kEscapeBase + c;
+            ++m_at;
+            return true;
+        }
+        cp = length == 1   ? c
+             : length == 2 ? ((c & 0x1Fu) << 6) | (byte(1) & 0x3Fu)
+             : length == 3 ? ((c & 0x0Fu) << 12) | ((byte(1) & 0x3Fu) << 6) | (byte(2) & 0x3Fu)
+                           : ((c & 0x07u) << 18) | ((byte(1) & 0x3Fu) << 12) |
+                                 ((byte(2) & 0x3Fu) << 6) | (byte(3) & 0x3Fu);
+        m_at += length;
+        return true;
+    }
+
+private:
+    std::string_view m_text;
+    size_t m_at = 0;
+};
+
+struct UnitForm {
+    int width;  // 2 or 4 bytes
+    bool bigEndian;
+};
+
+bool UnitFormOf(const std::string& encoding, UnitForm& form) {
+    if (encoding == "UTF-16LE" || encoding == "UTF-16BE") {
+        form = {2, encoding.ends_with("BE")};
+        return true;
+    }
+    if (encoding == "UTF-32LE" || encoding == "UTF-32BE") {
+        form = {4, encoding.ends_with("BE")};
+        return true;
+    }
+    return false;
+}
+
+uint32_t ReadUnit(const unsigned char* p, const UnitForm& form) {
+    uint32_t unit = 0;
+    for (int i = 0; i < form.width; ++i) {
+        const int shift = 8 * (form.bigEndian ? form.width - 1 - i : i);
+        unit |= static_cast<uint32_t>(p[i]) << shift;
+    }
+    return unit;
+}
+
+void WriteUnit(std::string& out, uint32_t unit, const UnitForm& form) {
+    for (int i = 0; i < form.width; ++i) {
+        const int shift = 8 * (form.bigEndian ? form.width - 1 - i : i);
+        out += static_cast<char>((unit >> shift) & 0xFF);
+    }
+}
+
+void DecodeUnits(std::string_view bytes, const UnitForm& form, std::string& out) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const size_t units = bytes.size() / static_cast<size_t>(form.width);
+    out.reserve(bytes.size());
+    for (size_t i = 0; i < units; ++i) {
+        uint32_t unit = ReadUnit(p + i * static_cast<size_t>(form.width), form);
+        if (form.width == 2 && unit >= 0xD800 && unit <= 0xDBFF && i + 1 < units) {
+            const uint32_t low = ReadUnit(p + (i + 1) * 2, form);
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+                unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+                ++i;
+            }
+        }
+        if (form.width == 4 && unit > 0x10FFFF) {
+            // No character: its bytes are kept one by one.
+            for (int b = 0; b < 4; ++b) {
+                AppendUtf8(out, kEscapeBase + p[i * 4 + static_cast<size_t>(b)]);
+            }
+            continue;
+        }
+        AppendUtf8(out, unit);
+    }
+    // A last unit cut short keeps its bytes.
+    for (size_t b = units * static_cast<size_t>(form.width); b < bytes.size(); ++b) {
+        AppendUtf8(out, kEscapeBase + p[b]);
+    }
+}
+
+void EncodeUnits(std::string_view utf8, const UnitForm& form, std::string& out) {
+    CCodePoints points(utf8);
+    out.reserve(utf8.size() * static_cast<size_t>(form.width));
+    for (uint32_t cp = 0; points.Next(cp);) {
+        if (form.width == 2 && cp >= 0x10000) {
+            WriteUnit(out, 0xD800 + ((cp - 0x10000) >> 10), form);
+            WriteUnit(out, 0xDC00 + ((cp - 0x10000) & 0x3FF), form);
+        } else {
+            WriteUnit(out, cp, form);
+        }
+    }
+}
+
+struct ConverterCloser {
+    void operator()(UConverter* converter) const { ucnv_close(converter); }
+};
+using Converter = std::unique_ptr<UConverter, ConverterCloser>;
+
+// Bytes the encoding has no character for become U+DC00 + byte.
+void KeepBytes(const void*, UConverterToUnicodeArgs* args, const char* units, int32_t length,
+               UConverterCallbackReason reason, UErrorCode* err) {
+    if (reason > UCNV_IRREGULAR) {
+        return;  // reset, close, clone: nothing to do
+    }
+    for (int32_t i = 0; i < length; ++i) {
+        const UChar escaped =
+            static_cast<UChar>(kEscapeBase + static_cast<unsigned char>(units[i]));
+        *err = U_ZERO_ERROR;
+        ucnv_cbToUWriteUChars(args, &escaped, 1, 0, err);
+    }
+}
+
+// U+DC00 + byte goes back to its byte; any other character the encoding lacks stays an error.
+void RestoreBytes(const void*, UConverterFromUnicodeArgs* args, const UChar*, int32_t, UChar32 cp,
+                  UConverterCallbackReason reason, UErrorCode* err) {
+    if (reason > UCNV_IRREGULAR) {
+        return;
+    }
+    if (cp >= 0xDC00 && cp <= 0xDCFF) {
+        const char byte = static_cast<char>(cp - kEscapeBase);
+        *err = U_ZERO_ERROR;
+        ucnv_cbFromUWriteBytes(args, &byte, 1, 0, err);
+    }
+}
+
+Converter Open(const std::string& encoding, std::string* why) {
+    UErrorCode status = U_ZERO_ERROR;
+    Converter converter(ucnv_open(encoding.c_str(), &status));
+    if (U_FAILURE(status)) {
+        if (why) {
+            *why = "Unknown text encoding " + encoding;
+        }
+        return nullptr;
+    }
+    return converter;
+}
+
+}  // namespace
+
+bool DecodeToUtf8(std::string_view bytes, const std::string& encoding, std::string& out,
+                  std::string* why) {
+    out.clear();
+    if (UnitForm form; UnitFormOf(encoding, form)) {
+        DecodeUnits(bytes, form, out);
+        return true;
+    }
+    Converter converter = Open(encoding, why);
+    if (!converter) {
+        return false;
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    ucnv_setToUCallBack(converter.get(), KeepBytes, nullptr, nullptr, nullptr, &status);
+    std::vector<UChar> units(bytes.size() + 1);
+    const int32_t length =
+        ucnv_toUChars(converter.get(), units.data(), static_cast<int32_t>(units.size()),
+                      bytes.data(), static_cast<int32_t>(bytes.size()), &status);
+    if (U_FAILURE(status) && status != U_STRING_NOT_TERMINATED_WARNING) {
+        if (why) {
+            *why = std::string("The text could not be read as ") + encoding;
+        }
+        return false;
+    }
+    out.reserve(static_cast<size_t>(length) * 2);
+    for (int32_t i = 0; i < length; ++i) {
+        uint32_t cp = units[static_cast<size_t>(i)];
+        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < length) {
+            const uint32_t low = units[static_cast<size_t>(i) + 1];
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+                cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+                ++i;
+            }
+        }
+        AppendUtf8(out, cp);
+    }
+    return true;
+}
+
+bool EncodeFromUtf8(std::string_view utf8, const std::string& encoding, std::string& out,
+                    std::string* why) {
+    out.clear();
+    if (UnitForm form; UnitFormOf(encoding, form)) {
+        EncodeUnits(utf8, form, out);
+        return true;
+    }
+    Converter converter = Open(encoding, why);
+    if (!converter) {
+        return false;
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    ucnv_setFromUCallBack(converter.get(), RestoreBytes, nullptr, nullptr, nullptr, &status);
+    std::vector<UChar> units;
+    units.reserve(utf8.size() + 1);
+    CCodePoints points(utf8);
+    for (uint32_t cp = 0; points.Next(cp);) {
+        if (cp >= 0x10000) {
+            units.push_back(static_cast<UChar>(0xD800 + ((cp - 0x10000) >> 10)));
+            units.push_back(static_cast<UChar>(0xDC00 + ((cp - 0x10000) & 0x3FF)));
+        } else {
+            units.push_back(static_cast<UChar>(cp));
+        }
+    }
+    out.resize(units.size() * static_cast<size_t>(ucnv_getMaxCharSize(converter.get())) + 16);
+    const int32_t length =
+        ucnv_fromUChars(converter.get(), out.data(), static_cast<int32_t>(out.size()), units.data(),
+                        static_cast<int32_t>(units.size()), &status);
+    if (U_FAILURE(status) && status != U_STRING_NOT_TERMINATED_WARNING) {
+        out.clear();
+        if (why) {
+            *why = "The text holds a character that " + encoding + " cannot hold";
+        }
+        return false;
+    }
+    out.resize(static_cast<size_t>(length));
+    return true;
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Conversion between a file's encoding and the engine's own form, UTF-8, losslessly for what is
+// written back. A byte that is not valid in the file's encoding becomes the code point
+// U+DC00 + byte, and a UTF-16 surrogate without its pair stays the surrogate it is; both are held
+// as three-byte sequences (ED B0 80 .. ED BF BF, the form UTF-8 would give them if it allowed
+// them). Encoding turns them back into exactly the bytes and units they came from, so a file
+// read and written unchanged is the same file, byte for byte.
+//
+// Encoding names are ICU's. UTF-16 and UTF-32 in both byte orders are converted here; every
+// other encoding goes through ICU's converters.
+
+// `bytes` without the byte-order mark. False, with the reason in `why`, when ICU does not know
+// the encoding.
+bool DecodeToUtf8(std::string_view bytes, const std::string& encoding, std::string& out,
+                  std::string* why = nullptr);
+
+// False, with the reason in `why`, when a character cannot be written in the encoding: a
+// silent substitute would change the user's text.
+bool EncodeFromUtf8(std::string_view utf8, const std::string& encoding, std::string& out,
+                    std::string* why = nullptr);
