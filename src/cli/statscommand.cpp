@@ -9,6 +9,7 @@
 #include "base/app/programfolder.h"
 #include "base/fileutil/fileutil.h"
 #include "base/stats/statistics.h"
+#include "base/text/encoding.h"
 #include "cli/cliargs.h"
 #include "cli/cliports.h"
 
@@ -90,7 +91,7 @@ struct CReportCommand {
     std::optional<CFilterSettings> filter;  // the last --filter given before it
 };
 
-void PrintSummary(const CStatistics& stats) {
+void PrintSummary(const CStatistics& stats, const std::string& path) {
     std::printf("Lines: %d\n", stats.GetLines());
     std::printf("Symbols: %d\n", stats.GetSymbolCount());
     std::printf("Words: %lld\n", static_cast<long long>(stats.GetWordCount()));
@@ -100,6 +101,11 @@ void PrintSummary(const CStatistics& stats) {
     std::printf("Max Length: %lld\n", static_cast<long long>(stats.GetMaxLength()));
     std::printf("Min Length: %lld\n", static_cast<long long>(stats.GetMinLength()));
     std::printf("Mid Length: %lld\n", static_cast<long long>(stats.GetMidLength()));
+    if (TextFileInfo info; DescribeTextFile(path, info)) {
+        std::printf("Encoding: %s%s\n", info.encoding.name.c_str(),
+                    info.encoding.markSize > 0 ? " with byte-order mark" : "");
+        std::printf("Line ends: %s\n", LineEndsName(info.lineEnds));
+    }
 }
 
 }  // namespace
@@ -165,6 +171,6 @@ int CommandStats(const std::vector<std::string>& args) {
         written =
             stats.OnReportCommand(commands[k].command) != CStatistics::CommandResult::WriteFailed;
     }
-    PrintSummary(stats);
+    PrintSummary(stats, positional.front());
     return written ? kExitOk : kExitFailed;
 }

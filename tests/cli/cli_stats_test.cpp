@@ -40,8 +40,10 @@ std::vector<std::string> WordLabels(const std::string& html) {
 
 // Counts: aaa 1, a 7 (inside the other words too), cat 2, catalog 1.
 constexpr const char* kInput = "aaa a\r\ncat catalog\r\n";
-constexpr const char* kSummary =
-    "Lines: 2\nSymbols: 7\nWords: 4\nMax Length: 7\nMin Length: 1\nMid Length: 3\n";
+// The file's encoding and line ends close the summary.
+const std::string kFileKind = "Encoding: UTF-8\nLine ends: CR LF\n";
+const std::string kSummary =
+    "Lines: 2\nSymbols: 7\nWords: 4\nMax Length: 7\nMin Length: 1\nMid Length: 3\n" + kFileKind;
 
 struct StatsRow {
     const char* name;
@@ -116,7 +118,8 @@ INSTANTIATE_TEST_SUITE_P(
                  kInput,
                  0,
                  "Lines: 2\nSymbols: 7\nWords: 4\nFiltered Words: 2\nMax Length: 7\n"
-                 "Min Length: 1\nMid Length: 3\n",
+                 "Min Length: 1\nMid Length: 3\n" +
+                     kFileKind,
                  Words{"a", "cat"}},
         StatsRow{
             "FilterLessWordWithThis",
@@ -124,7 +127,8 @@ INSTANTIATE_TEST_SUITE_P(
             kInput,
             0,
             "Lines: 2\nSymbols: 7\nWords: 4\nFiltered Words: 3\nMax Length: 7\n"
-            "Min Length: 1\nMid Length: 3\n",
+            "Min Length: 1\nMid Length: 3\n" +
+                kFileKind,
             Words{"a", "aaa", "cat"}},
         // Each filter command takes the last --filter before it.
         StatsRow{"FiltersApplyInOrder",
@@ -133,7 +137,8 @@ INSTANTIATE_TEST_SUITE_P(
                  kInput,
                  0,
                  "Lines: 2\nSymbols: 7\nWords: 4\nFiltered Words: 3\nMax Length: 7\n"
-                 "Min Length: 1\nMid Length: 3\n",
+                 "Min Length: 1\nMid Length: 3\n" +
+                     kFileKind,
                  Words{"aaa", "a", "catalog"}},
         StatsRow{"FilterThenCancel",
                  {"stats", "--filter", "without,word,a", "--command", "2", "--command", "3",
@@ -166,7 +171,8 @@ INSTANTIATE_TEST_SUITE_P(
                  {"stats", "--html", "out.html", "in.txt"},
                  " - \r\n",
                  0,
-                 "Lines: 1\nSymbols: 2\nWords: 0\nMax Length: 0\nMin Length: 0\nMid Length: 0\n",
+                 "Lines: 1\nSymbols: 2\nWords: 0\nMax Length: 0\nMin Length: 0\nMid Length: 0\n" +
+                     kFileKind,
                  Words{}},
         // The message the desktop program shows, on standard error.
         StatsRow{"EmptyFile",

@@ -363,6 +363,9 @@ private slots:
             guitest::Settle();
             QVERIFY(hasLabel(dialog, QStringLiteral("3")));
             QVERIFY(hasLabel(dialog, QStringLiteral("in.txt")));
+            // What the text is written in, and how its lines end.
+            QVERIFY(hasLabel(dialog, QStringLiteral("UTF-8")));
+            QVERIFY(hasLabel(dialog, QStringLiteral("CR LF")));
         }
         // A dialog that goes before its count is done drops the count.
         { CFilePropertiesDialog gone(QString::fromStdString(env.Path("in.txt")), env.Frame()); }

@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <memory>
 
 #include <unicode/ucsdet.h>
+
+#include "base/text/transcode.h"
 
 namespace {
 
@@ -158,4 +161,76 @@ TextEncoding DetectEncoding(std::string_view head, bool complete, std::string_vi
         return {std::move(guessed), 0};
     }
     return {std::string(fallback), 0};
+}
+
+LineEnds DetectLineEnds(std::string_view utf8, bool complete) {
+    if (!complete && utf8.ends_with('\r')) {
+        utf8.remove_suffix(1);
+    }
+    bool crlf = false;
+    bool lf = false;
+    bool cr = false;
+    for (size_t at = utf8.find_first_of("\r\n"); at != std::string_view::npos;
+         at = utf8.find_first_of("\r\n", at + 1)) {
+        if (utf8[at] == '\n') {
+            lf = true;
+        } else if (at + 1 < utf8.size() && utf8[at + 1] == '\n') {
+            crlf = true;
+            ++at;
+        } else {
+            cr = true;
+        }
+    }
+    const int kinds = (crlf ? 1 : 0) + (lf ? 1 : 0) + (cr ? 1 : 0);
+    if (kinds > 1) {
+        return LineEnds::Mixed;
+    }
+    return crlf ? LineEnds::CrLf : lf ? LineEnds::Lf : cr ? LineEnds::Cr : LineEnds::None;
+}
+
+const char* LineEndsName(LineEnds ends) {
+    switch (ends) {
+        case LineEnds::CrLf:
+            return "CR LF";
+        case LineEnds::Lf:
+            return "LF";
+        case LineEnds::Cr:
+            return "CR";
+        case LineEnds::Mixed:
+            return "mixed";
+        case LineEnds::None:
+            break;
+    }
+    return "none";
+}
+
+bool DescribeTextFile(const std::string& path, TextFileInfo& info, std::string_view fallback) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return false;
+    }
+    constexpr size_t kHead = 64 * 1024;
+    std::string head(kHead + 1, '\0');
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    if (in.bad()) {
+        return false;
+    }
+    head.resize(static_cast<size_t>(in.gcount()));
+    const bool complete = head.size() <= kHead;
+    if (!complete) {
+        head.resize(kHead);
+    }
+    info.encoding = DetectEncoding(head, complete, fallback);
+    const std::string_view body = std::string_view(head).substr(info.encoding.markSize);
+    if (info.encoding.IsUtf8()) {
+        info.lineEnds = DetectLineEnds(body, complete);
+        return true;
+    }
+    std::string decoded;
+    if (!DecodeToUtf8(body, info.encoding.name, decoded)) {
+        info.lineEnds = LineEnds::None;
+        return true;
+    }
+    info.lineEnds = DetectLineEnds(decoded, complete);
+    return true;
 }

@@ -29,3 +29,21 @@ TextEncoding DetectEncoding(std::string_view head, bool complete,
 // Whether the bytes are well-formed UTF-8 (no overlong forms, no surrogates, nothing above
 // U+10FFFF). With `complete` false, a sequence cut off by the end of the bytes is allowed.
 bool IsValidUtf8(std::string_view bytes, bool complete = true);
+
+// How the lines of a text end: all the same way, several ways, or with no line end at all.
+enum class LineEnds { None, CrLf, Lf, Cr, Mixed };
+
+// The line ends of a text in the engine's form (UTF-8). With `complete` false, a CR at the very
+// end may be the first half of a CR LF and is not counted.
+LineEnds DetectLineEnds(std::string_view utf8, bool complete = true);
+// "CR LF", "LF", "CR", "mixed" or "none".
+const char* LineEndsName(LineEnds ends);
+
+// What a text file is written in and how its lines end, judged from its first 64 KB.
+struct TextFileInfo {
+    TextEncoding encoding;
+    LineEnds lineEnds = LineEnds::None;
+};
+// False when the file cannot be read.
+bool DescribeTextFile(const std::string& path, TextFileInfo& info,
+                      std::string_view fallback = kDefaultLegacyEncoding);

@@ -14,6 +14,7 @@
 
 #include "base/fileutil/fileutil.h"
 #include "base/ops/linebuffer.h"
+#include "base/text/encoding.h"
 #include "gui/common/icons.h"
 #include "gui/common/modaldialog.h"
 #include "gui/common/qtports.h"
@@ -59,6 +60,16 @@ CFilePropertiesDialog::CFilePropertiesDialog(const QString& path, QWidget* paren
         form->addRow(tr("Type:"), Value(tr("Folder"), this));
     } else {
         form->addRow(tr("Size:"), Value(ToQt(FormatSize(FromQt(path), false)), this));
+        // Judged from the first 64 KB only: quick enough for the dialog to wait for it.
+        if (TextFileInfo text; info.isFile() && DescribeTextFile(FromQt(path), text)) {
+            QString encoding = ToQt(text.encoding.name);
+            if (text.encoding.markSize > 0) {
+                encoding += tr(" with byte-order mark");
+            }
+            form->addRow(tr("Encoding:"), Value(encoding, this));
+            form->addRow(tr("Line ends:"),
+                         Value(QString::fromLatin1(LineEndsName(text.lineEnds)), this));
+        }
         // Counting reads the whole file: done aside so that a large file never freezes the
         // window. The count is dropped when the dialog has gone before it is done.
         QLabel* lines = Value(tr("counting..."), this);

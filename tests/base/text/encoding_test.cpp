@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
 
+#include <unistd.h>
 #include <unicode/ucnv.h>
 
 namespace {
@@ -97,6 +100,55 @@ TEST(Detection, AHeadCutInsideACharacterIsStillUtf8) {
     const std::string text = "caf\xC3\xA9";
     EXPECT_EQ(DetectEncoding(text.substr(0, 4), false), (TextEncoding{"UTF-8", 0}));
     EXPECT_NE(DetectEncoding(text.substr(0, 4), true).name, "UTF-8");
+}
+
+TEST(LineEndStyle, IsTheOneKindOrMixed) {
+    const std::pair<std::string, LineEnds> cases[] = {
+        {"a\r\nb\r\n", LineEnds::CrLf}, {"a\nb", LineEnds::Lf},      {"a\rb\r", LineEnds::Cr},
+        {"a\r\nb\n", LineEnds::Mixed},  {"a\rb\n", LineEnds::Mixed}, {"one line", LineEnds::None},
+        {"", LineEnds::None},
+    };
+    for (const auto& [text, ends] : cases) {
+        EXPECT_EQ(DetectLineEnds(text), ends) << text;
+    }
+    // A head that stops between CR and LF.
+    EXPECT_EQ(DetectLineEnds("a\r\nb\r", false), LineEnds::CrLf);
+    EXPECT_STREQ(LineEndsName(LineEnds::CrLf), "CR LF");
+    EXPECT_STREQ(LineEndsName(LineEnds::Mixed), "mixed");
+}
+
+TEST(TextFiles, AreDescribedByTheirEncodingAndLineEnds) {
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("vzd-encoding-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    struct Case {
+        const char* name;
+        std::string bytes;
+        TextEncoding encoding;
+        LineEnds ends;
+    };
+    const Case cases[] = {
+        // What Windows tools write: a mark, UTF-16, CR LF in units of two bytes.
+        {"utf16.txt",
+         "\xFF\xFE" + Encode("b\r\na\r\n", "UTF-16LE"),
+         {"UTF-16LE", 2},
+         LineEnds::CrLf},
+        {"plain.txt", "b\na\n", {"UTF-8", 0}, LineEnds::Lf},
+        {"russian.txt", Encode(kRussian, "windows-1251"), {"windows-1251", 0}, LineEnds::CrLf},
+    };
+    for (const Case& c : cases) {
+        {
+            std::ofstream out(dir / c.name, std::ios::binary);
+            out << c.bytes;
+        }
+        TextFileInfo info;
+        ASSERT_TRUE(DescribeTextFile((dir / c.name).string(), info)) << c.name;
+        EXPECT_EQ(info.encoding, c.encoding) << c.name;
+        EXPECT_EQ(info.lineEnds, c.ends) << c.name;
+    }
+    TextFileInfo info;
+    EXPECT_FALSE(DescribeTextFile((dir / "missing.txt").string(), info));
+    std::filesystem::remove_all(dir);
 }
 
 TEST(Utf8Validity, RejectsWhatIsNotWellFormed) {
