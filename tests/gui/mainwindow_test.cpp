@@ -120,10 +120,6 @@ private slots:
         SetPaths(env.View(), env.Path("in.txt"), env.Path("out.txt"));
         env.View()->Tree()->setCurrentItem(
             FindItem(env.View()->Tree(), QStringLiteral("Sort lines by text")));
-        bool progressShown = false;
-        env.onMessage = [&](const std::string&) {
-            progressShown = progressShown || QApplication::activeModalWidget() != nullptr;
-        };
         env.View()->RunButton()->click();
         QCOMPARE(testutil::ReadFile(env.Path("out.txt")), std::string("a\r\nb\r\nc\r\n"));
         QCOMPARE(env.messages, std::vector<std::string>{"Operation complete"});
@@ -166,7 +162,7 @@ private slots:
         // The prompt comes from the worker while the progress dialog is open, once the source
         // has been read.
         env.onPrompt = [&] {
-            auto* progress = qobject_cast<CProgressDialog*>(QApplication::activeModalWidget());
+            CProgressDialog* progress = env.View()->RunningProgress();
             QVERIFY(progress);
             progress->ShowProgress();
             phase = progress->findChild<QLabel*>(QStringLiteral("phase"))->text();
@@ -190,7 +186,7 @@ private slots:
         // The run was abandoned: the target is as it was, and no temporary file is left.
         QCOMPARE(testutil::ReadFile(env.Path("out.txt")), std::string("old\r\n"));
         QCOMPARE(QDir(env.dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 3);
-        QVERIFY(QApplication::activeModalWidget() == nullptr);
+        QVERIFY(env.View()->RunningProgress() == nullptr);
         QCOMPARE(env.messages, std::vector<std::string>{"Operation stopped"});
         QCOMPARE(env.captions, std::vector<std::string>{"Information"});
         const std::string history = env.History();

@@ -278,7 +278,9 @@ void CVazeradavView::RunSelectedOperation() {
     dialog.m_run.m_strOperation = operation;
     // Its own modal loop even in tests: the run's worker lives in it, and the dialog closes
     // itself when the worker is done.
+    m_runningProgress = &dialog;
     dialog.exec();
+    m_runningProgress = nullptr;
 
     if (dialog.m_run.m_bStopped) {
         // The worker has said "Operation stopped" already; the history keeps the stop.

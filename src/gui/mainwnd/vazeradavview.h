@@ -4,6 +4,7 @@
 
 #include <memory>
 
+class CProgressDialog;
 class CBasedApp;
 class CHistoryCombo;
 class CXMLTreeCtrl;
@@ -38,6 +39,8 @@ public:
     CXMLTreeCtrl* Tree() const { return m_tree; }
     QLabel* Description() const { return m_description; }
     QPushButton* RunButton() const { return m_run; }
+    // The progress dialog of the run going on, or null between runs.
+    CProgressDialog* RunningProgress() const { return m_runningProgress; }
 
     // Moves the focus to the next (or previous) of the three panes: source, tree, target.
     void FocusNextPane(bool forward);
@@ -67,4 +70,5 @@ private:
     QLabel* m_description;
     QPushButton* m_run;
     bool m_initialised = false;
+    CProgressDialog* m_runningProgress = nullptr;
 };
