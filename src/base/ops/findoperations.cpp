@@ -45,33 +45,31 @@ bool CTextOperations::FindWord(std::string source, std::string) {
     dialogs.BeginFindResults(*word, source);
     CRunControl* control = Control();
     const size_t count = static_cast<size_t>(g_nLineCount);
-    BeginPhase(control, CRunControl::Phase::Searching, count);
     const std::string_view sought = *word;
     uint64_t hits = 0;
-    constexpr size_t kSlice = size_t{1} << 14;
-    for (size_t begin = 0; begin < count; begin += kSlice) {
-        CheckStop(control);
-        const size_t end = std::min(count, begin + kSlice);
-        for (size_t i = begin; i < end; ++i) {
-            const std::string_view line = g_pLines[i];
-            // Only the first occurrence counts; the start and the end of the line are no spaces.
-            const size_t pos = line.find(sought);
-            if (pos == std::string_view::npos) {
-                continue;
+    ForEachSlice(
+        control, CRunControl::Phase::Searching, count, size_t{1} << 14,
+        [&](size_t begin, size_t end) {
+            for (size_t i = begin; i < end; ++i) {
+                const std::string_view line = g_pLines[i];
+                // Only the first occurrence counts; the start and the end of the line are no
+                // spaces.
+                const size_t pos = line.find(sought);
+                if (pos == std::string_view::npos) {
+                    continue;
+                }
+                const size_t after = pos + sought.size();
+                const bool spaceBefore = pos > 0 && line[pos - 1] == ' ';
+                const bool spaceAfter = after < line.size() && line[after] == ' ';
+                const bool wholeWord = spaceBefore && spaceAfter;
+                const std::string text =
+                    std::string(wholeWord ? "Finded word on line" : "Fended charline on line") +
+                    FormatNumber(static_cast<int64_t>(i), false);
+                g_Logger.AddEvent(std::make_unique<TraceComment>(-1, text));
+                dialogs.ReportFindHit({static_cast<int32_t>(i), wholeWord, line, text});
+                ++hits;
             }
-            const size_t after = pos + sought.size();
-            const bool spaceBefore = pos > 0 && line[pos - 1] == ' ';
-            const bool spaceAfter = after < line.size() && line[after] == ' ';
-            const bool wholeWord = spaceBefore && spaceAfter;
-            const std::string text =
-                std::string(wholeWord ? "Finded word on line" : "Fended charline on line") +
-                FormatNumber(static_cast<int64_t>(i), false);
-            g_Logger.AddEvent(std::make_unique<TraceComment>(-1, text));
-            dialogs.ReportFindHit({static_cast<int32_t>(i), wholeWord, line, text});
-            ++hits;
-        }
-        AddProgress(control, end - begin);
-    }
+        });
     if (control) {
         control->SetOutcome(hits, hits == 1 ? "hit" : "hits");
     }
@@ -91,41 +89,38 @@ bool CTextOperations::GenerateFolders(std::string source, std::string target) {
     const std::string location = CPath(target).GetLocation();
     CRunControl* control = Control();
     const size_t count = static_cast<size_t>(g_nLineCount);
-    BeginPhase(control, CRunControl::Phase::Creating, count);
     // A folder is named by one character, so there are at most 256 of them: each is created
     // once, whatever the number of lines.
     std::array<bool, 256> tried{};
     bool triedSpace = false;
     uint64_t created = 0;
-    constexpr size_t kSlice = size_t{1} << 16;
-    for (size_t begin = 0; begin < count; begin += kSlice) {
-        CheckStop(control);
-        const size_t end = std::min(count, begin + kSlice);
-        for (size_t i = begin; i < end; ++i) {
-            const std::string_view line = g_pLines[i];
-            // A folder named by a single space would be all but invisible.
-            const bool space = line.empty() || line.front() == ' ';
-            if (space ? triedSpace : tried[static_cast<unsigned char>(line.front())]) {
-                continue;
-            }
-            if (space) {
-                triedSpace = true;
-            } else {
-                tried[static_cast<unsigned char>(line.front())] = true;
-                if (!IsFolderNameChar(line.front())) {
-                    continue;
-                }
-            }
-            const std::string name = space ? std::string("Space") : std::string(1, line.front());
-            // An existing folder, a missing location or a refused name just leaves this line
-            // out.
-            std::error_code ec;
-            if (std::filesystem::create_directory(location + name, ec)) {
-                ++created;
-            }
-        }
-        AddProgress(control, end - begin);
-    }
+    ForEachSlice(control, CRunControl::Phase::Creating, count, size_t{1} << 16,
+                 [&](size_t begin, size_t end) {
+                     for (size_t i = begin; i < end; ++i) {
+                         const std::string_view line = g_pLines[i];
+                         // A folder named by a single space would be all but invisible.
+                         const bool space = line.empty() || line.front() == ' ';
+                         if (space ? triedSpace : tried[static_cast<unsigned char>(line.front())]) {
+                             continue;
+                         }
+                         if (space) {
+                             triedSpace = true;
+                         } else {
+                             tried[static_cast<unsigned char>(line.front())] = true;
+                             if (!IsFolderNameChar(line.front())) {
+                                 continue;
+                             }
+                         }
+                         const std::string name =
+                             space ? std::string("Space") : std::string(1, line.front());
+                         // An existing folder, a missing location or a refused name just leaves
+                         // this line out.
+                         std::error_code ec;
+                         if (std::filesystem::create_directory(location + name, ec)) {
+                             ++created;
+                         }
+                     }
+                 });
     if (control) {
         control->SetOutcome(created, created == 1 ? "folder created" : "folders created");
     }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -91,5 +93,20 @@ inline void BeginPhase(CRunControl* control, CRunControl::Phase phase, uint64_t 
     if (control) {
         control->ThrowIfStopped();
         control->BeginPhase(phase, total);
+    }
+}
+
+// Runs body(begin, end) over the items [0, count) in slices, as one phase of a run: a stop request
+// is seen between slices (pick slices of a few milliseconds of work) and the progress grows by
+// each slice.
+template <typename Body>
+void ForEachSlice(CRunControl* control, CRunControl::Phase phase, size_t count, size_t slice,
+                  const Body& body) {
+    BeginPhase(control, phase, count);
+    for (size_t begin = 0; begin < count; begin += slice) {
+        CheckStop(control);
+        const size_t end = std::min(count, begin + slice);
+        body(begin, end);
+        AddProgress(control, end - begin);
     }
 }

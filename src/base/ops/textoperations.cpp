@@ -25,24 +25,20 @@ bool CTextOperations::LoadSource(const std::string& source, const char* failure)
 void CTextOperations::WriteLines(CTargetWriter& writer, const std::string_view* lines, size_t count,
                                  LineEnd lineEnd) {
     CRunControl* control = Control();
-    BeginPhase(control, CRunControl::Phase::Writing, count);
     // Slices of lines between the checks: a few milliseconds of writing each.
-    constexpr size_t kSlice = size_t{1} << 16;
-    for (size_t begin = 0; begin < count; begin += kSlice) {
-        CheckStop(control);
-        const size_t end = std::min(count, begin + kSlice);
-        if (lineEnd == LineEnd::CrLf) {
-            for (size_t i = begin; i < end; ++i) {
-                writer.WriteLine(lines[i]);
-            }
-        } else {
-            for (size_t i = begin; i < end; ++i) {
-                writer.Write(lines[i]);
-                writer.Write("\n", 1);
-            }
-        }
-        AddProgress(control, end - begin);
-    }
+    ForEachSlice(control, CRunControl::Phase::Writing, count, size_t{1} << 16,
+                 [&](size_t begin, size_t end) {
+                     if (lineEnd == LineEnd::CrLf) {
+                         for (size_t i = begin; i < end; ++i) {
+                             writer.WriteLine(lines[i]);
+                         }
+                     } else {
+                         for (size_t i = begin; i < end; ++i) {
+                             writer.Write(lines[i]);
+                             writer.Write("\n", 1);
+                         }
+                     }
+                 });
     if (control) {
         control->CountWritten(count);
     }
