@@ -19,6 +19,7 @@ bool CTextOperations::DedupeStrings(std::string source, std::string target) {
     const size_t distinct = CompactDistinctLines(g_pLines, total, Control());
 
     CTargetWriter writer;
+    writer.SetEncoding(LoadedFileEncoding());
     if (!OpenOperationTarget(writer, target)) {
         return false;
     }
@@ -40,6 +41,7 @@ bool CTextOperations::RevertStrings(std::string source, std::string target) {
         return false;
     }
     CTargetWriter writer;
+    writer.SetEncoding(LoadedFileEncoding());
     if (!OpenOperationTarget(writer, target)) {
         return false;
     }

@@ -133,6 +133,7 @@ bool CTextOperations::CopyToClipboard(std::string source, std::string target) {
         return false;
     }
     CTargetWriter writer;
+    writer.SetEncoding(LoadedFileEncoding());
     if (!OpenOperationTarget(writer, target)) {
         return false;
     }

@@ -15,6 +15,7 @@
 
 #include "base/ops/runcontrol.h"
 #include "base/ops/targetwriter.h"
+#include "base/text/transcode.h"
 
 std::string_view* g_pLines = nullptr;
 int32_t g_nLineCount = 0;
@@ -24,6 +25,8 @@ namespace {
 
 constexpr char kCtrlZ = 0x1A;
 constexpr size_t kChunk = size_t{1} << 20;
+// The encoding is judged from this much of a file's start, as the properties dialog judges it.
+constexpr size_t kEncodingHead = size_t{64} << 10;
 
 // The storage behind g_pLines.
 CLineSet g_loaded;
@@ -274,18 +277,43 @@ bool IsPipe(const std::string& path) {
     return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode);
 }
 
-bool ReadLineSet(const std::string& path, CLineSet& out, CRunControl* control, std::string* why) {
+bool ReadLineSet(const std::string& path, CLineSet& out, CRunControl* control, std::string* why,
+                 const TextReadOptions* options) {
     out = CLineSet{};
     BigArray<char> data;
     size_t size = 0;
     if (!ReadWholeFile(path, data, size, control, why)) {
         return false;
     }
-    if (const void* eof = std::memchr(data.get(), kCtrlZ, size)) {
-        size = static_cast<size_t>(static_cast<const char*>(eof) - data.get());
+    const TextReadOptions automatic;
+    out.encoding = ChooseEncoding(std::string_view(data.get(), std::min(size, kEncodingHead)),
+                                  size <= kEncodingHead, options ? *options : automatic);
+    const size_t mark = std::min(out.encoding.markSize, size);
+    const char* text = data.get() + mark;
+    size -= mark;
+    if (!out.encoding.IsUtf8()) {
+        std::string decoded;
+        try {
+            BeginPhase(control, CRunControl::Phase::Decoding, size);
+            if (!DecodeToUtf8(std::string_view(text, size), out.encoding.name, decoded, why)) {
+                return false;
+            }
+            AddProgress(control, size);
+            data.reset();
+            data = MakeBigArray<char>(decoded.size() + 1);
+        } catch (const std::bad_alloc&) {
+            SetWhy(why, ReasonOf(ENOMEM));
+            return false;
+        }
+        std::memcpy(data.get(), decoded.data(), decoded.size());
+        text = data.get();
+        size = decoded.size();
+    }
+    if (const void* eof = std::memchr(text, kCtrlZ, size)) {
+        size = static_cast<size_t>(static_cast<const char*>(eof) - text);
     }
     BeginPhase(control, CRunControl::Phase::Counting, size);
-    const size_t count = CountLines(data.get(), size, control);
+    const size_t count = CountLines(text, size, control);
     if (count > static_cast<size_t>(std::numeric_limits<int32_t>::max())) {
         SetWhy(why, "The file has too many lines");
         return false;
@@ -293,7 +321,7 @@ bool ReadLineSet(const std::string& path, CLineSet& out, CRunControl* control, s
     try {
         if (count > 0) {
             out.lines = MakeBigArray<std::string_view>(count);
-            FillLines(data.get(), size, out.lines.get(), control);
+            FillLines(text, size, out.lines.get(), control);
         }
     } catch (const std::bad_alloc&) {
         SetWhy(why, ReasonOf(ENOMEM));
@@ -306,7 +334,38 @@ bool ReadLineSet(const std::string& path, CLineSet& out, CRunControl* control, s
     return true;
 }
 
+bool PeekFileEncoding(const std::string& path, const TextReadOptions* options,
+                      TextEncoding& encoding, std::string* why) {
+    encoding = TextEncoding{"UTF-8", 0};
+    if (IsPipe(path)) {
+        return true;
+    }
+    CFd fd(OpenSourceFile(path, why));
+    if (fd.get() < 0) {
+        return false;
+    }
+    std::string head(kEncodingHead + 1, '\0');
+    const ssize_t n = ReadFully(fd.get(), head.data(), head.size());
+    if (n < 0) {
+        SetWhy(why, ReasonOf(errno));
+        return false;
+    }
+    head.resize(static_cast<size_t>(n));
+    const bool complete = head.size() <= kEncodingHead;
+    head.resize(std::min(head.size(), kEncodingHead));
+    const TextReadOptions automatic;
+    encoding = ChooseEncoding(head, complete, options ? *options : automatic);
+    return true;
+}
+
 int32_t CountFileLines(std::string path) {
+    // In UTF-16 and UTF-32 a byte 0x0A can be half of any character: such a file is counted
+    // by its converted lines.
+    if (TextEncoding encoding; PeekFileEncoding(path, nullptr, encoding) &&
+                               encoding.name.starts_with("UTF-") && !encoding.IsUtf8()) {
+        CLineSet set;
+        return ReadLineSet(path, set) ? set.count : 0;
+    }
     CFd fd(OpenSourceFile(path, nullptr));
     if (fd.get() < 0) {
         return 0;
@@ -344,10 +403,11 @@ bool LoadFileLines(std::string path) {
     return LoadFileLines(path, nullptr, nullptr);
 }
 
-bool LoadFileLines(const std::string& path, CRunControl* control, std::string* why) {
+bool LoadFileLines(const std::string& path, CRunControl* control, std::string* why,
+                   const TextReadOptions* options) {
     FreeFileLines();
     CLineSet set;
-    if (!ReadLineSet(path, set, control, why)) {
+    if (!ReadLineSet(path, set, control, why, options)) {
         return false;
     }
     if (set.count == 0) {
@@ -376,6 +436,10 @@ void WriteFileLines(CTargetWriter& writer) {
     for (int32_t i = 0; g_pLines && i < g_nLineCount; ++i) {
         writer.WriteLine(g_pLines[i]);
     }
+}
+
+const TextEncoding& LoadedFileEncoding() {
+    return g_loaded.encoding;
 }
 
 void FreeFileLines() {

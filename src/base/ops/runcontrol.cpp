@@ -10,6 +10,8 @@ const char* CRunControl::PhaseName(Phase phase) {
             return "Starting";
         case Phase::Reading:
             return "Reading";
+        case Phase::Decoding:
+            return "Converting text";
         case Phase::Counting:
             return "Counting lines";
         case Phase::Sorting:

@@ -22,6 +22,7 @@ public:
     enum class Phase : int32_t {
         Starting,
         Reading,
+        Decoding,
         Counting,
         Sorting,
         Hashing,

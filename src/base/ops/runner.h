@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "base/ops/runcontrol.h"
+#include "base/text/encoding.h"
 
 // The record of one run: what the progress dialog hands its worker, and what the worker hands
 // back.
@@ -16,6 +17,8 @@ public:
     std::string m_strSource;
     std::string m_strTarget;
     std::string m_strOperation;  // the catalogue node's "operation" text
+    // The encoding the sources are read in: fixed by the user, or detected.
+    TextReadOptions m_textOptions;
     std::atomic<int32_t> m_bFinished{0};
     // Stop requests and progress, from the front end to the worker and back.
     CRunControl m_control;

@@ -93,6 +93,7 @@ int CompareSymbolCount(std::string_view a, std::string_view b) {
 bool CTextOperations::SaveSorted(const std::string& target) {
     CTargetWriter writer;
     UseTempFolderAsFallback(writer);
+    writer.SetEncoding(LoadedFileEncoding());
     if (writer.Open(target)) {
         WriteLines(writer, g_pLines, static_cast<size_t>(g_nLineCount));
         if (writer.Commit()) {

@@ -56,23 +56,32 @@ std::optional<FileIdentity> IdentityOf(const std::string& path) {
 }  // namespace
 
 bool CTextOperations::SplitFiles(std::string source, std::string target) {
-    // A pipe can be read only once: it is read whole before the count is needed. Any other
-    // source is counted, then streamed past, so that nothing of it needs to stay in memory.
+    // A pipe can be read only once: it is read whole before the count is needed, and so is a
+    // file whose text must be converted. A file of UTF-8 without a mark is counted, then
+    // streamed past, so that nothing of it needs to stay in memory.
     CLineSet piped;
     const bool pipe = IsPipe(source);
+    bool whole = pipe;
+    TextEncoding encoding{"UTF-8", 0};
     std::string why;
     // A missing source counts 0 lines and is refused by the count below; one that is there but
     // cannot be read (a device, a folder, no permission) is refused at once, before the count
     // reads it.
-    const bool readable = pipe                 ? ReadLineSet(source, piped, Control(), &why)
-                          : FileExists(source) ? CheckSourceFile(source, &why)
-                                               : true;
+    bool readable = true;
+    if (pipe || FileExists(source)) {
+        readable = PeekFileEncoding(source, ReadOptions(), encoding, &why);
+        whole = pipe || !IsPlainUtf8(encoding);
+        if (readable && whole) {
+            readable = ReadLineSet(source, piped, Control(), &why, ReadOptions());
+            encoding = piped.encoding;
+        }
+    }
     if (!readable) {
         CBasedApp::AppMessageBox("Can't load file" + source + "\n" + why);
         g_bOperationFailed = 1;
         return false;
     }
-    const int32_t lineCount = pipe ? piped.count : CountFileLines(source);
+    const int32_t lineCount = whole ? piped.count : CountFileLines(source);
     std::string typed;
     int32_t parts = 0;
     for (;;) {
@@ -97,7 +106,7 @@ bool CTextOperations::SplitFiles(std::string source, std::string target) {
     CLineReader reader;
     int32_t next = 0;
     const auto nextLine = [&](std::string_view& line) {
-        if (pipe) {
+        if (whole) {
             if (next >= piped.count) {
                 return false;
             }
@@ -107,7 +116,7 @@ bool CTextOperations::SplitFiles(std::string source, std::string target) {
         return reader.Next(line);
     };
     std::string_view line;
-    if ((!pipe && !reader.Open(source)) || !nextLine(line)) {
+    if ((!whole && !reader.Open(source)) || !nextLine(line)) {
         CBasedApp::AppMessageBox("Can't load file" + source);
         g_bOperationFailed = 1;
         return false;
@@ -119,6 +128,7 @@ bool CTextOperations::SplitFiles(std::string source, std::string target) {
     const std::string title = pattern.GetFileTitle();
     const std::string ext = pattern.GetExtWithDot();
     CTargetWriter writer;
+    writer.SetEncoding(encoding);
     bool more = true;
     uint64_t lines = 0;
     int32_t partsWritten = 0;
@@ -181,15 +191,17 @@ bool CTextOperations::CombineFiles(std::string source, std::string target) {
         return false;
     }
     // The target is replaced only at the end, so a second file that is the target itself is
-    // still read with its old content.
+    // still read with its old content. It is written in the encoding of the source, into which
+    // the second file's text is converted.
     CTargetWriter writer;
+    writer.SetEncoding(LoadedFileEncoding());
     if (!OpenOperationTarget(writer, target)) {
         return false;
     }
     WriteLines(writer, g_pLines, static_cast<size_t>(g_nLineCount));
     const CLineSet sourceLines = TakeFileLines();
     std::string why;
-    if (!LoadFileLines(second, Control(), &why)) {
+    if (!LoadFileLines(second, Control(), &why, ReadOptions())) {
         // The source lines written so far make the target, as they always did; the run failed.
         CommitOperationTarget(writer, target);
         CBasedApp::AppMessageBox("Can't load file" + second + (why.empty() ? "" : "\n" + why));
@@ -282,8 +294,12 @@ bool CTextOperations::CombineAllFiles(std::string source, std::string target) {
         }
         read.push_back(*id);
         CLineSet lines;
-        if (!ReadLineSet(entry, lines) || lines.count == 0) {
+        if (!ReadLineSet(entry, lines, nullptr, nullptr, ReadOptions()) || lines.count == 0) {
             continue;
+        }
+        // The first file combined decides the encoding of the whole target.
+        if (files == 0) {
+            writer.SetEncoding(lines.encoding);
         }
         for (int32_t i = 0; i < lines.count; ++i) {
             writer.WriteLine(lines.lines[static_cast<size_t>(i)]);

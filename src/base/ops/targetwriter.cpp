@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "base/ops/tempfiles.h"
+#include "base/text/transcode.h"
 
 namespace {
 
@@ -239,6 +240,8 @@ bool CTargetWriter::Open(const std::string& target) {
     m_used = 0;
     m_written = 0;
     m_kicked = 0;
+    m_errorText.clear();
+    StartInEncoding();
     return true;
 }
 
@@ -334,10 +337,41 @@ void CTargetWriter::WriteAll(const char* data, size_t size) {
     WriteAllTo(m_fd, data, size);
 }
 
+void CTargetWriter::SetEncoding(const TextEncoding& encoding) {
+    m_encoding = encoding;
+    if (IsOpen() && m_written == 0 && m_used == 0) {
+        StartInEncoding();
+    }
+}
+
+void CTargetWriter::StartInEncoding() {
+    m_encoder = m_encoding.IsUtf8() ? nullptr : std::make_unique<CTextEncoder>(m_encoding.name);
+    if (m_encoding.markSize > 0) {
+        Write("\xEF\xBB\xBF");  // U+FEFF, the mark in the engine's form
+    }
+}
+
+void CTargetWriter::Emit(const char* data, size_t size, bool last) {
+    if (!m_encoder) {
+        WriteAll(data, size);
+        m_written += size;
+        return;
+    }
+    std::string why;
+    if (!m_encoder->Encode(std::string_view(data, size), last, m_encoded, &why)) {
+        if (m_error == 0) {
+            m_errorText = why;
+        }
+        Fail(EILSEQ);
+        return;
+    }
+    WriteAll(m_encoded.data(), m_encoded.size());
+    m_written += m_encoded.size();
+}
+
 void CTargetWriter::Flush() {
     if (m_used > 0) {
-        WriteAll(m_buffer.get(), m_used);
-        m_written += m_used;
+        Emit(m_buffer.get(), m_used, false);
         m_used = 0;
         StartWriteBack();
     }
@@ -364,8 +398,7 @@ void CTargetWriter::WriteSlow(const char* data, size_t size) {
     }
     Flush();
     if (size >= m_capacity / 2) {
-        WriteAll(data, size);
-        m_written += size;
+        Emit(data, size, false);
         StartWriteBack();
     } else {
         std::memcpy(m_buffer.get(), data, size);
@@ -393,6 +426,9 @@ bool CTargetWriter::Commit() {
         return false;
     }
     Flush();
+    if (m_encoder) {
+        Emit(nullptr, 0, true);
+    }
     if (m_direct) {
         if (::close(m_fd) != 0) {
             Fail(errno);
@@ -531,6 +567,9 @@ void CTargetWriter::Discard() {
 }
 
 std::string CTargetWriter::ErrorText() const {
+    if (m_error && !m_errorText.empty()) {
+        return m_errorText;
+    }
     return m_error ? std::generic_category().message(m_error) : std::string();
 }
 

@@ -8,6 +8,10 @@
 #include <string_view>
 #include <utility>
 
+#include "base/text/encoding.h"
+
+class CTextEncoder;
+
 // Writes a target file without ever losing the old one: the data goes to a temporary file in the
 // target's folder, which is renamed over the target only once everything was written and
 // flushed. A failure (full disk, write error) removes the temporary file and leaves the target
@@ -39,6 +43,14 @@ public:
     void SetFallbackFolder(std::string folder) { m_fallbackFolder = std::move(folder); }
     // With false, the temporary file always has a name, as on systems without unnamed files.
     void AllowUnnamedTemporaryFile(bool allow) { m_allowUnnamed = allow; }
+
+    // The encoding the text is written in; the engine's own form (UTF-8 without a mark) unless
+    // set. It applies at once to an open file with nothing written yet, else from the next Open.
+    // Each file opened after this starts with the encoding's byte-order mark when it has
+    // one, and everything written is converted from the engine's form; a character the
+    // encoding cannot hold fails the file, with the reason in ErrorText().
+    void SetEncoding(const TextEncoding& encoding);
+    const TextEncoding& Encoding() const { return m_encoding; }
 
     // False when the target cannot be written: a missing folder, a target that is a folder, an
     // existing target that the user may not write, a new one in a folder where nothing can be
@@ -106,6 +118,9 @@ private:
     void WriteAll(const char* data, size_t size);
     void WriteAllTo(int fd, const char* data, size_t size);
     void Fail(int error);
+    // Hands data of the engine's form on to the file, converted when an encoding is set.
+    void Emit(const char* data, size_t size, bool last);
+    void StartInEncoding();
 
     int m_fd = -1;
     bool m_direct = false;
@@ -114,6 +129,10 @@ private:
     bool m_mayBeIncomplete = false;
     bool m_allowUnnamed = true;
     int m_error = 0;
+    std::string m_errorText;  // when set, says more than the errno does
+    TextEncoding m_encoding{"UTF-8", 0};
+    std::unique_ptr<CTextEncoder> m_encoder;  // null while the engine's form is written as is
+    std::string m_encoded;
     std::string m_fallbackFolder;
     std::string m_finalPath;
     std::string m_workingPath;

@@ -12,9 +12,13 @@ CRunControl* CTextOperations::Control() const {
     return m_pDialog ? &m_pDialog->m_control : nullptr;
 }
 
+const TextReadOptions* CTextOperations::ReadOptions() const {
+    return m_pDialog ? &m_pDialog->m_textOptions : nullptr;
+}
+
 bool CTextOperations::LoadSource(const std::string& source, const char* failure) {
     std::string why;
-    if (LoadFileLines(source, Control(), &why)) {
+    if (LoadFileLines(source, Control(), &why, ReadOptions())) {
         return true;
     }
     CBasedApp::AppMessageBox(failure + source + (why.empty() ? "" : "\n" + why));

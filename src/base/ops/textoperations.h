@@ -7,6 +7,7 @@
 class CProgressRun;
 class CProgressThread;
 class CRunControl;
+struct TextReadOptions;
 class CTargetWriter;
 
 // The symbols typed at the prompt of "Quick Sort In Memory3"; kept until its next run.
@@ -52,6 +53,8 @@ public:
 private:
     // The stop request and progress of the run; null outside a run.
     CRunControl* Control() const;
+    // How the run reads its sources; null outside a run (detection, the default code page).
+    const TextReadOptions* ReadOptions() const;
     // Loads the source into the line buffer. On failure shows `failure` followed by the path and,
     // on the next line, the reason, and flags the run.
     bool LoadSource(const std::string& source, const char* failure = "Can't load file");
@@ -60,6 +63,6 @@ private:
     enum class LineEnd { CrLf, Lf };
     void WriteLines(CTargetWriter& writer, const std::string_view* lines, size_t count,
                     LineEnd end = LineEnd::CrLf);
-    // Writes the sorted line buffer to the target and frees it.
+    // Writes the sorted line buffer to the target, in the encoding of its file, and frees it.
     bool SaveSorted(const std::string& target);
 };

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The statistics of one text file: lines, distinct characters and words with their counts, word

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <memory>
 
+#include <unicode/ucnv.h>
 #include <unicode/ucsdet.h>
 
 #include "base/text/transcode.h"
@@ -40,11 +41,12 @@ const char* Utf16ByNulPattern(std::string_view head) {
         evenNul += head[2 * i] == '\0' ? 1 : 0;
         oddNul += head[2 * i + 1] == '\0' ? 1 : 0;
     }
-    // At least a third of the units carry the NUL, and the other half almost never does.
-    if (oddNul * 3 >= units && evenNul * 20 <= oddNul) {
+    // At least a third of the units carry the NUL, and the other half almost never does. A
+    // single NUL proves nothing: binary bytes in a short text have one now and then.
+    if (oddNul >= 2 && oddNul * 3 >= units && evenNul * 20 <= oddNul) {
         return "UTF-16LE";
     }
-    if (evenNul * 3 >= units && oddNul * 20 <= evenNul) {
+    if (evenNul >= 2 && evenNul * 3 >= units && oddNul * 20 <= evenNul) {
         return "UTF-16BE";
     }
     return nullptr;
@@ -77,6 +79,11 @@ std::string DetectWithIcu(std::string_view head) {
     const std::string_view found = name;
     // Unicode forms are decided by their marks and patterns above, never by a guess.
     if (found.starts_with("UTF-") || found.starts_with("ISO-2022")) {
+        return {};
+    }
+    // The EBCDIC code pages the detector knows put the line feed elsewhere: a text that has come
+    // this far is far more likely some other code page than a mainframe file.
+    if (found.starts_with("IBM42")) {
         return {};
     }
     // Windows-1252 holds all of ISO 8859-1 and more: text called the latter is read as the
@@ -161,6 +168,62 @@ TextEncoding DetectEncoding(std::string_view head, bool complete, std::string_vi
         return {std::move(guessed), 0};
     }
     return {std::string(fallback), 0};
+}
+
+TextEncoding ChooseEncoding(std::string_view head, bool complete, const TextReadOptions& options) {
+    if (options.encoding.empty()) {
+        return DetectEncoding(head, complete, options.fallback);
+    }
+    // A Unicode form named without its byte order takes the order of its mark, and without one
+    // the little-endian order that Windows writes.
+    std::string name = options.encoding;
+    if (name == "UTF-16" || name == "UTF-32") {
+        const std::string_view bigEndianMark = name == "UTF-16"
+                                                   ? std::string_view("\xFE\xFF", 2)
+                                                   : std::string_view("\0\0\xFE\xFF", 4);
+        name += head.starts_with(bigEndianMark) ? "BE" : "LE";
+    }
+    for (const Mark& mark : kMarks) {
+        if (mark.name == name && head.starts_with(mark.bytes)) {
+            return {name, mark.bytes.size()};
+        }
+    }
+    return {name, 0};
+}
+
+std::string CanonicalEncodingName(std::string_view name) {
+    const std::string wanted(name);
+    if (wanted.empty()) {
+        return {};
+    }
+    for (const char* standard : {"MIME", "IANA"}) {
+        UErrorCode status = U_ZERO_ERROR;
+        const char* found = ucnv_getStandardName(wanted.c_str(), standard, &status);
+        if (U_SUCCESS(status) && found) {
+            return found;
+        }
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    UConverter* converter = ucnv_open(wanted.c_str(), &status);
+    if (U_FAILURE(status) || !converter) {
+        return {};
+    }
+    std::string known = ucnv_getName(converter, &status);
+    ucnv_close(converter);
+    return U_SUCCESS(status) ? known : std::string();
+}
+
+const std::vector<std::string>& OfferedEncodings() {
+    static const std::vector<std::string> kOffered = {
+        "UTF-8",        "UTF-16LE",     "UTF-16BE",     "UTF-32LE",     "UTF-32BE",
+        "windows-1250", "windows-1251", "windows-1252", "windows-1253", "windows-1254",
+        "windows-1255", "windows-1256", "windows-1257", "windows-1258", "ISO-8859-1",
+        "ISO-8859-2",   "ISO-8859-5",   "ISO-8859-7",   "ISO-8859-9",   "ISO-8859-15",
+        "KOI8-R",       "KOI8-U",       "IBM866",       "IBM437",       "IBM850",
+        "Shift_JIS",    "EUC-JP",       "GBK",          "gb18030",      "Big5",
+        "EUC-KR",
+    };
+    return kOffered;
 }
 
 LineEnds DetectLineEnds(std::string_view utf8, bool complete) {

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // What a text file is written in, as it is decided once when the file is read: the name of the
 // encoding as ICU's converters know it ("UTF-8", "UTF-16LE", "windows-1251" ...) and the size of
@@ -29,6 +30,23 @@ TextEncoding DetectEncoding(std::string_view head, bool complete,
 // Whether the bytes are well-formed UTF-8 (no overlong forms, no surrogates, nothing above
 // U+10FFFF). With `complete` false, a sequence cut off by the end of the bytes is allowed.
 bool IsValidUtf8(std::string_view bytes, bool complete = true);
+
+// How the sources of a run are read: in an encoding the user fixed, or in the one detected.
+struct TextReadOptions {
+    std::string encoding;  // ICU's name; empty: detect
+    std::string fallback{kDefaultLegacyEncoding};  // the legacy code page detection ends with
+};
+
+// The encoding to read a text in: the fixed one of `options` (whose own byte-order mark, when
+// the text starts with it, is skipped), or the detected one.
+TextEncoding ChooseEncoding(std::string_view head, bool complete, const TextReadOptions& options);
+
+// The name ICU's converters know an encoding by ("utf8" gives "UTF-8", "cp1251" gives
+// "windows-1251"); empty when no converter has that name.
+std::string CanonicalEncodingName(std::string_view name);
+
+// The encodings offered for a choice, Unicode forms first and then the common legacy code pages.
+const std::vector<std::string>& OfferedEncodings();
 
 // How the lines of a text end: all the same way, several ways, or with no line end at all.
 enum class LineEnds { None, CrLf, Lf, Cr, Mixed };

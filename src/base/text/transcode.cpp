@@ -3,33 +3,17 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_cb.h>
 
+#include "base/text/characters.h"
+
 namespace {
 
 constexpr uint32_t kEscapeBase = 0xDC00;  // U+DC00 + byte holds a byte of no meaning
-
-void AppendUtf8(std::string& out, uint32_t cp) {
-    // Surrogates are written like any other code point of three bytes, on purpose.
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
 
 // Reads the engine's form one code point at a time. A byte that starts no well-formed sequence
 // (a UTF-8 file may hold such bytes, kept as they are) comes back as U+DC00 + byte.
@@ -40,18 +24,10 @@ public:
         if (m_at >= m_text.size()) {
             return false;
         }
+        const size_t length = CharacterSize(m_text.substr(m_at));
         const auto byte = [&](size_t i) { return static_cast<unsigned char>(m_text[m_at + i]); };
         const unsigned char c = byte(0);
-        size_t length = c < 0x80                 ? 1
-                        : c >= 0xC2 && c <= 0xDF ? 2
-                        : c >= 0xE0 && c <= 0xEF ? 3
-                        : c >= 0xF0 && c <= 0xF4 ? 4
-                                                 : 0;
-        bool ok = length > 0 && m_at + length <= m_text.size();
-        for (size_t i = 1; ok && i < length; ++i) {
-            ok = (byte(i) & 0xC0) == 0x80;
-        }
-        if (!ok) {
+        if (length == 1 && c >= 0x80) {
             cp = kEscapeBase + c;
             ++m_at;
             return true;
@@ -64,6 +40,7 @@ public:
         m_at += length;
         return true;
     }
+    size_t Consumed() const { return m_at; }
 
 private:
     std::string_view m_text;
@@ -88,27 +65,63 @@ bool UnitFormOf(const std::string& encoding, UnitForm& form) {
 }
 
 uint32_t ReadUnit(const unsigned char* p, const UnitForm& form) {
-    uint32_t unit = 0;
-    for (int i = 0; i < form.width; ++i) {
-        const int shift = 8 * (form.bigEndian ? form.width - 1 - i : i);
-        unit |= static_cast<uint32_t>(p[i]) << shift;
+    if (form.width == 2) {
+        return form.bigEndian ? (uint32_t{p[0]} << 8) | p[1] : (uint32_t{p[1]} << 8) | p[0];
     }
-    return unit;
+    return form.bigEndian
+               ? (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3]
+               : (uint32_t{p[3]} << 24) | (uint32_t{p[2]} << 16) | (uint32_t{p[1]} << 8) | p[0];
 }
 
-void WriteUnit(std::string& out, uint32_t unit, const UnitForm& form) {
+char* WriteUnit(char* out, uint32_t unit, const UnitForm& form) {
     for (int i = 0; i < form.width; ++i) {
         const int shift = 8 * (form.bigEndian ? form.width - 1 - i : i);
-        out += static_cast<char>((unit >> shift) & 0xFF);
+        *out++ = static_cast<char>((unit >> shift) & 0xFF);
     }
+    return out;
 }
 
+// Writes a code point as the engine's form; surrogates like any other code point of three
+// bytes, on purpose.
+char* PutUtf8(char* out, uint32_t cp) {
+    if (cp < 0x80) {
+        *out++ = static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        *out++ = static_cast<char>(0xC0 | (cp >> 6));
+        *out++ = static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        *out++ = static_cast<char>(0xE0 | (cp >> 12));
+        *out++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        *out++ = static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        *out++ = static_cast<char>(0xF0 | (cp >> 18));
+        *out++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        *out++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        *out++ = static_cast<char>(0x80 | (cp & 0x3F));
+    }
+    return out;
+}
+
+void AppendUtf8(std::string& out, uint32_t cp) {
+    char bytes[4];
+    out.append(bytes, static_cast<size_t>(PutUtf8(bytes, cp) - bytes));
+}
+
+// Files of millions of lines pass through here: the output is written through a pointer into
+// room reserved up front (a UTF-16 unit takes at most three bytes, a UTF-32 unit four, a byte of
+// a cut-off unit three), not appended byte by byte.
 void DecodeUnits(std::string_view bytes, const UnitForm& form, std::string& out) {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    const size_t units = bytes.size() / static_cast<size_t>(form.width);
-    out.reserve(bytes.size());
+    const size_t width = static_cast<size_t>(form.width);
+    const size_t units = bytes.size() / width;
+    out.resize(units * (width == 4 ? 4 : 3) + (bytes.size() - units * width) * 3);
+    char* o = out.data();
     for (size_t i = 0; i < units; ++i) {
-        uint32_t unit = ReadUnit(p + i * static_cast<size_t>(form.width), form);
+        uint32_t unit = ReadUnit(p + i * width, form);
+        if (unit < 0x80) {
+            *o++ = static_cast<char>(unit);
+            continue;
+        }
         if (form.width == 2 && unit >= 0xD800 && unit <= 0xDBFF && i + 1 < units) {
             const uint32_t low = ReadUnit(p + (i + 1) * 2, form);
             if (low >= 0xDC00 && low <= 0xDFFF) {
@@ -118,30 +131,44 @@ void DecodeUnits(std::string_view bytes, const UnitForm& form, std::string& out)
         }
         if (form.width == 4 && unit > 0x10FFFF) {
             // No character: its bytes are kept one by one.
-            for (int b = 0; b < 4; ++b) {
-                AppendUtf8(out, kEscapeBase + p[i * 4 + static_cast<size_t>(b)]);
+            for (size_t b = 0; b < 4; ++b) {
+                o = PutUtf8(o, kEscapeBase + p[i * 4 + b]);
             }
             continue;
         }
-        AppendUtf8(out, unit);
+        o = PutUtf8(o, unit);
     }
     // A last unit cut short keeps its bytes.
-    for (size_t b = units * static_cast<size_t>(form.width); b < bytes.size(); ++b) {
-        AppendUtf8(out, kEscapeBase + p[b]);
+    for (size_t b = units * width; b < bytes.size(); ++b) {
+        o = PutUtf8(o, kEscapeBase + p[b]);
     }
+    out.resize(static_cast<size_t>(o - out.data()));
 }
 
 void EncodeUnits(std::string_view utf8, const UnitForm& form, std::string& out) {
-    CCodePoints points(utf8);
-    out.reserve(utf8.size() * static_cast<size_t>(form.width));
-    for (uint32_t cp = 0; points.Next(cp);) {
+    // Every byte of the engine's form gives at most one unit.
+    out.resize(utf8.size() * static_cast<size_t>(form.width));
+    char* o = out.data();
+    const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+    const size_t n = utf8.size();
+    size_t at = 0;
+    while (at < n) {
+        if (p[at] < 0x80) {
+            o = WriteUnit(o, p[at++], form);
+            continue;
+        }
+        CCodePoints points(utf8.substr(at));
+        uint32_t cp = 0;
+        points.Next(cp);
+        at += points.Consumed();
         if (form.width == 2 && cp >= 0x10000) {
-            WriteUnit(out, 0xD800 + ((cp - 0x10000) >> 10), form);
-            WriteUnit(out, 0xDC00 + ((cp - 0x10000) & 0x3FF), form);
+            o = WriteUnit(o, 0xD800 + ((cp - 0x10000) >> 10), form);
+            o = WriteUnit(o, 0xDC00 + ((cp - 0x10000) & 0x3FF), form);
         } else {
-            WriteUnit(out, cp, form);
+            o = WriteUnit(o, cp, form);
         }
     }
+    out.resize(static_cast<size_t>(o - out.data()));
 }
 
 struct ConverterCloser {
@@ -265,4 +292,35 @@ bool EncodeFromUtf8(std::string_view utf8, const std::string& encoding, std::str
     }
     out.resize(static_cast<size_t>(length));
     return true;
+}
+
+CTextEncoder::CTextEncoder(std::string encoding) : m_encoding(std::move(encoding)) {}
+
+bool CTextEncoder::Encode(std::string_view utf8, bool last, std::string& out, std::string* why) {
+    std::string_view text = utf8;
+    std::string joined;
+    if (!m_pending.empty()) {
+        joined = m_pending;
+        joined.append(utf8);
+        text = joined;
+        m_pending.clear();
+    }
+    if (!last) {
+        // A sequence whose lead byte is among the last three bytes and that needs more bytes than
+        // are there waits for the next piece.
+        const size_t from = text.size() >= 3 ? text.size() - 3 : 0;
+        for (size_t i = text.size(); i-- > from;) {
+            const auto c = static_cast<unsigned char>(text[i]);
+            if ((c & 0xC0) == 0x80) {
+                continue;
+            }
+            const size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+            if (i + length > text.size()) {
+                m_pending.assign(text.substr(i));
+                text = text.substr(0, i);
+            }
+            break;
+        }
+    }
+    return EncodeFromUtf8(text, m_encoding, out, why);
 }

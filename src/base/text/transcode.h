@@ -22,3 +22,18 @@ bool DecodeToUtf8(std::string_view bytes, const std::string& encoding, std::stri
 // silent substitute would change the user's text.
 bool EncodeFromUtf8(std::string_view utf8, const std::string& encoding, std::string& out,
                     std::string* why = nullptr);
+
+// Converts the engine's form to an encoding piece by piece, as a writer hands it on: a character
+// cut by the end of one piece is completed by the next.
+class CTextEncoder final {
+public:
+    explicit CTextEncoder(std::string encoding);
+    const std::string& Name() const { return m_encoding; }
+    // Replaces `out` by the bytes of the pieces so far; with `last` false, a sequence cut off by
+    // the end of `utf8` is kept for the next call. False as EncodeFromUtf8 is.
+    bool Encode(std::string_view utf8, bool last, std::string& out, std::string* why = nullptr);
+
+private:
+    std::string m_encoding;
+    std::string m_pending;
+};

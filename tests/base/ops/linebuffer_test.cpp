@@ -70,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    {}},
                       LineModelRow{"EmptyFile", "", {}},
                       LineModelRow{"NulStaysInTheLine", "a\0b\r\nc"s, {"a\0b"s, "c"}},
-                      LineModelRow{"HighBytes", "\xff\xfe\n\x80", {"\xff\xfe", "\x80"}},
+                      LineModelRow{"HighBytesOfALegacyCodePage", "\x80\xfe\n\xff", {"\u20ac\u00fe", "\u00ff"}},
                       LineModelRow{"TwoEmptyLines", "\n\n", {"", ""}}),
     [](const auto& row) { return std::string(row.param.name); });
 

@@ -105,8 +105,11 @@ TEST(CLineReader, ReadsTheLinesTheLineBufferLoads) {
     const std::string path = dir / "f.txt";
     for (const auto& text : files) {
         testutil::WriteFile(path, text);
+        // The reader gives the bytes of the file as they are: the line buffer is told that the
+        // file is UTF-8, so that it converts nothing either.
+        const TextReadOptions asIs{"UTF-8"};
         CLineSet expected;
-        ASSERT_TRUE(ReadLineSet(path, expected));
+        ASSERT_TRUE(ReadLineSet(path, expected, nullptr, nullptr, &asIs));
         EXPECT_EQ(CountFileLines(path), expected.count);
         for (const size_t chunk : {size_t{16}, size_t{17}, size_t{64}, size_t{1} << 20}) {
             CLineReader reader(chunk);

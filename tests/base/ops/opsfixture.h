@@ -52,9 +52,13 @@ inline std::vector<std::string> TempFilesIn(const std::filesystem::path& folder)
 
 class OperationTest : public testutil::AppTest {
 protected:
+    // How the runs of the test read their sources: detection unless a test fixes an encoding.
+    TextReadOptions readOptions;
+
     // Runs an operation through the worker, as the front ends do.
     void Run(const std::string& operation, const std::string& source, const std::string& target) {
         CProgressRun run;
+        run.m_textOptions = readOptions;
         run.m_strOperation = operation;
         run.m_strSource = source;
         run.m_strTarget = target;

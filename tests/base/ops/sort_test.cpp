@@ -255,6 +255,9 @@ Lines RandomLines(size_t count, uint32_t seed) {
 }
 
 TEST_F(SortOperationTest, TextOrderEqualsSortInTheCLocale) {
+    // Lines of arbitrary bytes, read as they are: told the text is UTF-8, the engine converts
+    // nothing and must order the bytes exactly as sort does.
+    readOptions.encoding = "UTF-8";
     for (const size_t count : {size_t{3000}, size_t{120000}}) {  // one core and all cores
         const Lines input = RandomLines(count, static_cast<uint32_t>(count));
         std::string plain;
