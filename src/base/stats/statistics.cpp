@@ -127,7 +127,7 @@ void CStatistics::Reset() {
 
 bool CStatistics::BuildStatistics() {
     Reset();
-    if (!LoadFileLines(m_strFileName)) {
+    if (!LoadFileLines(m_strFileName, nullptr, nullptr, &m_readOptions)) {
         m_strBuildError = WhyNothingWasBuilt(m_strFileName);
         return false;
     }

@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/text/encoding.h"
+
 // The statistics of one text file: lines, distinct characters and words with their counts, word
 // lengths; the orderings and the filter of the word list; and the HTML report Stat.html whose
 // "app:" links come back as commands.
@@ -53,6 +55,9 @@ public:
 
     // The filter dialog to run for ApplyFilter; without one, every filter counts as cancelled.
     void SetFilterDialog(IFilterDialog* dialog) { m_pFilterDialog = dialog; }
+    // How the file is read: in the encoding the user fixed, or in the one detected.
+    void SetReadOptions(TextReadOptions options) { m_readOptions = std::move(options); }
+    const TextReadOptions& GetReadOptions() const { return m_readOptions; }
     // Where WriteReport writes; empty (the default) means Stat.html in the program folder.
     void SetReportPath(std::string path) { m_strReportPath = std::move(path); }
     std::string GetReportPath() const;
@@ -125,4 +130,5 @@ private:
 
     IFilterDialog* m_pFilterDialog = nullptr;
     std::string m_strReportPath;
+    TextReadOptions m_readOptions;
 };
