@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <unordered_set>
 
 #include "base/app/basedapp.h"
 #include "base/fileutil/fileutil.h"
@@ -17,6 +18,7 @@
 #include "base/ops/userdialogs.h"
 #include "base/trace/logger.h"
 #include "base/trace/traceevent.h"
+#include "base/text/characters.h"
 
 namespace {
 
@@ -89,9 +91,9 @@ bool CTextOperations::GenerateFolders(std::string source, std::string target) {
     const std::string location = CPath(target).GetLocation();
     CRunControl* control = Control();
     const size_t count = static_cast<size_t>(g_nLineCount);
-    // A folder is named by one character, so there are at most 256 of them: each is created
-    // once, whatever the number of lines.
-    std::array<bool, 256> tried{};
+    // A folder is named by one character: each is created once, whatever the number of lines.
+    std::array<bool, 128> tried{};
+    std::unordered_set<std::string> triedOthers;
     bool triedSpace = false;
     uint64_t created = 0;
     ForEachSlice(control, CRunControl::Phase::Creating, count, size_t{1} << 16,
@@ -100,19 +102,36 @@ bool CTextOperations::GenerateFolders(std::string source, std::string target) {
                          const std::string_view line = g_pLines[i];
                          // A folder named by a single space would be all but invisible.
                          const bool space = line.empty() || line.front() == ' ';
-                         if (space ? triedSpace : tried[static_cast<unsigned char>(line.front())]) {
-                             continue;
-                         }
+                         const auto first = static_cast<unsigned char>(space ? ' ' : line.front());
+                         std::string name;
                          if (space) {
+                             if (triedSpace) {
+                                 continue;
+                             }
                              triedSpace = true;
-                         } else {
-                             tried[static_cast<unsigned char>(line.front())] = true;
+                             name = "Space";
+                         } else if (first < 0x80) {
+                             if (tried[first]) {
+                                 continue;
+                             }
+                             tried[first] = true;
                              if (!IsFolderNameChar(line.front())) {
                                  continue;
                              }
+                             name.assign(1, line.front());
+                         } else {
+                             // The whole first character; one that stands for a byte of no
+                             // meaning in the file's encoding names the folder by that byte.
+                             const std::string_view character =
+                                 line.substr(0, CharacterSize(line));
+                             if (!triedOthers.emplace(character).second) {
+                                 continue;
+                             }
+                             unsigned char byte = 0;
+                             name = IsByteCharacter(character, byte)
+                                        ? std::string(1, static_cast<char>(byte))
+                                        : std::string(character);
                          }
-                         const std::string name =
-                             space ? std::string("Space") : std::string(1, line.front());
                          // An existing folder, a missing location or a refused name just leaves
                          // this line out.
                          std::error_code ec;

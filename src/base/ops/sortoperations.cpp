@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "base/app/basedapp.h"
 #include "base/ops/bigarray.h"
@@ -10,6 +12,7 @@
 #include "base/ops/stringsort.h"
 #include "base/ops/targetwriter.h"
 #include "base/ops/textoperations.h"
+#include "base/text/characters.h"
 
 std::string g_strSortSymbols;
 
@@ -29,19 +32,56 @@ int Sign(long long v) {
     return v < 0 ? -1 : (v > 0 ? 1 : 0);
 }
 
-// How much each byte value weighs in CountSymbols: a symbol typed twice counts twice.
-std::array<uint32_t, 256> SymbolWeights(std::string_view symbols) {
-    std::array<uint32_t, 256> weight{};
-    for (const char c : symbols) {
-        ++weight[static_cast<unsigned char>(c)];
+// How much each character weighs in CountSymbols: a symbol typed twice counts twice. ASCII
+// symbols, by far the most common, are looked up by their byte; no byte of a longer character
+// is ASCII, so they never match inside one.
+struct SymbolWeights {
+    std::array<uint32_t, 128> ascii{};
+    std::vector<std::pair<std::string, uint32_t>> others;  // each character once
+};
+
+SymbolWeights WeighSymbols(std::string_view symbols) {
+    SymbolWeights weights;
+    while (!symbols.empty()) {
+        const size_t size = CharacterSize(symbols);
+        const std::string_view symbol = symbols.substr(0, size);
+        symbols.remove_prefix(size);
+        if (size == 1 && static_cast<unsigned char>(symbol[0]) < 0x80) {
+            ++weights.ascii[static_cast<unsigned char>(symbol[0])];
+            continue;
+        }
+        const auto known = std::find_if(weights.others.begin(), weights.others.end(),
+                                        [&](const auto& entry) { return entry.first == symbol; });
+        if (known != weights.others.end()) {
+            ++known->second;
+        } else {
+            weights.others.emplace_back(symbol, 1);
+        }
     }
-    return weight;
+    return weights;
 }
 
-uint32_t WeightedCount(std::string_view line, const std::array<uint32_t, 256>& weight) {
+uint32_t WeightedCount(std::string_view line, const SymbolWeights& weights) {
     uint32_t sum = 0;
-    for (const char c : line) {
-        sum += weight[static_cast<unsigned char>(c)];
+    if (weights.others.empty()) {
+        for (const char c : line) {
+            const auto byte = static_cast<unsigned char>(c);
+            sum += byte < 0x80 ? weights.ascii[byte] : 0;
+        }
+        return sum;
+    }
+    while (!line.empty()) {
+        const size_t size = CharacterSize(line);
+        const auto byte = static_cast<unsigned char>(line[0]);
+        if (byte < 0x80) {
+            sum += weights.ascii[byte];
+        } else {
+            const std::string_view character = line.substr(0, size);
+            for (const auto& [symbol, weight] : weights.others) {
+                sum += symbol == character ? weight : 0;
+            }
+        }
+        line.remove_prefix(size);
     }
     return sum;
 }
@@ -71,7 +111,7 @@ int CountWords(std::string_view line) {
 }
 
 int CountSymbols(std::string_view line) {
-    return static_cast<int>(WeightedCount(line, SymbolWeights(g_strSortSymbols)));
+    return static_cast<int>(WeightedCount(line, WeighSymbols(g_strSortSymbols)));
 }
 
 int CompareText(std::string_view a, std::string_view b) {
@@ -79,7 +119,8 @@ int CompareText(std::string_view a, std::string_view b) {
 }
 
 int CompareLength(std::string_view a, std::string_view b) {
-    return Sign(static_cast<long long>(a.size()) - static_cast<long long>(b.size()));
+    return Sign(static_cast<long long>(CountCharacters(a)) -
+                static_cast<long long>(CountCharacters(b)));
 }
 
 int CompareWordCount(std::string_view a, std::string_view b) {
@@ -122,7 +163,7 @@ bool CTextOperations::QuickSortInMemory1(std::string source, std::string target)
     }
     SortBufferByKey(
         [](std::string_view line) {
-            return static_cast<uint32_t>(std::min<size_t>(line.size(), UINT32_MAX));
+            return static_cast<uint32_t>(std::min<size_t>(CountCharacters(line), UINT32_MAX));
         },
         Control());
     return SaveSorted(target);
@@ -147,7 +188,7 @@ bool CTextOperations::QuickSortInMemory3(std::string source, std::string target)
         return false;
     }
     g_strSortSymbols = *symbols;
-    const auto weight = SymbolWeights(g_strSortSymbols);
+    const SymbolWeights weight = WeighSymbols(g_strSortSymbols);
     SortBufferByKey([&weight](std::string_view line) { return WeightedCount(line, weight); },
                     Control());
     return SaveSorted(target);

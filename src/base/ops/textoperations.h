@@ -14,7 +14,8 @@ class CTargetWriter;
 extern std::string g_strSortSymbols;
 
 // Comparators of the four sorts: negative, 0 or positive as the first line's key is smaller,
-// equal or greater.
+// equal or greater. Text compares bytes of UTF-8, which is the order of code points; lengths and
+// symbols are counted in characters (see characters.h).
 int CompareText(std::string_view a, std::string_view b);
 int CompareLength(std::string_view a, std::string_view b);
 int CompareWordCount(std::string_view a, std::string_view b);

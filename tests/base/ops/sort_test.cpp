@@ -99,6 +99,21 @@ INSTANTIATE_TEST_SUITE_P(
                  {"A"},
                  {"AA", "aaa", "A"},
                  {"aaa", "A", "AA"}},
+        OrderRow{"LengthInCharacters",
+                 "Quick Sort In Memory1",
+                 {},
+                 {"abcd", "\u00e9\u00e9\u00e9", "\U0001F600\U0001F600"},
+                 {"\U0001F600\U0001F600", "\u00e9\u00e9\u00e9", "abcd"}},
+        OrderRow{"SymbolsAreCharacters",
+                 "Quick Sort In Memory3",
+                 {"\u0436\u00df"},  // "жß": neither may match a byte of another character
+                 {"\u0436\u0436\u0436", "\u0436\u00df", "\u0430\u0431\u0432\u0433", "\u0436"},
+                 {"\u0430\u0431\u0432\u0433", "\u0436", "\u0436\u00df", "\u0436\u0436\u0436"}},
+        OrderRow{"TextInCodePointOrder",
+                 "Quick Sort In Memory",
+                 {},
+                 {"\U0001F600", "\u0436", "z", "\u00e9"},
+                 {"z", "\u00e9", "\u0436", "\U0001F600"}},
         OrderRow{"OneLine", "Quick Sort In Memory", {}, {"only"}, {"only"}}),
     [](const auto& row) { return std::string(row.param.name); });
 
@@ -122,6 +137,10 @@ TEST(SortKeys, WordsAndSymbolsAreCountedAsDefined) {
     EXPECT_EQ(CountSymbols("banana"), 0);
     EXPECT_LT(CompareText("A", "a"), 0);
     EXPECT_GT(CompareLength("ccc", "a"), 0);
+    // Characters, not bytes: a character that stands for a byte of no meaning counts one.
+    EXPECT_EQ(CompareLength("\u00e9\u00e9", "ab"), 0);
+    EXPECT_EQ(CompareLength("\xff\xfe", "ab"), 0);
+    EXPECT_EQ(CompareLength("\xed\xb3\xbf", "a"), 0);
     EXPECT_EQ(CompareWordCount("a b", "c-d"), 0);
 }
 
