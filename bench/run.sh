@@ -4,8 +4,8 @@
 #
 #   bench/run.sh [RUNS]        RUNS timed runs of each command after one warm-up (default 3)
 #
-# The corpus (10 million lines, CR LF, about half duplicates, and a 43 MB prose text) is made
-# once under bench/work/ from a fixed seed. Not part of the tests.
+# The corpus (10 million lines, CR LF, about half duplicates, a UTF-16 LE copy of them, and a
+# 43 MB prose text) is made once under bench/work/ from a fixed seed. Not part of the tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -24,6 +24,9 @@ lines=$work/lines.txt
 text=$work/text.txt
 [ -s "$lines" ] || "$gen" lines "$lines" 10000000 20261212
 [ -s "$text" ] || "$gen" text "$text" 43000000 20261212
+# The same lines as Windows tools write them: UTF-16 LE with its byte-order mark.
+lines16=$work/lines-utf16le.txt
+[ -s "$lines16" ] || { printf '\xff\xfe'; iconv -f UTF-8 -t UTF-16LE "$lines"; } >"$lines16"
 folder=$work/combine
 if [ ! -d "$folder" ]; then
     mkdir -p "$folder"
@@ -81,6 +84,8 @@ row() {  # name required-ratio required-peak-ratio size our-cmd -- their-cmd
 q="Quick Sort In Memory"
 row "$q" 0.5 2.0 "$lines_size" "LC_ALL=C sort" \
     "$cli" run "$q" "$lines" "$out/sorted.txt" -- env LC_ALL=C sort -o "$out/gnu-sorted.txt" "$lines"
+row "$q (UTF-16 LE copy)" 2.0 - "$(stat -c %s "$lines16")" "\"$q\" on UTF-8" \
+    "$cli" run "$q" "$lines16" "$out/sorted16.txt" -- "$cli" run "$q" "$lines" "$out/sorted.txt"
 for n in 1 2 3; do
     row "$q$n" 1.0 - "$lines_size" "\"$q\"" \
         "$cli" run --answer "aeiou" "$q$n" "$lines" "$out/sorted$n.txt" -- \

@@ -292,22 +292,25 @@ bool ReadLineSet(const std::string& path, CLineSet& out, CRunControl* control, s
     const char* text = data.get() + mark;
     size -= mark;
     if (!out.encoding.IsUtf8()) {
-        std::string decoded;
+        // Straight into the block the lines will point into: the bound is generous, but pages
+        // that are never written are never mapped.
         try {
             BeginPhase(control, CRunControl::Phase::Decoding, size);
-            if (!DecodeToUtf8(std::string_view(text, size), out.encoding.name, decoded, why)) {
+            BigArray<char> decoded =
+                MakeBigArray<char>(MaxDecodedSize(size, out.encoding.name) + 1);
+            size_t written = 0;
+            if (!DecodeToUtf8(std::string_view(text, size), out.encoding.name, decoded.get(),
+                              written, why)) {
                 return false;
             }
             AddProgress(control, size);
-            data.reset();
-            data = MakeBigArray<char>(decoded.size() + 1);
+            data = std::move(decoded);
+            text = data.get();
+            size = written;
         } catch (const std::bad_alloc&) {
             SetWhy(why, ReasonOf(ENOMEM));
             return false;
         }
-        std::memcpy(data.get(), decoded.data(), decoded.size());
-        text = data.get();
-        size = decoded.size();
     }
     if (const void* eof = std::memchr(text, kCtrlZ, size)) {
         size = static_cast<size_t>(static_cast<const char*>(eof) - text);

@@ -102,20 +102,13 @@ char* PutUtf8(char* out, uint32_t cp) {
     return out;
 }
 
-void AppendUtf8(std::string& out, uint32_t cp) {
-    char bytes[4];
-    out.append(bytes, static_cast<size_t>(PutUtf8(bytes, cp) - bytes));
-}
-
 // Files of millions of lines pass through here: the output is written through a pointer into
-// room reserved up front (a UTF-16 unit takes at most three bytes, a UTF-32 unit four, a byte of
-// a cut-off unit three), not appended byte by byte.
-void DecodeUnits(std::string_view bytes, const UnitForm& form, std::string& out) {
+// room the caller has reserved (MaxDecodedSize), not appended byte by byte.
+size_t DecodeUnits(std::string_view bytes, const UnitForm& form, char* out) {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const size_t width = static_cast<size_t>(form.width);
     const size_t units = bytes.size() / width;
-    out.resize(units * (width == 4 ? 4 : 3) + (bytes.size() - units * width) * 3);
-    char* o = out.data();
+    char* o = out;
     for (size_t i = 0; i < units; ++i) {
         uint32_t unit = ReadUnit(p + i * width, form);
         if (unit < 0x80) {
@@ -142,7 +135,7 @@ void DecodeUnits(std::string_view bytes, const UnitForm& form, std::string& out)
     for (size_t b = units * width; b < bytes.size(); ++b) {
         o = PutUtf8(o, kEscapeBase + p[b]);
     }
-    out.resize(static_cast<size_t>(o - out.data()));
+    return static_cast<size_t>(o - out);
 }
 
 void EncodeUnits(std::string_view utf8, const UnitForm& form, std::string& out) {
@@ -217,42 +210,100 @@ Converter Open(const std::string& encoding, std::string* why) {
 
 }  // namespace
 
-bool DecodeToUtf8(std::string_view bytes, const std::string& encoding, std::string& out,
-                  std::string* why) {
-    out.clear();
+size_t MaxDecodedSize(size_t size, const std::string& encoding) {
     if (UnitForm form; UnitFormOf(encoding, form)) {
-        DecodeUnits(bytes, form, out);
+        const size_t width = static_cast<size_t>(form.width);
+        return (size / width) * (width == 4 ? 4 : 3) + (size % width) * 3;
+    }
+    // A byte gives at most one UTF-16 unit (three bytes here); a longer sequence one character
+    // (four bytes at most).
+    return size * 3 + 16;
+}
+
+bool DecodeToUtf8(std::string_view bytes, const std::string& encoding, char* out,
+                  size_t& written, std::string* why) {
+    written = 0;
+    if (UnitForm form; UnitFormOf(encoding, form)) {
+        written = DecodeUnits(bytes, form, out);
         return true;
     }
     Converter converter = Open(encoding, why);
     if (!converter) {
         return false;
     }
-    UErrorCode status = U_ZERO_ERROR;
-    ucnv_setToUCallBack(converter.get(), KeepBytes, nullptr, nullptr, nullptr, &status);
-    std::vector<UChar> units(bytes.size() + 1);
-    const int32_t length =
-        ucnv_toUChars(converter.get(), units.data(), static_cast<int32_t>(units.size()),
-                      bytes.data(), static_cast<int32_t>(bytes.size()), &status);
-    if (U_FAILURE(status) && status != U_STRING_NOT_TERMINATED_WARNING) {
+    const auto fail = [&] {
         if (why) {
             *why = std::string("The text could not be read as ") + encoding;
         }
         return false;
-    }
-    out.reserve(static_cast<size_t>(length) * 2);
-    for (int32_t i = 0; i < length; ++i) {
-        uint32_t cp = units[static_cast<size_t>(i)];
-        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < length) {
-            const uint32_t low = units[static_cast<size_t>(i) + 1];
-            if (low >= 0xDC00 && low <= 0xDFFF) {
-                cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
-                ++i;
+    };
+    UErrorCode status = U_ZERO_ERROR;
+    ucnv_setToUCallBack(converter.get(), KeepBytes, nullptr, nullptr, nullptr, &status);
+    // In pieces: ICU counts in 32 bits, and a file may be larger than that.
+    std::vector<UChar> units(size_t{1} << 16);
+    const char* source = bytes.data();
+    const char* sourceEnd = source + bytes.size();
+    char* o = out;
+    char* const end = out + MaxDecodedSize(bytes.size(), encoding);
+    uint32_t high = 0;  // a high surrogate waiting for the next unit
+    const auto put = [&](uint32_t cp) {
+        if (end - o < 4) {
+            return false;
+        }
+        o = PutUtf8(o, cp);
+        return true;
+    };
+    for (bool more = true; more;) {
+        UChar* target = units.data();
+        status = U_ZERO_ERROR;
+        ucnv_toUnicode(converter.get(), &target, units.data() + units.size(), &source, sourceEnd,
+                       nullptr, true, &status);
+        if (status == U_BUFFER_OVERFLOW_ERROR) {
+            status = U_ZERO_ERROR;
+        } else {
+            more = false;
+        }
+        if (U_FAILURE(status)) {
+            return fail();
+        }
+        for (const UChar* unit = units.data(); unit < target; ++unit) {
+            const uint32_t cp = *unit;
+            if (high != 0) {
+                const uint32_t pending = high;
+                high = 0;
+                if (cp >= 0xDC00 && cp <= 0xDFFF) {
+                    if (!put(0x10000 + ((pending - 0xD800) << 10) + (cp - 0xDC00))) {
+                        return fail();
+                    }
+                    continue;
+                }
+                if (!put(pending)) {
+                    return fail();
+                }
+            }
+            if (cp >= 0xD800 && cp <= 0xDBFF) {
+                high = cp;
+                continue;
+            }
+            if (!put(cp)) {
+                return fail();
             }
         }
-        AppendUtf8(out, cp);
     }
+    if (high != 0 && !put(high)) {
+        return fail();
+    }
+    written = static_cast<size_t>(o - out);
     return true;
+}
+
+bool DecodeToUtf8(std::string_view bytes, const std::string& encoding, std::string& out,
+                  std::string* why) {
+    out.resize(MaxDecodedSize(bytes.size(), encoding));
+    size_t written = 0;
+    const bool decoded = DecodeToUtf8(bytes, encoding, out.data(), written, why);
+    out.resize(written);
+    return decoded;
 }
 
 bool EncodeFromUtf8(std::string_view utf8, const std::string& encoding, std::string& out,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,13 @@
 // the encoding.
 bool DecodeToUtf8(std::string_view bytes, const std::string& encoding, std::string& out,
                   std::string* why = nullptr);
+// The same into memory of the caller's, which must have room for MaxDecodedSize bytes (room
+// that is never written costs nothing in memory mapped on demand); `written` tells how much
+// was used.
+bool DecodeToUtf8(std::string_view bytes, const std::string& encoding, char* out,
+                  size_t& written, std::string* why = nullptr);
+// The most bytes the text of `size` bytes in `encoding` can take in the engine's form.
+size_t MaxDecodedSize(size_t size, const std::string& encoding);
 
 // False, with the reason in `why`, when a character cannot be written in the encoding: a
 // silent substitute would change the user's text.
