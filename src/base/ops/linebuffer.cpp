@@ -160,39 +160,52 @@ bool ReadWholeFile(const std::string& path, BigArray<char>& data, size_t& size,
 }
 
 // Counts the LF bytes of a block. Byte-wide counters in blocks of 255 steps let the compiler
-// turn the inner loop into vector compares, several times faster than a memchr per line.
-size_t CountLineFeeds(const char* p, size_t n) {
+// turn the inner loop into vector compares, several times faster than a memchr per line. On the
+// way, the bytes are ORed into `seen`: whether the text is all ASCII comes for free.
+size_t CountLineFeeds(const char* p, size_t n, uint8_t* seen = nullptr) {
     size_t count = 0;
     size_t i = 0;
+    uint8_t any[16] = {};
     while (n - i >= 16) {
         const size_t blockEnd = i + std::min<size_t>((n - i) / 16, 255) * 16;
         uint8_t lanes[16] = {};
         for (; i < blockEnd; i += 16) {
             for (int j = 0; j < 16; ++j) {
                 lanes[j] = static_cast<uint8_t>(lanes[j] + (p[i + j] == '\n' ? 1 : 0));
+                any[j] = static_cast<uint8_t>(any[j] | static_cast<uint8_t>(p[i + j]));
             }
         }
         for (const uint8_t lane : lanes) {
             count += lane;
         }
     }
+    uint8_t all = 0;
     for (; i < n; ++i) {
         count += p[i] == '\n' ? 1 : 0;
+        all = static_cast<uint8_t>(all | static_cast<uint8_t>(p[i]));
+    }
+    if (seen) {
+        for (const uint8_t lane : any) {
+            all = static_cast<uint8_t>(all | lane);
+        }
+        *seen = static_cast<uint8_t>(*seen | all);
     }
     return count;
 }
 
 // Counts the lines of a block by the line model; the block ends before any Ctrl+Z. Looks for
-// a stop request between slices of a few milliseconds.
-size_t CountLines(const char* data, size_t size, CRunControl* control) {
+// a stop request between slices of a few milliseconds. `ascii` tells whether every byte was.
+size_t CountLines(const char* data, size_t size, CRunControl* control, bool& ascii) {
     constexpr size_t kSlice = size_t{16} << 20;
     size_t count = 0;
+    uint8_t seen = 0;
     for (size_t at = 0; at < size; at += kSlice) {
         CheckStop(control);
         const size_t slice = std::min(kSlice, size - at);
-        count += CountLineFeeds(data + at, slice);
+        count += CountLineFeeds(data + at, slice, &seen);
         AddProgress(control, slice);
     }
+    ascii = (seen & 0x80) == 0;
     if (size > 0 && data[size - 1] != '\n') {
         ++count;
     }
@@ -316,7 +329,8 @@ bool ReadLineSet(const std::string& path, CLineSet& out, CRunControl* control, s
         size = static_cast<size_t>(static_cast<const char*>(eof) - text);
     }
     BeginPhase(control, CRunControl::Phase::Counting, size);
-    const size_t count = CountLines(text, size, control);
+    bool ascii = false;
+    const size_t count = CountLines(text, size, control, ascii);
     if (count > static_cast<size_t>(std::numeric_limits<int32_t>::max())) {
         SetWhy(why, "The file has too many lines");
         return false;
@@ -334,6 +348,7 @@ bool ReadLineSet(const std::string& path, CLineSet& out, CRunControl* control, s
     out.data = std::move(data);
     out.size = size;
     out.count = static_cast<int32_t>(count);
+    out.ascii = ascii;
     return true;
 }
 
@@ -443,6 +458,10 @@ void WriteFileLines(CTargetWriter& writer) {
 
 const TextEncoding& LoadedFileEncoding() {
     return g_loaded.encoding;
+}
+
+bool LoadedFileIsAscii() {
+    return g_loaded.ascii;
 }
 
 void FreeFileLines() {

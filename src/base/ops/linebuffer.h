@@ -41,6 +41,8 @@ bool LoadFileLines(const std::string& path, CRunControl* control, std::string* w
 // The encoding of the file whose lines are loaded: what targets derived from them are written
 // in.
 const TextEncoding& LoadedFileEncoding();
+// Whether the loaded text is all ASCII, so that a line's length in characters is its size.
+bool LoadedFileIsAscii();
 // Writes every line followed by CR LF, replacing the file only once all was written. False
 // when the file cannot be written. The buffer stays loaded.
 bool SaveFileLines(std::string path);
@@ -55,6 +57,7 @@ struct CLineSet {
     BigArray<std::string_view> lines;
     int32_t count = 0;
     TextEncoding encoding{"UTF-8", 0};  // what the file was written in
+    bool ascii = false;  // every byte of the text is ASCII: each byte is a character
 };
 
 // Reads a file by the line model. False when it cannot be opened or read, is neither a regular

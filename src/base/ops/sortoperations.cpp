@@ -161,11 +161,20 @@ bool CTextOperations::QuickSortInMemory1(std::string source, std::string target)
     if (!LoadSource(source)) {
         return false;
     }
-    SortBufferByKey(
-        [](std::string_view line) {
-            return static_cast<uint32_t>(std::min<size_t>(CountCharacters(line), UINT32_MAX));
-        },
-        Control());
+    // The lengths of ASCII text are known without reading the lines.
+    if (LoadedFileIsAscii()) {
+        SortBufferByKey(
+            [](std::string_view line) {
+                return static_cast<uint32_t>(std::min<size_t>(line.size(), UINT32_MAX));
+            },
+            Control());
+    } else {
+        SortBufferByKey(
+            [](std::string_view line) {
+                return static_cast<uint32_t>(std::min<size_t>(CountCharacters(line), UINT32_MAX));
+            },
+            Control());
+    }
     return SaveSorted(target);
 }
 

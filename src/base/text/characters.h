@@ -35,26 +35,32 @@ inline size_t CharacterSize(std::string_view text) {
     return length;
 }
 
+// Whether every byte of a text is ASCII. One pass of wide ORs without a branch per byte: this
+// decides the length of millions of lines.
+inline bool IsAscii(std::string_view text) {
+    const char* p = text.data();
+    const size_t n = text.size();
+    uint64_t any = 0;
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t block;
+        std::memcpy(&block, p + i, 8);
+        any |= block;
+    }
+    for (; i < n; ++i) {
+        any |= static_cast<unsigned char>(p[i]);
+    }
+    return (any & 0x8080808080808080ull) == 0;
+}
+
 // The number of characters of a text.
 inline size_t CountCharacters(std::string_view text) {
-    const char* p = text.data();
-    const char* end = p + text.size();
+    if (IsAscii(text)) {
+        return text.size();
+    }
     size_t count = 0;
-    while (p < end) {
-        // Eight ASCII bytes at a time: most lines are mostly ASCII.
-        while (end - p >= 8) {
-            uint64_t block;
-            std::memcpy(&block, p, 8);
-            if ((block & 0x8080808080808080ull) != 0) {
-                break;
-            }
-            p += 8;
-            count += 8;
-        }
-        if (p == end) {
-            break;
-        }
-        p += CharacterSize(std::string_view(p, static_cast<size_t>(end - p)));
+    while (!text.empty()) {
+        text.remove_prefix(CharacterSize(text));
         ++count;
     }
     return count;
