@@ -89,10 +89,46 @@ ssize_t ReadFully(int fd, char* buffer, size_t size, const CRunControl* control 
     return static_cast<ssize_t>(done);
 }
 
-// Reads the whole file into one block, in slices small enough that a stop request is seen
-// within milliseconds. Regular files are read at their size; pipes grow the block as they
-// deliver.
-bool ReadWholeFile(const std::string& path, BigArray<char>& data, size_t& size,
+// A text read whole, in the engine's form: `size` bytes at `text`, inside `data`.
+struct WholeText {
+    BigArray<char> data;
+    const char* text = nullptr;
+    size_t size = 0;
+    TextEncoding encoding{"UTF-8", 0};
+};
+
+// Converts a text held whole (what a pipe delivered) into the engine's form.
+bool ConvertHeldText(WholeText& whole, const TextReadOptions& options, CRunControl* control,
+                     std::string* why) {
+    const std::string_view held(whole.data.get(), whole.size);
+    whole.encoding = ChooseEncoding(held.substr(0, kEncodingHead), held.size() <= kEncodingHead,
+                                    options);
+    const size_t mark = std::min(whole.encoding.markSize, held.size());
+    whole.text = whole.data.get() + mark;
+    whole.size = held.size() - mark;
+    if (whole.encoding.IsUtf8()) {
+        return true;
+    }
+    BeginPhase(control, CRunControl::Phase::Decoding, whole.size);
+    BigArray<char> decoded = MakeBigArray<char>(MaxDecodedSize(whole.size, whole.encoding.name) + 1);
+    size_t written = 0;
+    if (!DecodeToUtf8(std::string_view(whole.text, whole.size), whole.encoding.name,
+                      decoded.get(), written, why)) {
+        return false;
+    }
+    AddProgress(control, whole.size);
+    whole.data = std::move(decoded);
+    whole.text = whole.data.get();
+    whole.size = written;
+    return true;
+}
+
+// Reads a whole file as text, in slices small enough that a stop request is seen within
+// milliseconds. The encoding is chosen from the file's first bytes. A regular file is read at its
+// size: a text of the engine's form straight into one block, any other converted slice by slice
+// into the block its lines will point into, so that its bytes are never held whole. A pipe grows
+// a block as it delivers and is converted at its end.
+bool ReadWholeText(const std::string& path, const TextReadOptions& options, WholeText& whole,
                    CRunControl* control, std::string* why) {
     CFd fd(OpenSourceFile(path, why));
     if (fd.get() < 0) {
@@ -104,56 +140,109 @@ bool ReadWholeFile(const std::string& path, BigArray<char>& data, size_t& size,
         return false;
     }
     constexpr size_t kSlice = size_t{8} << 20;
+    // Reads up to `want` bytes at `to`; false (with the reason) on a read error.
+    const auto readSlice = [&](char* to, size_t want, size_t& got) {
+        CheckStop(control);
+        const ssize_t n = ReadFully(fd.get(), to, want, control);
+        if (n < 0) {
+            SetWhy(why, ReasonOf(errno));
+            return false;
+        }
+        got = static_cast<size_t>(n);
+        AddProgress(control, got);
+        return true;
+    };
     try {
-        if (S_ISREG(st.st_mode)) {
-            const size_t expected = static_cast<size_t>(st.st_size);
-#ifdef POSIX_FADV_SEQUENTIAL
-            ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
-#endif
-            BeginPhase(control, CRunControl::Phase::Reading, expected);
-            data = MakeBigArray<char>(expected + 1);
-            size_t done = 0;
-            while (done < expected) {
-                CheckStop(control);
-                const size_t want = std::min(kSlice, expected - done);
-                const ssize_t n = ReadFully(fd.get(), data.get() + done, want, control);
-                if (n < 0) {
-                    SetWhy(why, ReasonOf(errno));
+        if (!S_ISREG(st.st_mode)) {
+            BeginPhase(control, CRunControl::Phase::Reading, 0);
+            std::vector<char> grown;
+            for (size_t got = kChunk; got == kChunk;) {
+                const size_t old = grown.size();
+                grown.resize(old + kChunk);
+                if (!readSlice(grown.data() + old, kChunk, got)) {
                     return false;
                 }
-                done += static_cast<size_t>(n);
-                AddProgress(control, static_cast<uint64_t>(n));
-                if (static_cast<size_t>(n) < want) {
-                    break;  // the file shrank while it was read
-                }
+                grown.resize(old + got);
             }
-            // A file that grew while it was read keeps the size it had when opened.
-            size = done;
+            whole.data = MakeBigArray<char>(grown.size() + 1);
+            std::memcpy(whole.data.get(), grown.data(), grown.size());
+            whole.size = grown.size();
+            return ConvertHeldText(whole, options, control, why);
+        }
+        // A file that grows while it is read keeps the size it had when opened; one that
+        // shrinks ends where its data ends.
+        const size_t expected = static_cast<size_t>(st.st_size);
+#ifdef POSIX_FADV_SEQUENTIAL
+        ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+#endif
+        BeginPhase(control, CRunControl::Phase::Reading, expected);
+        std::unique_ptr<char[]> slice(new char[std::min(kSlice, expected) + 1]);
+        size_t held = 0;
+        if (!readSlice(slice.get(), std::min(kEncodingHead, expected), held)) {
+            return false;
+        }
+        size_t done = held;
+        bool ended = held < std::min(kEncodingHead, expected);
+        whole.encoding = ChooseEncoding(std::string_view(slice.get(), held),
+                                        ended || expected <= kEncodingHead, options);
+        const size_t mark = std::min(whole.encoding.markSize, held);
+
+        if (whole.encoding.IsUtf8()) {
+            whole.data = MakeBigArray<char>(expected + 1);
+            std::memcpy(whole.data.get(), slice.get(), held);
+            slice.reset();
+            while (!ended && done < expected) {
+                const size_t want = std::min(kSlice, expected - done);
+                size_t got = 0;
+                if (!readSlice(whole.data.get() + done, want, got)) {
+                    return false;
+                }
+                done += got;
+                ended = got < want;
+            }
+            whole.text = whole.data.get() + mark;
+            whole.size = done - mark;
             return true;
         }
-        BeginPhase(control, CRunControl::Phase::Reading, 0);
-        std::vector<char> grown;
+
+        // Each slice may take a few bytes more than its share of the bound (see
+        // MaxDecodedSize); room that is not written costs nothing.
+        whole.data = MakeBigArray<char>(MaxDecodedSize(expected, whole.encoding.name) +
+                                        64 * (expected / kSlice + 2));
+        CTextDecoder decoder(whole.encoding.name);
+        std::memmove(slice.get(), slice.get() + mark, held - mark);
+        held -= mark;
+        size_t written = 0;
         for (;;) {
-            CheckStop(control);
-            const size_t old = grown.size();
-            grown.resize(old + kChunk);
-            const ssize_t n = ReadFully(fd.get(), grown.data() + old, kChunk, control);
-            if (n < 0) {
-                SetWhy(why, ReasonOf(errno));
+            if (!ended && done < expected) {
+                const size_t want = std::min(kSlice - held, expected - done);
+                size_t got = 0;
+                if (!readSlice(slice.get() + held, want, got)) {
+                    return false;
+                }
+                done += got;
+                held += got;
+                ended = got < want;
+            }
+            const bool last = ended || done >= expected;
+            size_t produced = 0;
+            size_t consumed = 0;
+            if (!decoder.Decode(std::string_view(slice.get(), held), last,
+                                whole.data.get() + written, produced, consumed, why)) {
                 return false;
             }
-            grown.resize(old + static_cast<size_t>(n));
-            AddProgress(control, static_cast<uint64_t>(n));
-            if (static_cast<size_t>(n) < kChunk) {
+            written += produced;
+            std::memmove(slice.get(), slice.get() + consumed, held - consumed);
+            held -= consumed;
+            if (last) {
                 break;
             }
         }
-        data = MakeBigArray<char>(grown.size() + 1);
-        std::memcpy(data.get(), grown.data(), grown.size());
-        size = grown.size();
+        whole.text = whole.data.get();
+        whole.size = written;
         return true;
     } catch (const std::bad_alloc&) {
-        data.reset();
+        whole = WholeText{};
         SetWhy(why, ReasonOf(ENOMEM));
         return false;
     }
@@ -293,38 +382,14 @@ bool IsPipe(const std::string& path) {
 bool ReadLineSet(const std::string& path, CLineSet& out, CRunControl* control, std::string* why,
                  const TextReadOptions* options) {
     out = CLineSet{};
-    BigArray<char> data;
-    size_t size = 0;
-    if (!ReadWholeFile(path, data, size, control, why)) {
+    const TextReadOptions automatic;
+    WholeText whole;
+    if (!ReadWholeText(path, options ? *options : automatic, whole, control, why)) {
         return false;
     }
-    const TextReadOptions automatic;
-    out.encoding = ChooseEncoding(std::string_view(data.get(), std::min(size, kEncodingHead)),
-                                  size <= kEncodingHead, options ? *options : automatic);
-    const size_t mark = std::min(out.encoding.markSize, size);
-    const char* text = data.get() + mark;
-    size -= mark;
-    if (!out.encoding.IsUtf8()) {
-        // Straight into the block the lines will point into: the bound is generous, but pages
-        // that are never written are never mapped.
-        try {
-            BeginPhase(control, CRunControl::Phase::Decoding, size);
-            BigArray<char> decoded =
-                MakeBigArray<char>(MaxDecodedSize(size, out.encoding.name) + 1);
-            size_t written = 0;
-            if (!DecodeToUtf8(std::string_view(text, size), out.encoding.name, decoded.get(),
-                              written, why)) {
-                return false;
-            }
-            AddProgress(control, size);
-            data = std::move(decoded);
-            text = data.get();
-            size = written;
-        } catch (const std::bad_alloc&) {
-            SetWhy(why, ReasonOf(ENOMEM));
-            return false;
-        }
-    }
+    out.encoding = whole.encoding;
+    const char* text = whole.text;
+    size_t size = whole.size;
     if (const void* eof = std::memchr(text, kCtrlZ, size)) {
         size = static_cast<size_t>(static_cast<const char*>(eof) - text);
     }
@@ -345,7 +410,7 @@ bool ReadLineSet(const std::string& path, CLineSet& out, CRunControl* control, s
         return false;
     }
     CheckStop(control);
-    out.data = std::move(data);
+    out.data = std::move(whole.data);
     out.size = size;
     out.count = static_cast<int32_t>(count);
     out.ascii = ascii;

@@ -220,32 +220,55 @@ size_t MaxDecodedSize(size_t size, const std::string& encoding) {
     return size * 3 + 16;
 }
 
-bool DecodeToUtf8(std::string_view bytes, const std::string& encoding, char* out,
-                  size_t& written, std::string* why) {
+struct CTextDecoder::Icu {
+    Converter converter;
+    std::vector<UChar> units;
+};
+
+CTextDecoder::CTextDecoder(std::string encoding) : m_encoding(std::move(encoding)) {}
+
+CTextDecoder::~CTextDecoder() = default;
+
+bool CTextDecoder::Decode(std::string_view piece, bool last, char* out, size_t& written,
+                          size_t& consumed, std::string* why) {
     written = 0;
-    if (UnitForm form; UnitFormOf(encoding, form)) {
-        written = DecodeUnits(bytes, form, out);
+    consumed = piece.size();
+    if (UnitForm form; UnitFormOf(m_encoding, form)) {
+        if (!last) {
+            // Whole units only, and a pair of surrogates is never cut: what is left waits for the
+            // next piece.
+            const size_t width = static_cast<size_t>(form.width);
+            consumed -= consumed % width;
+            if (form.width == 2 && consumed >= 2) {
+                const uint32_t unit = ReadUnit(
+                    reinterpret_cast<const unsigned char*>(piece.data()) + consumed - 2, form);
+                consumed -= unit >= 0xD800 && unit <= 0xDBFF ? 2 : 0;
+            }
+        }
+        written = DecodeUnits(piece.substr(0, consumed), form, out);
         return true;
     }
-    Converter converter = Open(encoding, why);
-    if (!converter) {
-        return false;
+    if (!m_icu) {
+        Converter converter = Open(m_encoding, why);
+        if (!converter) {
+            return false;
+        }
+        UErrorCode status = U_ZERO_ERROR;
+        ucnv_setToUCallBack(converter.get(), KeepBytes, nullptr, nullptr, nullptr, &status);
+        m_icu = std::make_unique<Icu>(Icu{std::move(converter), std::vector<UChar>(1 << 16)});
     }
     const auto fail = [&] {
         if (why) {
-            *why = std::string("The text could not be read as ") + encoding;
+            *why = "The text could not be read as " + m_encoding;
         }
         return false;
     };
-    UErrorCode status = U_ZERO_ERROR;
-    ucnv_setToUCallBack(converter.get(), KeepBytes, nullptr, nullptr, nullptr, &status);
-    // In pieces: ICU counts in 32 bits, and a file may be larger than that.
-    std::vector<UChar> units(size_t{1} << 16);
-    const char* source = bytes.data();
-    const char* sourceEnd = source + bytes.size();
+    // In slices: ICU counts in 32 bits, and a file may be larger than that.
+    std::vector<UChar>& units = m_icu->units;
+    const char* source = piece.data();
+    const char* sourceEnd = source + piece.size();
     char* o = out;
-    char* const end = out + MaxDecodedSize(bytes.size(), encoding);
-    uint32_t high = 0;  // a high surrogate waiting for the next unit
+    char* const end = out + MaxDecodedSize(piece.size(), m_encoding);
     const auto put = [&](uint32_t cp) {
         if (end - o < 4) {
             return false;
@@ -255,9 +278,9 @@ bool DecodeToUtf8(std::string_view bytes, const std::string& encoding, char* out
     };
     for (bool more = true; more;) {
         UChar* target = units.data();
-        status = U_ZERO_ERROR;
-        ucnv_toUnicode(converter.get(), &target, units.data() + units.size(), &source, sourceEnd,
-                       nullptr, true, &status);
+        UErrorCode status = U_ZERO_ERROR;
+        ucnv_toUnicode(m_icu->converter.get(), &target, units.data() + units.size(), &source,
+                       sourceEnd, nullptr, last, &status);
         if (status == U_BUFFER_OVERFLOW_ERROR) {
             status = U_ZERO_ERROR;
         } else {
@@ -268,21 +291,21 @@ bool DecodeToUtf8(std::string_view bytes, const std::string& encoding, char* out
         }
         for (const UChar* unit = units.data(); unit < target; ++unit) {
             const uint32_t cp = *unit;
-            if (high != 0) {
-                const uint32_t pending = high;
-                high = 0;
+            if (m_high != 0) {
+                const uint32_t high = m_high;
+                m_high = 0;
                 if (cp >= 0xDC00 && cp <= 0xDFFF) {
-                    if (!put(0x10000 + ((pending - 0xD800) << 10) + (cp - 0xDC00))) {
+                    if (!put(0x10000 + ((high - 0xD800) << 10) + (cp - 0xDC00))) {
                         return fail();
                     }
                     continue;
                 }
-                if (!put(pending)) {
+                if (!put(high)) {
                     return fail();
                 }
             }
             if (cp >= 0xD800 && cp <= 0xDBFF) {
-                high = cp;
+                m_high = cp;
                 continue;
             }
             if (!put(cp)) {
@@ -290,11 +313,22 @@ bool DecodeToUtf8(std::string_view bytes, const std::string& encoding, char* out
             }
         }
     }
-    if (high != 0 && !put(high)) {
-        return fail();
+    if (last && m_high != 0) {
+        const uint32_t high = m_high;
+        m_high = 0;
+        if (!put(high)) {
+            return fail();
+        }
     }
     written = static_cast<size_t>(o - out);
     return true;
+}
+
+bool DecodeToUtf8(std::string_view bytes, const std::string& encoding, char* out,
+                  size_t& written, std::string* why) {
+    CTextDecoder decoder(encoding);
+    size_t consumed = 0;
+    return decoder.Decode(bytes, true, out, written, consumed, why);
 }
 
 bool DecodeToUtf8(std::string_view bytes, const std::string& encoding, std::string& out,

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -44,4 +46,27 @@ public:
 private:
     std::string m_encoding;
     std::string m_pending;
+};
+
+// Converts a text to the engine's form piece by piece, as it is read: a character or a state of
+// the encoding that spans two pieces is carried over. One decoder per text.
+class CTextDecoder final {
+public:
+    explicit CTextDecoder(std::string encoding);
+    ~CTextDecoder();
+    CTextDecoder(const CTextDecoder&) = delete;
+    CTextDecoder& operator=(const CTextDecoder&) = delete;
+
+    // Converts `piece` (with `last` for the end of the text) into `out`, which has room for
+    // MaxDecodedSize(piece.size()) bytes. `consumed` tells how many bytes of the piece were
+    // taken; the rest (a cut-off UTF-16 or UTF-32 unit or surrogate pair) must start the next
+    // piece. False as DecodeToUtf8 is.
+    bool Decode(std::string_view piece, bool last, char* out, size_t& written, size_t& consumed,
+                std::string* why = nullptr);
+
+private:
+    struct Icu;
+    std::string m_encoding;
+    std::unique_ptr<Icu> m_icu;  // for the encodings ICU converts, once the first piece came
+    uint32_t m_high = 0;         // a high surrogate from ICU waiting for its pair
 };

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/text/transcode.h"
+
 #include <string>
 #include <vector>
 
@@ -143,6 +145,52 @@ TEST_F(LineBufferTest, LongLinesAcrossReadChunks) {
     EXPECT_EQ(g_pLines[0].size(), longLine.size());
     EXPECT_EQ(g_pLines[1].size(), (1u << 20) - 1);
     EXPECT_EQ(g_pLines[2], "z");
+}
+
+}  // namespace
+
+namespace {
+
+// Files larger than one read slice are converted slice by slice: characters cut at a slice's
+// end (a surrogate pair, a byte-order mark's offset, an ICU code page's character) must come out
+// whole.
+TEST_F(LineBufferTest, ConvertedFilesLargerThanOneSliceReadWhole) {
+    struct Row {
+        const char* encoding;
+        const char* mark;
+        size_t markSize;
+        const char* text;  // of each line, before its number
+        bool fixed;
+    };
+    const Row rows[] = {
+        {"UTF-16LE", "\xFF\xFE", 2, "\U0001F600\u0436 ", false},
+        {"UTF-16BE", "\xFE\xFF", 2, "\U0001F600 \u00e9", false},
+        {"windows-1251", "", 0, "\u0436\u0443\u043a ", true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.encoding);
+        std::vector<std::string> lines;
+        std::string utf8;
+        for (int i = 0; utf8.size() < (size_t{10} << 20) / 2; ++i) {
+            lines.push_back(row.text + std::to_string(i));
+            utf8 += lines.back() + "\r\n";
+        }
+        std::string bytes;
+        ASSERT_TRUE(EncodeFromUtf8(utf8, row.encoding, bytes));
+        testutil::WriteFile(Path("big.txt"), std::string(row.mark, row.markSize) + bytes);
+        TextReadOptions options;
+        if (row.fixed) {
+            options.encoding = row.encoding;
+        }
+        CLineSet set;
+        ASSERT_TRUE(ReadLineSet(Path("big.txt"), set, nullptr, nullptr, &options));
+        EXPECT_EQ(set.encoding.name, row.encoding);
+        EXPECT_EQ(set.encoding.markSize, row.markSize);
+        ASSERT_EQ(set.count, static_cast<int32_t>(lines.size()));
+        for (size_t i = 0; i < lines.size(); ++i) {
+            ASSERT_EQ(set.lines[i], lines[i]) << "line " << i;
+        }
+    }
 }
 
 }  // namespace

@@ -27,6 +27,40 @@ TEST_P(Transcoding, IsLossless) {
     EXPECT_EQ(encoded, row.bytes);
 }
 
+// Read in two pieces cut anywhere, as a file is read in slices, the text is the same: a unit, a
+// pair of surrogates or a multi-byte character cut in two is carried over to the next piece.
+TEST_P(Transcoding, DecodesThePiecesOfACutTextAsTheWhole) {
+    const RoundTrip& row = GetParam();
+    for (size_t cut = 0; cut <= row.bytes.size(); ++cut) {
+        CTextDecoder decoder(row.encoding);
+        std::string out(MaxDecodedSize(row.bytes.size(), row.encoding) + 64, '\0');
+        std::string pending = row.bytes.substr(0, cut);
+        size_t at = 0;
+        for (const bool last : {false, true}) {
+            if (last) {
+                pending += row.bytes.substr(cut);
+            }
+            size_t written = 0;
+            size_t consumed = 0;
+            ASSERT_TRUE(decoder.Decode(pending, last, out.data() + at, written, consumed));
+            at += written;
+            pending.erase(0, consumed);
+        }
+        EXPECT_TRUE(pending.empty());
+        out.resize(at);
+        EXPECT_EQ(out, row.utf8) << "cut at " << cut;
+    }
+}
+
+TEST(Transcoding, AStreamedEncodingCarriesACutCharacterOver) {
+    CTextEncoder encoder("UTF-16LE");
+    std::string first;
+    std::string second;
+    ASSERT_TRUE(encoder.Encode("a\xF0\x9F", false, first));
+    ASSERT_TRUE(encoder.Encode("\x98\x80", true, second));
+    EXPECT_EQ(first + second, std::string("a\0\x3D\xD8\x00\xDE", 6));
+}
+
 using std::string_literals::operator""s;
 
 INSTANTIATE_TEST_SUITE_P(
@@ -48,7 +82,11 @@ INSTANTIATE_TEST_SUITE_P(
         RoundTrip{"Windows1252Unused", "windows-1252", "\x81", "\xC2\x81"},
         // A byte that is no character of the encoding at all is kept as the byte it is.
         RoundTrip{"ShiftJisInvalidByte", "Shift_JIS", "a\xA0z", "a\xED\xB2\xA0z"},
-        RoundTrip{"Latin2", "ISO-8859-2", "\xB1", "\xC4\x85"}),
+        RoundTrip{"Latin2", "ISO-8859-2", "\xB1", "\xC4\x85"},
+        // ICU's converters keep their state from one piece to the next.
+        RoundTrip{"ShiftJis", "Shift_JIS", "\x93\xFA\x96\x7B", "\xE6\x97\xA5\xE6\x9C\xAC"},
+        RoundTrip{"Gb18030Supplementary", "gb18030", "\x95\x32\x82\x36",
+                  "\xF0\xA0\x80\x80"}),  // U+20000
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(Transcoding, ACharacterTheTargetCannotHoldIsAFailure) {
