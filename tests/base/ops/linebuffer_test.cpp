@@ -161,18 +161,22 @@ TEST_F(LineBufferTest, ConvertedFilesLargerThanOneSliceReadWhole) {
         size_t markSize;
         const char* text;  // of each line, before its number
         bool fixed;
+        bool numbered;
     };
     const Row rows[] = {
-        {"UTF-16LE", "\xFF\xFE", 2, "\U0001F600\u0436 ", false},
-        {"UTF-16BE", "\xFE\xFF", 2, "\U0001F600 \u00e9", false},
-        {"windows-1251", "", 0, "\u0436\u0443\u043a ", true},
+        {"UTF-16LE", "\xFF\xFE", 2, "\U0001F600\u0436 ", false, true},
+        {"UTF-16BE", "\xFE\xFF", 2, "\U0001F600 \u00e9", false, true},
+        {"windows-1251", "", 0, "\u0436\u0443\u043a ", true, true},
+        // Lines of 23 units: 23 divides 4,194,303, so the pair of surrogates that starts a line
+        // there is cut by the reader's first slice of 8 MiB.
+        {"UTF-16LE", "\xFF\xFE", 2, "\U0001F600abcdefghijklmnopqrs", false, false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.encoding);
         std::vector<std::string> lines;
         std::string utf8;
         for (int i = 0; utf8.size() < (size_t{10} << 20) / 2; ++i) {
-            lines.push_back(row.text + std::to_string(i));
+            lines.push_back(row.text + (row.numbered ? std::to_string(i) : std::string()));
             utf8 += lines.back() + "\r\n";
         }
         std::string bytes;
