@@ -132,3 +132,40 @@ TEST(Cli, SortKeepsTheTargetWhenTheSourceIsTheTarget) {
 }
 
 }  // namespace
+
+namespace {
+
+// Files as Windows tools write them: the target keeps the source's encoding and mark.
+TEST(CliRunEncodings, TargetsKeepTheSourcesEncoding) {
+    using namespace std::string_literals;
+    struct Row {
+        const char* name;
+        std::vector<std::string> args;
+        std::string input;
+        std::string target;
+    };
+    const Row rows[] = {
+        {"MarkedUtf8SortKeepsTheMarkAtTheStart",
+         {"run", "Quick Sort In Memory", "in.txt", "out.txt"},
+         "\xEF\xBB\xBFzebra\r\napple\r\n",
+         "\xEF\xBB\xBF" "apple\r\nzebra\r\n"},
+        {"Utf16SortKeepsUnitsWhole",
+         {"run", "Quick Sort In Memory", "in.txt", "out.txt"},
+         "\xFF\xFE" "z\0\xE9\0\r\0\n\0\x36\x04\r\0\n\0a\0\r\0\n\0"s,
+         "\xFF\xFE" "a\0\r\0\n\0z\0\xE9\0\r\0\n\0\x36\x04\r\0\n\0"s},
+        {"Utf8LengthInCharacters",
+         {"run", "Quick Sort In Memory1", "in.txt", "out.txt"},
+         "abc\n\xC3\xA9\xC3\xA9\n",
+         "\xC3\xA9\xC3\xA9\r\nabc\r\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        testutil::TempDir dir;
+        WriteFile(dir / "in.txt", row.input);
+        const auto result = Cli(row.args, dir.path().string());
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(ReadFile(dir / "out.txt"), row.target);
+    }
+}
+
+}  // namespace
