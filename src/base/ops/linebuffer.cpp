@@ -15,6 +15,7 @@
 
 #include "base/ops/runcontrol.h"
 #include "base/ops/targetwriter.h"
+#include "base/text/characters.h"
 #include "base/text/transcode.h"
 
 std::string_view* g_pLines = nullptr;
@@ -249,52 +250,48 @@ bool ReadWholeText(const std::string& path, const TextReadOptions& options, Whol
 }
 
 // Counts the LF bytes of a block. Byte-wide counters in blocks of 255 steps let the compiler
-// turn the inner loop into vector compares, several times faster than a memchr per line. On the
-// way, the bytes are ORed into `seen`: whether the text is all ASCII comes for free.
-size_t CountLineFeeds(const char* p, size_t n, uint8_t* seen = nullptr) {
+// turn the inner loop into vector compares, several times faster than a memchr per line.
+size_t CountLineFeeds(const char* p, size_t n) {
     size_t count = 0;
     size_t i = 0;
-    uint8_t any[16] = {};
     while (n - i >= 16) {
         const size_t blockEnd = i + std::min<size_t>((n - i) / 16, 255) * 16;
         uint8_t lanes[16] = {};
         for (; i < blockEnd; i += 16) {
             for (int j = 0; j < 16; ++j) {
                 lanes[j] = static_cast<uint8_t>(lanes[j] + (p[i + j] == '\n' ? 1 : 0));
-                any[j] = static_cast<uint8_t>(any[j] | static_cast<uint8_t>(p[i + j]));
             }
         }
         for (const uint8_t lane : lanes) {
             count += lane;
         }
     }
-    uint8_t all = 0;
     for (; i < n; ++i) {
         count += p[i] == '\n' ? 1 : 0;
-        all = static_cast<uint8_t>(all | static_cast<uint8_t>(p[i]));
-    }
-    if (seen) {
-        for (const uint8_t lane : any) {
-            all = static_cast<uint8_t>(all | lane);
-        }
-        *seen = static_cast<uint8_t>(*seen | all);
     }
     return count;
 }
 
+
 // Counts the lines of a block by the line model; the block ends before any Ctrl+Z. Looks for
-// a stop request between slices of a few milliseconds. `ascii` tells whether every byte was.
+// a stop request between slices of a few milliseconds. `ascii` tells whether every byte was:
+// each piece is looked at again for that while it is still in the cache (a separate loop of
+// wide ORs; folded into the counting loop, it would keep the compiler from vectorising that).
 size_t CountLines(const char* data, size_t size, CRunControl* control, bool& ascii) {
     constexpr size_t kSlice = size_t{16} << 20;
+    constexpr size_t kPiece = size_t{128} << 10;
     size_t count = 0;
-    uint8_t seen = 0;
+    ascii = true;
     for (size_t at = 0; at < size; at += kSlice) {
         CheckStop(control);
         const size_t slice = std::min(kSlice, size - at);
-        count += CountLineFeeds(data + at, slice, &seen);
+        for (size_t piece = 0; piece < slice; piece += kPiece) {
+            const std::string_view bytes(data + at + piece, std::min(kPiece, slice - piece));
+            count += CountLineFeeds(bytes.data(), bytes.size());
+            ascii = ascii && IsAscii(bytes);
+        }
         AddProgress(control, slice);
     }
-    ascii = (seen & 0x80) == 0;
     if (size > 0 && data[size - 1] != '\n') {
         ++count;
     }
