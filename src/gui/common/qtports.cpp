@@ -8,12 +8,13 @@
 #include "gui/common/modaldialog.h"
 #include "gui/ops/splitpartsinput.h"
 
+// The engine holds text and paths as UTF-8 on every system, whatever the locale's code page.
 QString ToQt(const std::string& text) {
-    return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size()));
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 std::string FromQt(const QString& text) {
-    const QByteArray bytes = text.toLocal8Bit();
+    const QByteArray bytes = text.toUtf8();
     return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
 }
 
@@ -96,9 +97,9 @@ void CQtUserDialogs::ReportFindHit(const FindHit& hit) {
     FindResultRow row;
     row.line = hit.line + 1;
     row.wholeWord = hit.wholeWord;
-    row.text = QString::fromLocal8Bit(hit.text.data(), static_cast<qsizetype>(hit.text.size()));
+    row.text = QString::fromUtf8(hit.text.data(), static_cast<qsizetype>(hit.text.size()));
     row.message =
-        QString::fromLocal8Bit(hit.message.data(), static_cast<qsizetype>(hit.message.size()));
+        QString::fromUtf8(hit.message.data(), static_cast<qsizetype>(hit.message.size()));
     std::lock_guard lock(m_hitsMutex);
     m_pendingHits.push_back(std::move(row));
     if (!m_deliveryPosted && m_findResults) {
