@@ -174,6 +174,14 @@ INSTANTIATE_TEST_SUITE_P(
                  "Lines: 1\nSymbols: 2\nWords: 0\nMax Length: 0\nMin Length: 0\nMid Length: 0\n" +
                      kFileKind,
                  Words{}},
+        // Symbols and lengths count characters, whatever their size in bytes.
+        StatsRow{"Utf8Text",
+                 {"stats", "--command", "0", "--html", "out.html", "in.txt"},
+                 "Straße, über Grüße.\r\nGrüße\r\n",
+                 0,
+                 "Lines: 2\nSymbols: 12\nWords: 3\nMax Length: 6\nMin Length: 4\nMid Length: 5\n" +
+                     kFileKind,
+                 Words{"Grüße", "Straße", "über"}},
         // The message the desktop program shows, on standard error.
         StatsRow{"EmptyFile",
                  {"stats", "--html", "out.html", "in.txt"},

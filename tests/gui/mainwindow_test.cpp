@@ -315,6 +315,20 @@ private slots:
         QVERIFY(QFile::exists(QString::fromStdString(env.Path("Stat.html"))));
     }
 
+    void statisticsWindowShowsTheCharactersOfTheFile() {
+        Environment env;
+        QVERIFY(env.Start());
+        testutil::WriteFile(env.Path("in.txt"), "Straße жук\r\n");
+        CStatiscticDlg dialog(QString::fromStdString(env.Path("in.txt")), env.Frame());
+        dialog.SetReportPath(QString::fromStdString(env.Path("Stat.html")));
+        QVERIFY(dialog.Build());
+        const QString text = dialog.View()->toPlainText();
+        QVERIFY(text.contains(QStringLiteral("Straße")));
+        QVERIFY(text.contains(QStringLiteral("жук")));
+        QVERIFY(text.contains(QStringLiteral("ß")));
+        QVERIFY(!text.contains(QChar::ReplacementCharacter));
+    }
+
     void statisticsOfAnEmptyFileSaysSoInsteadOfAnEmptyWindow() {
         Environment env;
         QVERIFY(env.Start());

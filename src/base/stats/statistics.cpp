@@ -18,36 +18,72 @@
 #include "base/ops/targetwriter.h"
 #include "base/stats/textcounts.h"
 #include "base/stats/wordorder.h"
+#include "base/text/characters.h"
 
 namespace {
 
-// Text from the file or its path must not become markup in the report.
+// How a character that is not text shows in the report, which is UTF-8: a byte of no meaning as
+// \xNN, a UTF-16 surrogate without its pair as \uXXXX. Empty for any other character.
+std::string_view ShownAsCode(std::string_view character, char (&buffer)[8]) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    unsigned char byte = 0;
+    if (IsByteCharacter(character, byte)) {
+        buffer[0] = '\\';
+        buffer[1] = 'x';
+        buffer[2] = kHex[byte >> 4];
+        buffer[3] = kHex[byte & 0x0F];
+        return std::string_view(buffer, 4);
+    }
+    const auto* p = reinterpret_cast<const unsigned char*>(character.data());
+    if (character.size() == 3 && p[0] == 0xED && p[1] >= 0xA0) {
+        const unsigned unit = 0xD000u | ((p[1] & 0x3Fu) << 6) | (p[2] & 0x3Fu);
+        buffer[0] = '\\';
+        buffer[1] = 'u';
+        for (int k = 0; k < 4; ++k) {
+            buffer[2 + k] = kHex[(unit >> (12 - 4 * k)) & 0x0F];
+        }
+        return std::string_view(buffer, 6);
+    }
+    return {};
+}
+
+// Text from the file or its path must not become markup in the report, nor break its UTF-8.
 void WriteEscaped(CTargetWriter& out, std::string_view text) {
+    char code[8];
     size_t start = 0;
-    for (size_t k = 0; k < text.size(); ++k) {
-        std::string_view entity;
+    size_t size = 1;
+    for (size_t k = 0; k < text.size(); k += size) {
+        size = 1;
+        std::string_view shown;
         switch (text[k]) {
             case '&':
-                entity = "&amp;";
+                shown = "&amp;";
                 break;
             case '<':
-                entity = "&lt;";
+                shown = "&lt;";
                 break;
             case '>':
-                entity = "&gt;";
+                shown = "&gt;";
                 break;
             case '"':
-                entity = "&quot;";
+                shown = "&quot;";
                 break;
             case '\'':
-                entity = "&#39;";
+                shown = "&#39;";
                 break;
             default:
-                continue;
+                if (static_cast<unsigned char>(text[k]) < 0x80) {
+                    continue;
+                }
+                size = CharacterSize(text.substr(k));
+                shown = ShownAsCode(text.substr(k, size), code);
+                if (shown.empty()) {
+                    continue;
+                }
         }
         out.Write(text.substr(start, k - start));
-        out.Write(entity);
-        start = k + 1;
+        out.Write(shown);
+        start = k + size;
     }
     out.Write(text.substr(start));
 }
@@ -93,10 +129,14 @@ std::string WhyNothingWasBuilt(const std::string& path) {
     return CannotLoad(path, kTooLarge);
 }
 
+int64_t LengthOf(std::string_view word) {
+    return static_cast<int64_t>(CountCharacters(word));
+}
+
 int64_t SumOfLengths(const std::vector<StWordData>& words) {
     int64_t sum = 0;
     for (const StWordData& entry : words) {
-        sum += static_cast<int64_t>(entry.strWord.size());
+        sum += LengthOf(entry.strWord);
     }
     return sum;
 }
@@ -135,8 +175,8 @@ bool CStatistics::BuildStatistics() {
     m_nLines = g_nLineCount;
     try {
         const auto lineCount = static_cast<size_t>(g_nLineCount);
-        for (const CSymbolCount& symbol : CountSymbols(g_pLines, lineCount)) {
-            m_arSymbols.push_back({static_cast<char>(symbol.symbol), symbol.count});
+        for (CSymbolCount& symbol : CountSymbols(g_pLines, lineCount)) {
+            m_arSymbols.push_back({std::move(symbol.symbol), symbol.count});
         }
         m_nSymbols = static_cast<int32_t>(m_arSymbols.size());
 
@@ -145,7 +185,7 @@ bool CStatistics::BuildStatistics() {
         m_arWords.reserve(tally.words.size());
         for (size_t i = 0; i < tally.words.size(); ++i) {
             const std::string_view word = tally.words[i];
-            const auto length = static_cast<int64_t>(word.size());
+            const int64_t length = LengthOf(word);
             m_arWords.push_back({std::string(word), counts[i]});
             if (length > m_nMaxLength) {
                 m_nMaxLength = length;
@@ -243,7 +283,8 @@ bool CStatistics::WriteReport() {
     CTargetWriter out;
     if (out.Open(path)) {
         out.Write("<DOCTYPE HTML PUBLIC '-//W3C//DTD HTML 4.0 Transitional//EN'>");
-        out.Write("<html><head><title>Untitled</title><style>");
+        // Symbols and words are UTF-8; without the declaration a browser guesses.
+        out.Write("<html><head><meta charset=\"utf-8\"><title>Untitled</title><style>");
         out.Write("body,table,td{ font-family:arial; font-size:12px; vertical-align:center; }");
         out.Write("a{ text-decoration:none; color:navy;}");
         out.Write("a:hover{ text-decoration:underline; color:red;}");
@@ -284,7 +325,7 @@ bool CStatistics::WriteReport() {
         out.Write(kValueCell);
         out.Write("<a href='app:1'>   on amount</a></td></tr>");
         for (const StBukvData& symbol : m_arSymbols) {
-            WriteRow(out, std::string_view(&symbol.chSymbol, 1), symbol.nCount);
+            WriteRow(out, symbol.strSymbol, symbol.nCount);
         }
 
         out.Write(kRowOpener);

@@ -8,8 +8,8 @@
 #include "base/text/encoding.h"
 
 // The statistics of one text file: lines, distinct characters and words with their counts, word
-// lengths; the orderings and the filter of the word list; and the HTML report Stat.html whose
-// "app:" links come back as commands.
+// lengths in characters; the orderings and the filter of the word list; and the HTML report
+// Stat.html whose "app:" links come back as commands.
 
 // One distinct word.
 struct StWordData {
@@ -19,7 +19,9 @@ struct StWordData {
 
 // One distinct character.
 struct StBukvData {
-    char chSymbol = 0;
+    // Its bytes as the lines hold it, UTF-8 (see base/text/characters.h); the report shows a
+    // character that stands for a byte of no meaning as \xNN.
+    std::string strSymbol;
     int64_t nCount = 0;
 };
 

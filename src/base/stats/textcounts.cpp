@@ -2,11 +2,15 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <limits>
 #include <numeric>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
+
+#include "base/text/characters.h"
 
 namespace {
 
@@ -134,6 +138,60 @@ private:
     std::string m_text;
 };
 
+constexpr uint64_t kHighBits = 0x8080808080808080ull;
+
+// The counts of the characters beyond ASCII, one table for each size up to three bytes, indexed
+// by the bits the lead and continuation bytes carry; the rare four-byte ones in a map.
+class CWideCounts final {
+public:
+    // Counts the character that starts at `p` (not ASCII); returns its size.
+    size_t Add(const unsigned char* p, size_t available) {
+        // The letters of most scripts beyond ASCII take two bytes: they go first.
+        if (p[0] >= 0xC2 && p[0] <= 0xDF && available >= 2 && (p[1] & 0xC0) == 0x80) {
+            ++m_two[((p[0] & 0x1Fu) << 6) | (p[1] & 0x3Fu)];
+            return 2;
+        }
+        const size_t size =
+            CharacterSize(std::string_view(reinterpret_cast<const char*>(p), available));
+        ++Count(p, size);
+        return size;
+    }
+
+    // The count of the character of `size` bytes at `p`.
+    int64_t& Count(const unsigned char* p, size_t size) {
+        switch (size) {
+            case 1:
+                return m_lone[p[0] - 0x80u];
+            case 2:
+                return m_two[((p[0] & 0x1Fu) << 6) | (p[1] & 0x3Fu)];
+            case 3:
+                if (m_three.empty()) {
+                    m_three.assign(size_t{1} << 16, 0);
+                }
+                return m_three[((p[0] & 0x0Fu) << 12) | ((p[1] & 0x3Fu) << 6) | (p[2] & 0x3Fu)];
+            default: {
+                uint32_t key;
+                std::memcpy(&key, p, 4);
+                return m_four[key];
+            }
+        }
+    }
+
+    size_t Distinct() const {
+        const auto present = [](const auto& table) {
+            return static_cast<size_t>(
+                std::count_if(table.begin(), table.end(), [](int64_t c) { return c > 0; }));
+        };
+        return present(m_lone) + present(m_two) + present(m_three) + m_four.size();
+    }
+
+private:
+    std::array<int64_t, 128> m_lone{};  // bytes that start no sequence
+    std::array<int64_t, 1 << 11> m_two{};
+    std::vector<int64_t> m_three;  // 512 KB, so only once a text has such characters
+    std::unordered_map<uint32_t, int64_t> m_four;
+};
+
 // How far ahead the automaton's walks ask for memory they will need.
 constexpr size_t kAhead = 16;
 
@@ -148,7 +206,8 @@ inline void Prefetch(const void* address) {
 }  // namespace
 
 std::vector<CSymbolCount> CountSymbols(const std::string_view* lines, size_t lineCount) {
-    // Four tables, so that runs of one byte do not wait on the same counter.
+    // Every byte first, four tables so that runs of one byte do not wait on the same counter.
+    // An ASCII byte is always a character of its own, so that is all plain text needs.
     std::array<std::array<int64_t, 256>, 4> partial{};
     for (size_t i = 0; i < lineCount; ++i) {
         const auto* p = reinterpret_cast<const unsigned char*>(lines[i].data());
@@ -164,23 +223,61 @@ std::vector<CSymbolCount> CountSymbols(const std::string_view* lines, size_t lin
             ++partial[0][p[k]];
         }
     }
-    std::array<int64_t, 256> total{};
-    size_t distinct = 0;
-    for (size_t c = 0; c < 256; ++c) {
-        total[c] = partial[0][c] + partial[1][c] + partial[2][c] + partial[3][c];
-        distinct += total[c] > 0 ? 1 : 0;
+    bool wider = false;
+    for (size_t c = 0x80; c < 256 && !wider; ++c) {
+        wider = partial[0][c] + partial[1][c] + partial[2][c] + partial[3][c] > 0;
+    }
+    // The other bytes make up characters: a second pass counts those.
+    CWideCounts wide;
+    for (size_t i = 0; wider && i < lineCount; ++i) {
+        const auto* p = reinterpret_cast<const unsigned char*>(lines[i].data());
+        const size_t n = lines[i].size();
+        for (size_t k = 0; k < n;) {
+            // Straight to the next byte that is not ASCII, eight bytes at a time.
+            if (k + 8 <= n) {
+                const uint64_t high = Load8(lines[i].data() + k) & kHighBits;
+                if (high == 0) {
+                    k += 8;
+                    continue;
+                }
+                k += static_cast<size_t>(std::endian::native == std::endian::little
+                                             ? std::countr_zero(high)
+                                             : std::countl_zero(high)) /
+                     8;
+            } else if (p[k] < 0x80) {
+                ++k;
+                continue;
+            }
+            k += wide.Add(p + k, n - k);
+        }
+    }
+    std::array<int64_t, 128> ascii{};
+    size_t distinct = wide.Distinct();
+    for (size_t c = 0; c < 128; ++c) {
+        ascii[c] = partial[0][c] + partial[1][c] + partial[2][c] + partial[3][c];
+        distinct += ascii[c] > 0 ? 1 : 0;
     }
 
-    // The order of first appearance; the walk ends as soon as every present byte was seen.
+    // The order of first appearance; a count handed on is cleared, which marks its character
+    // as seen. The walk ends as soon as every character present was seen.
     std::vector<CSymbolCount> symbols;
     symbols.reserve(distinct);
-    std::array<bool, 256> seen{};
     for (size_t i = 0; i < lineCount && symbols.size() < distinct; ++i) {
-        for (const char ch : lines[i]) {
-            const auto c = static_cast<unsigned char>(ch);
-            if (!seen[c]) {
-                seen[c] = true;
-                symbols.push_back({c, total[c]});
+        const auto* p = reinterpret_cast<const unsigned char*>(lines[i].data());
+        const size_t n = lines[i].size();
+        size_t size = 1;
+        for (size_t k = 0; k < n; k += size) {
+            int64_t* count = nullptr;
+            if (p[k] < 0x80) {
+                size = 1;
+                count = &ascii[p[k]];
+            } else {
+                size = CharacterSize(lines[i].substr(k));
+                count = &wide.Count(p + k, size);
+            }
+            if (*count > 0) {
+                symbols.push_back({std::string(lines[i].substr(k, size)), *count});
+                *count = 0;
             }
         }
     }
@@ -209,8 +306,11 @@ CWordTally CollectWords(const std::string_view* lines, size_t lineCount) {
     return tally;
 }
 
-std::vector<int64_t> CountWordOccurrences(const CWordTally& tally) {
-    const std::vector<std::string_view>& words = tally.words;
+namespace {
+
+// The occurrences of each word in all of them, each weighted by its frequency.
+std::vector<int64_t> CountInWords(const std::vector<std::string_view>& words,
+                                  const std::vector<int64_t>& frequencies) {
     const size_t n = words.size();
     std::vector<int64_t> counts(n, 0);
     if (n == 0) {
@@ -236,7 +336,7 @@ std::vector<int64_t> CountWordOccurrences(const CWordTally& tally) {
     std::vector<int64_t> weightBefore(n + 1, 0);
     for (size_t k = 0; k < n; ++k) {
         sorted[k] = words[order[k]];
-        weightBefore[k + 1] = weightBefore[k] + tally.frequencies[order[k]];
+        weightBefore[k + 1] = weightBefore[k] + frequencies[order[k]];
     }
 
     // The states, numbered breadth first; state 0 is the root. The children of s are
@@ -354,4 +454,62 @@ std::vector<int64_t> CountWordOccurrences(const CWordTally& tally) {
         counts[i] = words[i].empty() ? 0 : hits[terminal[i]];
     }
     return counts;
+}
+
+bool IsLoneByte(std::string_view text, size_t k, size_t& size) {
+    size = CharacterSize(text.substr(k));
+    return size == 1 && static_cast<unsigned char>(text[k]) >= 0x80;
+}
+
+bool AnyLoneByte(const std::vector<std::string_view>& words) {
+    for (const std::string_view word : words) {
+        size_t size = 1;
+        for (size_t k = 0; k < word.size(); k += size) {
+            if (static_cast<unsigned char>(word[k]) < 0x80) {
+                size = 1;
+            } else if (IsLoneByte(word, k, size)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+std::vector<int64_t> CountWordOccurrences(const CWordTally& tally) {
+    if (!AnyLoneByte(tally.words)) {
+        // Every character is then whole: a lead byte never stands inside another character,
+        // so whatever matches byte for byte starts and ends on characters.
+        return CountInWords(tally.words, tally.frequencies);
+    }
+    // A byte of no meaning may also be a piece of a longer character elsewhere: as bytes, the
+    // word A9 would be found in C3 A9. So the words are matched in a form where each such byte
+    // is a pair of a byte that leads no character (F8 for 80..BF, F9 for C0..FF) and a
+    // continuation byte: there every character starts with a byte that never continues one,
+    // and its first byte tells its length, so matches of bytes are matches of characters.
+    std::string text;
+    std::vector<size_t> ends;
+    ends.reserve(tally.words.size());
+    for (const std::string_view word : tally.words) {
+        size_t size = 1;
+        for (size_t k = 0; k < word.size(); k += size) {
+            if (!IsLoneByte(word, k, size)) {
+                text.append(word.substr(k, size));
+                continue;
+            }
+            const auto byte = static_cast<unsigned char>(word[k]);
+            text += static_cast<char>(byte < 0xC0 ? 0xF8 : 0xF9);
+            text += static_cast<char>(byte < 0xC0 ? byte : byte - 0x40);
+        }
+        ends.push_back(text.size());
+    }
+    std::vector<std::string_view> words;
+    words.reserve(ends.size());
+    size_t start = 0;
+    for (const size_t end : ends) {
+        words.push_back(std::string_view(text).substr(start, end - start));
+        start = end;
+    }
+    return CountInWords(words, tally.frequencies);
 }

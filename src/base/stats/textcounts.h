@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -9,7 +10,9 @@
 //
 // The statistics are defined by a simple procedure: for every new symbol and every new word,
 // search all lines again. These functions give exactly the same counts and orders in one or two
-// passes over the lines.
+// passes over the lines. The text is the engine's form, UTF-8; a character is what
+// CharacterSize (base/text/characters.h) says, so a byte that starts no sequence is one of its
+// own. The separators are ASCII, so a word never splits a character.
 
 // The four characters that end a word; everything else (tab, CR, NUL ...) belongs to words.
 inline constexpr bool IsWordSeparator(unsigned char c) {
@@ -17,11 +20,11 @@ inline constexpr bool IsWordSeparator(unsigned char c) {
 }
 
 struct CSymbolCount {
-    unsigned char symbol;
+    std::string symbol;  // the bytes of one character
     int64_t count;
 };
 
-// Every byte value that occurs in the lines, in order of first appearance, with the number of
+// Every character that occurs in the lines, in order of first appearance, with the number of
 // times it occurs in all lines.
 std::vector<CSymbolCount> CountSymbols(const std::string_view* lines, size_t lineCount);
 
@@ -42,4 +45,5 @@ CWordTally CollectWords(const std::string_view* lines, size_t lineCount);
 // A word holds no separator, so every occurrence lies inside one word of the text. Scanning
 // each distinct word once, weighted by its frequency, therefore sees exactly the occurrences a
 // scan of all lines would see. The scan is one Aho–Corasick pass over the distinct words.
+// Occurrences are whole characters: the byte of no meaning 0xA9 does not occur in 'é' (C3 A9).
 std::vector<int64_t> CountWordOccurrences(const CWordTally& tally);

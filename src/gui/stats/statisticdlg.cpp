@@ -69,7 +69,7 @@ QTextDocument* LoadReport(const QString& path) {
             return;
         }
         document = new QTextDocument;
-        document->setHtml(QString::fromLocal8Bit(file.readAll()));
+        document->setHtml(QString::fromUtf8(file.readAll()));  // the report is UTF-8
         document->moveToThread(QApplication::instance()->thread());
     });
     return document;

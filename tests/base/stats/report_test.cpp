@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,6 +15,7 @@
 
 #include "appfixture.h"
 #include "base/fileutil/fileutil.h"
+#include "base/text/encoding.h"
 #include "statsreference.h"
 
 namespace {
@@ -95,10 +97,12 @@ class ReportTest : public testutil::AppTest {
 protected:
     ~ReportTest() override { SetAppFolder(""); }
 
-    CStatistics& Build(const std::string& bytes, const std::string& name = "in.txt") {
+    CStatistics& Build(const std::string& bytes, const std::string& name = "in.txt",
+                       const TextReadOptions& options = {}) {
         WriteFile(Path(name), bytes);
         stats = std::make_unique<CStatistics>(Path(name));
         stats->SetReportPath(Report());
+        stats->SetReadOptions(options);
         stats->SetFilterDialog(&filterDialog);
         EXPECT_TRUE(stats->BuildStatistics());
         EXPECT_TRUE(stats->WriteReport());
@@ -149,6 +153,63 @@ TEST_F(ReportTest, TextFromTheFileAndItsPathIsEscaped) {
               (std::vector<std::string>{"&lt;tag&gt;", "&amp;", "&quot;q&quot;", "&#39;r&#39;"}));
     EXPECT_EQ(html.find("<tag>"), std::string::npos);
 }
+
+// The report is UTF-8 and says so; what is not text in a file shows as a code.
+struct CharacterRow {
+    const char* name;
+    std::string bytes;
+    std::string encoding;              // how the file is read
+    std::vector<std::string> symbols;  // the rows of the Symbols table, each counted once
+    std::vector<std::string> words;
+};
+
+void PrintTo(const CharacterRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
+class ReportCharacters : public ReportTest, public ::testing::WithParamInterface<CharacterRow> {};
+
+TEST_P(ReportCharacters, Row) {
+    const CharacterRow& row = GetParam();
+    Build(row.bytes, "in.txt", {row.encoding});
+    const std::string html = Html();
+    EXPECT_TRUE(IsValidUtf8(html));
+    const size_t head = html.find("</head>");
+    EXPECT_LT(html.find("<head><meta charset=\"utf-8\"><title>"), head);
+    std::string symbols = kRowOpener + std::string("Symbols</b></td>") + kRowOpener +
+                          "<a href='app:0'>on alphabet</a></b></td>" + kValueCell +
+                          "<a href='app:1'>   on amount</a></td></tr>";
+    for (const std::string& symbol : row.symbols) {
+        symbols += Row(symbol, "1");
+    }
+    EXPECT_NE(html.find(symbols + kRowOpener + "Words</b></td>"), std::string::npos);
+    EXPECT_EQ(WordLabels(html), row.words);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ReportCharacters,
+                         ::testing::Values(CharacterRow{"Utf8",
+                                                        "Grüße жук\r\n",
+                                                        "",
+                                                        {"G", "r", "ü", "ß", "e", " ", "ж", "у",
+                                                         "к"},
+                                                        {"Grüße", "жук"}},
+                                           CharacterRow{"Utf8WithBytesOfNoMeaning",
+                                                        "\xC3\xA9&\xFF<\xC3",
+                                                        "UTF-8",
+                                                        {"é", "&amp;", "\\xFF", "&lt;", "\\xC3"},
+                                                        {"é&amp;\\xFF&lt;\\xC3"}},
+                                           // A0 alone stands for nothing in Shift_JIS.
+                                           CharacterRow{"ShiftJisWithAByteOfNoMeaning",
+                                                        "\x93\xFA\xA0z",
+                                                        "Shift_JIS",
+                                                        {"日", "\\xA0", "z"},
+                                                        {"日\\xA0z"}},
+                                           CharacterRow{"Utf16WithASurrogateWithoutItsPair",
+                                                        std::string("a\0\x00\xD8", 4),
+                                                        "UTF-16LE",
+                                                        {"a", "\\uD800"},
+                                                        {"a\\uD800"}}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(ReportTest, NumbersAreGrouped) {
     std::string text = std::string(999, 'z') + "\r\n";

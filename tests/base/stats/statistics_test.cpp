@@ -40,7 +40,7 @@ std::vector<std::string> Texts(const std::vector<StWordData>& list) {
 std::vector<Symbol> Symbols(const std::vector<StBukvData>& list) {
     std::vector<Symbol> symbols;
     for (const StBukvData& s : list) {
-        symbols.push_back({s.chSymbol, s.nCount});
+        symbols.push_back({s.strSymbol, s.nCount});
     }
     return symbols;
 }
@@ -55,11 +55,12 @@ std::vector<StWordData> WordList(const std::vector<Entry>& entries) {
 
 class StatsTest : public testutil::AppTest {
 protected:
-    CStatistics& Build(const std::string& bytes) {
+    CStatistics& Build(const std::string& bytes, const TextReadOptions& options = {}) {
         const std::string path = Path("in.txt");
         testutil::WriteFile(path, bytes);
         stats = std::make_unique<CStatistics>(path);
         stats->SetReportPath(Path("Stat.html"));
+        stats->SetReadOptions(options);
         EXPECT_TRUE(stats->BuildStatistics());
         return *stats;
     }
@@ -79,6 +80,7 @@ struct CountRow {
     int64_t minLength;
     int64_t maxLength;
     int64_t midLength;
+    std::string encoding = "";  // how the file is read; empty: detected
 };
 
 void PrintTo(const CountRow& row, std::ostream* os) {
@@ -89,7 +91,7 @@ class StatsCounts : public StatsTest, public ::testing::WithParamInterface<Count
 
 TEST_P(StatsCounts, Row) {
     const CountRow& row = GetParam();
-    const CStatistics& s = Build(row.input);
+    const CStatistics& s = Build(row.input, {row.encoding});
     EXPECT_EQ(s.GetLines(), row.lines);
     EXPECT_EQ(Symbols(s.GetSymbols()), row.symbols);
     EXPECT_EQ(s.GetSymbolCount(), static_cast<int32_t>(row.symbols.size()));
@@ -106,25 +108,25 @@ TEST_P(StatsCounts, Row) {
 INSTANTIATE_TEST_SUITE_P(
     Rows, StatsCounts,
     ::testing::Values(
-        CountRow{"TwoSymbols", "ab", 1, {{'a', 1}, {'b', 1}}, {{"ab", 1}}, 2, 2, 2},
+        CountRow{"TwoSymbols", "ab", 1, {{"a", 1}, {"b", 1}}, {{"ab", 1}}, 2, 2, 2},
         CountRow{"FourSeparatorsAndDoubleSpace",
                  "one, two.three-four  five\r\n",
                  1,
-                 {{'o', 3},
-                  {'n', 1},
-                  {'e', 4},
-                  {',', 1},
-                  {' ', 3},
-                  {'t', 2},
-                  {'w', 1},
-                  {'.', 1},
-                  {'h', 1},
-                  {'r', 2},
-                  {'-', 1},
-                  {'f', 2},
-                  {'u', 1},
-                  {'i', 1},
-                  {'v', 1}},
+                 {{"o", 3},
+                  {"n", 1},
+                  {"e", 4},
+                  {",", 1},
+                  {" ", 3},
+                  {"t", 2},
+                  {"w", 1},
+                  {".", 1},
+                  {"h", 1},
+                  {"r", 2},
+                  {"-", 1},
+                  {"f", 2},
+                  {"u", 1},
+                  {"i", 1},
+                  {"v", 1}},
                  {{"one", 1}, {"two", 1}, {"three", 1}, {"four", 1}, {"five", 1}},
                  3,
                  5,
@@ -132,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(
         CountRow{"TabAndCrBelongToTheWord",
                  "a\tb x\ry\r\n",
                  1,
-                 {{'a', 1}, {'\t', 1}, {'b', 1}, {' ', 1}, {'x', 1}, {'\r', 1}, {'y', 1}},
+                 {{"a", 1}, {"\t", 1}, {"b", 1}, {" ", 1}, {"x", 1}, {"\r", 1}, {"y", 1}},
                  {{"a\tb", 1}, {"x\ry", 1}},
                  3,
                  3,
@@ -140,17 +142,17 @@ INSTANTIATE_TEST_SUITE_P(
         CountRow{"InsideLongerWords",
                  "cat catalog",
                  1,
-                 {{'c', 2}, {'a', 3}, {'t', 2}, {' ', 1}, {'l', 1}, {'o', 1}, {'g', 1}},
+                 {{"c", 2}, {"a", 3}, {"t", 2}, {" ", 1}, {"l", 1}, {"o", 1}, {"g", 1}},
                  {{"cat", 2}, {"catalog", 1}},
                  3,
                  7,
                  5},
-        CountRow{"Overlapping", "aaa a", 1, {{'a', 4}, {' ', 1}}, {{"aaa", 1}, {"a", 4}}, 1, 3, 2},
+        CountRow{"Overlapping", "aaa a", 1, {{"a", 4}, {" ", 1}}, {{"aaa", 1}, {"a", 4}}, 1, 3, 2},
         // 'to' is not found across the end of the second line ('t' then 'o').
         CountRow{"SeveralLinesNeverAcrossLineEnds",
                  "to be\r\nor not t\r\no be toto\r\n",
                  3,
-                 {{'t', 5}, {'o', 6}, {' ', 5}, {'b', 2}, {'e', 2}, {'r', 1}, {'n', 1}},
+                 {{"t", 5}, {"o", 6}, {" ", 5}, {"b", 2}, {"e", 2}, {"r", 1}, {"n", 1}},
                  {{"to", 3}, {"be", 2}, {"or", 1}, {"not", 1}, {"t", 5}, {"o", 6}, {"toto", 1}},
                  1,
                  4,
@@ -158,28 +160,116 @@ INSTANTIATE_TEST_SUITE_P(
         CountRow{"SeparatorsOnly",
                  " -.,\r\n,, \n",
                  2,
-                 {{' ', 2}, {'-', 1}, {'.', 1}, {',', 3}},
+                 {{" ", 2}, {"-", 1}, {".", 1}, {",", 3}},
                  {},
                  0,
                  0,
                  0},
-        CountRow{"EmptyLinesAndHighBytes",
+        // Read as UTF-8, the E9 that is not is a character of its own.
+        CountRow{"EmptyLinesAndBytesOfNoMeaning",
                  "\n\xC3\xA9t\xC3\xA9\n\n\xE9",
                  4,
-                 {{'\xC3', 2}, {'\xA9', 2}, {'t', 1}, {'\xE9', 1}},
-                 {{"\xC3\xA9t\xC3\xA9", 1}, {"\xE9", 1}},
+                 {{"é", 2}, {"t", 1}, {"\xE9", 1}},
+                 {{"été", 1}, {"\xE9", 1}},
                  1,
+                 3,
+                 2,
+                 "UTF-8"},
+        // As bytes, A9 and C3 would be found in 'é' (C3 A9) too.
+        CountRow{"ByteOfNoMeaningIsNoPieceOfAnotherCharacter",
+                 "\xC3\xA9 \xA9 \xC3\r\nx\xC3 \xE2\x82\xAC \xE2\x82",
+                 2,
+                 {{"é", 1},
+                  {" ", 4},
+                  {"\xA9", 1},
+                  {"\xC3", 2},
+                  {"x", 1},
+                  {"€", 1},
+                  {"\xE2", 1},
+                  {"\x82", 1}},
+                 {{"é", 1}, {"\xA9", 1}, {"\xC3", 2}, {"x\xC3", 1}, {"€", 1}, {"\xE2\x82", 1}},
+                 1,
+                 2,
+                 1,
+                 "UTF-8"},
+        CountRow{"GermanInUtf8",
+                 "Straße, über Grüße.\r\nGrüße\r\n",
+                 2,
+                 {{"S", 1},
+                  {"t", 1},
+                  {"r", 4},
+                  {"a", 1},
+                  {"ß", 3},
+                  {"e", 4},
+                  {",", 1},
+                  {" ", 2},
+                  {"ü", 3},
+                  {"b", 1},
+                  {"G", 2},
+                  {".", 1}},
+                 {{"Straße", 1}, {"über", 1}, {"Grüße", 2}},
+                 4,
+                 6,
+                 5},
+        CountRow{"RussianInUtf8",
+                 "жук жизнь\r\nжук, жуки\r\n",
+                 2,
+                 {{"ж", 4},
+                  {"у", 3},
+                  {"к", 3},
+                  {" ", 2},
+                  {"и", 2},
+                  {"з", 1},
+                  {"н", 1},
+                  {"ь", 1},
+                  {",", 1}},
+                 {{"жук", 3}, {"жизнь", 1}, {"жуки", 1}},
+                 3,
                  5,
+                 4},
+        // Four-byte characters are counted apart from the rest.
+        CountRow{"CharactersOfEverySize",
+                 "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80 \xF0\x9F\x98\x80\xF0\x9F\x98\x81",
+                 1,
+                 {{"a", 1},
+                  {"é", 1},
+                  {"€", 1},
+                  {"\xF0\x9F\x98\x80", 2},
+                  {" ", 1},
+                  {"\xF0\x9F\x98\x81", 1}},
+                 {{"aé€\xF0\x9F\x98\x80", 1}, {"\xF0\x9F\x98\x80\xF0\x9F\x98\x81", 1}},
+                 2,
+                 4,
                  3},
         CountRow{"NulIsAnOrdinaryCharacter",
                  std::string("a\0b a", 5),
                  1,
-                 {{'a', 2}, {'\0', 1}, {'b', 1}, {' ', 1}},
+                 {{"a", 2}, {std::string(1, '\0'), 1}, {"b", 1}, {" ", 1}},
                  {{std::string("a\0b", 3), 1}, {"a", 2}},
                  1,
                  3,
                  2}),
     [](const auto& row) { return std::string(row.param.name); });
+
+// A file in a legacy code page counts the characters its bytes stand for.
+TEST_F(StatsTest, Windows1251GivesTheStatisticsOfItsUtf8Form) {
+    CStatistics& utf8 = Build("жук жизнь\r\nжук, жуки\r\n");
+    ASSERT_TRUE(utf8.WriteReport());
+    const std::vector<Symbol> symbols = Symbols(utf8.GetSymbols());
+    const std::vector<Entry> words = Entries(utf8.GetWords());
+    const std::string report = testutil::ReadFile(Path("Stat.html"));
+
+    const CStatistics& legacy =
+        Build("\xE6\xF3\xEA \xE6\xE8\xE7\xED\xFC\r\n\xE6\xF3\xEA, \xE6\xF3\xEA\xE8\r\n",
+              {"windows-1251"});
+    EXPECT_EQ(Symbols(legacy.GetSymbols()), symbols);
+    EXPECT_EQ(Entries(legacy.GetWords()), words);
+    EXPECT_EQ(legacy.GetMinLength(), 3);
+    EXPECT_EQ(legacy.GetMaxLength(), 5);
+    EXPECT_EQ(legacy.GetMidLength(), 4);
+    ASSERT_TRUE(stats->WriteReport());
+    EXPECT_EQ(testutil::ReadFile(Path("Stat.html")), report);
+}
 
 TEST_F(StatsTest, FileWithoutLinesBuildsNothing) {
     for (const std::string& bytes : {std::string(), std::string("\x1A"
@@ -235,12 +325,30 @@ TEST_F(StatsTest, TheLinesStayLoaded) {
 }
 
 // Texts built to trip a fast counter: words that are prefixes, suffixes and overlapping repeats
-// of each other, runs of separators, long lines, tabs, CRs, NULs and bytes above 127.
+// of each other, runs of separators, long lines, tabs, CRs, NULs, characters of two, three and
+// four bytes, and bytes of no meaning, some of which are pieces of characters elsewhere.
 std::string GenerateText(std::mt19937& rng, std::vector<std::string>& lines) {
-    static const std::vector<std::string> kPieces = {
-        "a",        "aa",   "ab", "b",  "ba",
-        "abc",      "bc",   "c",  "\t", "\r",
-        "\xC3\xA9", "\xFF", "<",  "&",  std::string(1, '\0')};
+    static const std::vector<std::string> kPieces = {"a",
+                                                     "aa",
+                                                     "ab",
+                                                     "b",
+                                                     "ba",
+                                                     "abc",
+                                                     "bc",
+                                                     "c",
+                                                     "\t",
+                                                     "\r",
+                                                     "\xC3\xA9",
+                                                     "\xC3",
+                                                     "\xA9",
+                                                     "\xFF",
+                                                     "\xE2\x82\xAC",
+                                                     "\xE2\x82",
+                                                     "\xF0\x9F\x98\x80",
+                                                     "\xED\xB2\x80",
+                                                     "<",
+                                                     "&",
+                                                     std::string(1, '\0')};
     static const std::string kSeparators = " -.,";
     std::vector<std::string> vocabulary;
     const size_t vocabularySize = 5 + rng() % 60;
@@ -285,7 +393,8 @@ TEST_F(StatsTest, FastCountsEqualTheReferenceOnGeneratedTexts) {
         std::mt19937 rng(seed);
         std::vector<std::string> lines;
         const std::string text = GenerateText(rng, lines);
-        const CStatistics& s = Build(text);
+        // As they are: detected, such bytes would make the text a legacy code page.
+        const CStatistics& s = Build(text, {"UTF-8"});
         const statsref::Result expected = statsref::Compute(lines);
         ASSERT_EQ(s.GetLines(), static_cast<int32_t>(lines.size())) << "seed " << seed;
         ASSERT_EQ(Symbols(s.GetSymbols()), expected.symbols) << "seed " << seed;

@@ -3,17 +3,21 @@
 // The statistics exactly as their procedure reads, without any speed: every new symbol and
 // every new word searches all lines again, and the word list is ordered by the iterative
 // quicksort step for step. The engine's fast counts and its sort must agree with these.
+// Characters are those of CharacterSize; lengths and occurrences count whole characters.
 
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
+#include "base/text/characters.h"
+
 namespace statsref {
 
-using Entry = std::pair<std::string, int64_t>;  // word, count
-using Symbol = std::pair<char, int64_t>;
+using Entry = std::pair<std::string, int64_t>;   // word, count
+using Symbol = std::pair<std::string, int64_t>;  // character, count
 
 struct Result {
     std::vector<Symbol> symbols;
@@ -26,12 +30,38 @@ inline bool IsSeparator(char c) {
     return c == ' ' || c == '-' || c == '.' || c == ',';
 }
 
-inline int64_t CountOccurrences(const std::vector<std::string>& lines, const std::string& word) {
+// The characters of a line, one string each.
+inline std::vector<std::string> Characters(const std::string& line) {
+    std::vector<std::string> characters;
+    for (size_t k = 0; k < line.size();) {
+        const size_t size = CharacterSize(std::string_view(line).substr(k));
+        characters.push_back(line.substr(k, size));
+        k += size;
+    }
+    return characters;
+}
+
+// Where the characters of a line start, and its end.
+inline std::vector<bool> Starts(const std::string& line) {
+    std::vector<bool> starts(line.size() + 1, false);
+    for (size_t k = 0; k < line.size();) {
+        starts[k] = true;
+        k += CharacterSize(std::string_view(line).substr(k));
+    }
+    starts[line.size()] = true;
+    return starts;
+}
+
+// The bytes of the word where they start and end on characters of the line: then the line's
+// characters there are the word's.
+inline int64_t CountOccurrences(const std::vector<std::string>& lines,
+                                const std::vector<std::vector<bool>>& starts,
+                                const std::string& word) {
     int64_t count = 0;
-    for (const std::string& line : lines) {
+    for (size_t i = 0; i < lines.size(); ++i) {
         size_t pos = 0;
-        while ((pos = line.find(word, pos)) != std::string::npos) {
-            ++count;
+        while ((pos = lines[i].find(word, pos)) != std::string::npos) {
+            count += starts[i][pos] && starts[i][pos + word.size()] ? 1 : 0;
             ++pos;
         }
     }
@@ -40,15 +70,21 @@ inline int64_t CountOccurrences(const std::vector<std::string>& lines, const std
 
 inline Result Compute(const std::vector<std::string>& lines) {
     Result r;
+    std::vector<std::vector<std::string>> characters;
+    std::vector<std::vector<bool>> starts;
     for (const std::string& line : lines) {
-        for (const char c : line) {
+        characters.push_back(Characters(line));
+        starts.push_back(Starts(line));
+    }
+    for (const std::vector<std::string>& line : characters) {
+        for (const std::string& c : line) {
             const bool listed = std::any_of(r.symbols.begin(), r.symbols.end(),
-                                            [c](const Symbol& s) { return s.first == c; });
+                                            [&c](const Symbol& s) { return s.first == c; });
             if (listed) {
                 continue;
             }
             int64_t count = 0;
-            for (const std::string& other : lines) {
+            for (const std::vector<std::string>& other : characters) {
                 count += std::count(other.begin(), other.end(), c);
             }
             r.symbols.push_back({c, count});
@@ -67,8 +103,8 @@ inline Result Compute(const std::vector<std::string>& lines) {
                 const bool listed = std::any_of(r.words.begin(), r.words.end(),
                                                 [&run](const Entry& e) { return e.first == run; });
                 if (!run.empty() && !listed) {
-                    r.words.push_back({run, CountOccurrences(lines, run)});
-                    const auto length = static_cast<int64_t>(run.size());
+                    r.words.push_back({run, CountOccurrences(lines, starts, run)});
+                    const auto length = static_cast<int64_t>(Characters(run).size());
                     r.maxLength = std::max(r.maxLength, length);
                     if (r.words.size() == 1 || length < r.minLength) {
                         r.minLength = length;
