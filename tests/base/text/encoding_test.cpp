@@ -88,6 +88,20 @@ INSTANTIATE_TEST_SUITE_P(
         DetectionRow{"Windows1251", Encode(kRussian, "windows-1251"), {"windows-1251", 0}},
         DetectionRow{
             "Latin1IsReadAsWindows1252", Encode(kGerman, "ISO-8859-1"), {"windows-1252", 0}},
+        // One line of everyday text: the detector is unsure, but its guess reads cleanly.
+        DetectionRow{"ShortRussianWindows1251",
+                     Encode("Жук жужжит над лугом. Жизнь хороша, жук живёт.\n", "windows-1251"),
+                     {"windows-1251", 0}},
+        DetectionRow{"ShortRussianKoi8r",
+                     Encode("Жук жужжит над лугом. Жизнь хороша, жук живёт.\n", "KOI8-R"),
+                     {"KOI8-R", 0}},
+        DetectionRow{"ShortPolishWindows1250",
+                     Encode("Zażółć gęślą jaźń. Łódź jest piękna.\n", "windows-1250"),
+                     {"windows-1250", 0}},
+        // Its first guess is Arabic, in which the Greek letters' bytes mean nothing.
+        DetectionRow{"ShortGreekIsNotReadAsArabic",
+                     Encode("Καλημέρα κόσμε, τι κάνεις σήμερα;\n", "ISO-8859-7"),
+                     {"ISO-8859-7", 0}},
         DetectionRow{"RandomBytesFallBack", RandomBytes(4096), {"windows-1252", 0}}),
     [](const auto& row) { return std::string(row.param.name); });
 
