@@ -1,8 +1,10 @@
 #include "cli/cliargs.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "base/fileutil/fileutil.h"
+#include "base/text/encoding.h"
 
 int UsageError(const std::string& message, const char* usage) {
     std::fprintf(stderr, "vazeradav-cli: %s\n%s", message.c_str(), usage);
@@ -56,5 +58,49 @@ CliOption HomeOption(bool& given) {
                 SetAppFolder(folder);
                 given = true;
                 return std::optional<std::string>();
+            }};
+}
+
+namespace {
+
+// ICU's name for the value of an encoding option, or the usage error.
+std::optional<std::string> KnownEncoding(const std::string& option, const std::string& name,
+                                         std::string& known) {
+    if (name.empty()) {
+        return option + " needs a name";
+    }
+    known = CanonicalEncodingName(name);
+    if (known.empty()) {
+        return "Unknown text encoding: " + name;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+CliOption EncodingOption(TextReadOptions& options) {
+    return {"--encoding", "--encoding needs a name",
+            [&options](const std::string& name) -> std::optional<std::string> {
+                std::string known;
+                if (auto error = KnownEncoding("--encoding", name, known)) {
+                    return error;
+                }
+                options.encoding = std::move(known);
+                return std::nullopt;
+            }};
+}
+
+CliOption LegacyEncodingOption(TextReadOptions& options) {
+    return {"--legacy-encoding", "--legacy-encoding needs a name",
+            [&options](const std::string& name) -> std::optional<std::string> {
+                std::string known;
+                if (auto error = KnownEncoding("--legacy-encoding", name, known)) {
+                    return error;
+                }
+                if (!IsLegacyEncoding(known)) {
+                    return "Not a legacy code page: " + name;
+                }
+                options.fallback = std::move(known);
+                return std::nullopt;
             }};
 }

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+struct TextReadOptions;
+
 // What every command of vazeradav-cli shares: exit statuses and option parsing.
 
 inline constexpr int kExitOk = 0;
@@ -32,3 +34,9 @@ std::optional<std::string> ParseArguments(const std::vector<std::string>& args,
 
 // "--home DIR": the program folder for this command; `given` records that it was named.
 CliOption HomeOption(bool& given);
+
+// "--encoding NAME", the encoding every source is read in instead of the detected one, and
+// "--legacy-encoding NAME", the code page detection falls back to. A name ICU does not know is
+// a usage error.
+CliOption EncodingOption(TextReadOptions& options);
+CliOption LegacyEncodingOption(TextReadOptions& options);

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -31,9 +32,9 @@ namespace {
 constexpr const char* kUsage =
     "Usage:\n"
     "  vazeradav-cli run [--answer TEXT]... [--clipboard-file FILE] [--home DIR] [--quiet]\n"
-    "                    OPERATION SOURCE TARGET\n"
+    "                    [--encoding NAME] [--legacy-encoding NAME] OPERATION SOURCE TARGET\n"
     "  vazeradav-cli stats [--filter MODE,KIND,VALUE[,with]] [--command C]... [--html FILE]\n"
-    "                      [--home DIR] FILE\n"
+    "                      [--home DIR] [--encoding NAME] [--legacy-encoding NAME] FILE\n"
     "  vazeradav-cli catalogue [--home DIR] [FILE]\n"
     "  vazeradav-cli --help | --version\n";
 
@@ -59,6 +60,11 @@ constexpr const char* kHelp =
     "           A file that does not read whole prints what the window would show of it\n"
     "           and fails with the reason.\n"
     "--home DIR uses DIR as the program folder.\n"
+    "--encoding NAME   reads the sources of run and the FILE of stats in NAME (UTF-8,\n"
+    "           UTF-16LE, windows-1251, KOI8-R ... any name ICU knows) instead of the\n"
+    "           detected encoding; targets are written in it too.\n"
+    "--legacy-encoding NAME   the code page detection falls back to when a text is neither\n"
+    "           Unicode nor recognised (default windows-1252).\n"
     "\n"
     "Exit status: 0 success, 1 the operation failed, 2 usage error, 130 or 143 a run stopped\n"
     "by SIGINT or SIGTERM.\n";
@@ -96,6 +102,7 @@ int CommandRun(std::vector<std::string> args) {
     std::string clipboardFile;
     bool haveClipboard = false;
     bool homeGiven = false;
+    TextReadOptions textOptions;
     std::vector<std::string> positional;
     const auto error = ParseArguments(args,
                                       {{"--answer", "--answer needs a value",
@@ -109,7 +116,9 @@ int CommandRun(std::vector<std::string> args) {
                                             haveClipboard = true;
                                             return std::optional<std::string>();
                                         }},
-                                       HomeOption(homeGiven)},
+                                       HomeOption(homeGiven),
+                                       EncodingOption(textOptions),
+                                       LegacyEncodingOption(textOptions)},
                                       positional);
     if (error) {
         return UsageError(*error);
@@ -132,6 +141,7 @@ int CommandRun(std::vector<std::string> args) {
     run.m_strOperation = positional[0];
     run.m_strSource = positional[1];
     run.m_strTarget = positional[2];
+    run.m_textOptions = std::move(textOptions);
     g_bOperationFailed = 0;
     {
         CStopOnSignals stopOnSignals(run);

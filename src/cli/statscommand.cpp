@@ -18,7 +18,7 @@ namespace {
 constexpr const char* kStatsUsage =
     "Usage:\n"
     "  vazeradav-cli stats [--filter MODE,KIND,VALUE[,with]] [--command C]... [--html FILE]\n"
-    "                      [--home DIR] FILE\n"
+    "                      [--home DIR] [--encoding NAME] [--legacy-encoding NAME] FILE\n"
     "  MODE: more, less or without; KIND: word or number; C: 0 on alphabet, 1 on amount,\n"
     "  2 filter, 3 cancel filter.\n";
 
@@ -91,7 +91,7 @@ struct CReportCommand {
     std::optional<CFilterSettings> filter;  // the last --filter given before it
 };
 
-void PrintSummary(const CStatistics& stats, const std::string& path) {
+void PrintSummary(const CStatistics& stats) {
     std::printf("Lines: %d\n", stats.GetLines());
     std::printf("Symbols: %d\n", stats.GetSymbolCount());
     std::printf("Words: %lld\n", static_cast<long long>(stats.GetWordCount()));
@@ -101,7 +101,8 @@ void PrintSummary(const CStatistics& stats, const std::string& path) {
     std::printf("Max Length: %lld\n", static_cast<long long>(stats.GetMaxLength()));
     std::printf("Min Length: %lld\n", static_cast<long long>(stats.GetMinLength()));
     std::printf("Mid Length: %lld\n", static_cast<long long>(stats.GetMidLength()));
-    if (TextFileInfo info; DescribeTextFile(path, info)) {
+    // The encoding the statistics were read in: the one fixed, or the one detected.
+    if (TextFileInfo info; DescribeTextFile(stats.GetFileName(), info, stats.GetReadOptions())) {
         std::printf("Encoding: %s%s\n", info.encoding.name.c_str(),
                     info.encoding.markSize > 0 ? " with byte-order mark" : "");
         std::printf("Line ends: %s\n", LineEndsName(info.lineEnds));
@@ -115,6 +116,7 @@ int CommandStats(const std::vector<std::string>& args) {
     std::optional<CFilterSettings> filter;
     std::string html;
     bool homeGiven = false;
+    TextReadOptions textOptions;
     std::vector<std::string> positional;
     const auto error = ParseArguments(
         args,
@@ -141,7 +143,9 @@ int CommandStats(const std::vector<std::string>& args) {
               html = value;
               return std::nullopt;
           }},
-         HomeOption(homeGiven)},
+         HomeOption(homeGiven),
+         EncodingOption(textOptions),
+         LegacyEncodingOption(textOptions)},
         positional);
     if (error) {
         return UsageError(*error);
@@ -160,6 +164,7 @@ int CommandStats(const std::vector<std::string>& args) {
     CStatistics stats(positional.front());
     stats.SetFilterDialog(&filterDialog);
     stats.SetReportPath(html);
+    stats.SetReadOptions(std::move(textOptions));
 
     if (!stats.BuildStatistics()) {
         std::fprintf(stderr, "%s\n", stats.GetBuildError().c_str());
@@ -171,6 +176,6 @@ int CommandStats(const std::vector<std::string>& args) {
         written =
             stats.OnReportCommand(commands[k].command) != CStatistics::CommandResult::WriteFailed;
     }
-    PrintSummary(stats, positional.front());
+    PrintSummary(stats);
     return written ? kExitOk : kExitFailed;
 }

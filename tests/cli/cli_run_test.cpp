@@ -19,6 +19,9 @@ testutil::ProcessResult Cli(const std::vector<std::string>& args, const std::str
     return testutil::RunProcess(VAZERADAV_CLI, args, dir);
 }
 
+const char* const kRussian1251 = "\xB8\xE6\r\n\xFF\xEA\r\n\xA8\xEB\xEA\xE0\r\n";
+const char* const kRussian1251ByLetters = "\xA8\xEB\xEA\xE0\r\n\xFF\xEA\r\n\xB8\xE6\r\n";
+
 struct RunRow {
     const char* name;
     std::vector<std::string> args;  // run inside a folder holding in.txt
@@ -108,7 +111,34 @@ INSTANTIATE_TEST_SUITE_P(
                2,
                "",
                nullptr},
-        RunRow{"UnknownCommand", {"sort", "in.txt"}, "a\n", 2, "", nullptr}),
+        RunRow{"UnknownCommand", {"sort", "in.txt"}, "a\n", 2, "", nullptr},
+        // Windows-1251 lines, too few for the detector ("ёж", "як", "Ёлка"): by their letters
+        // Ё < я < ё; read as the default fallback Windows-1252 they are other letters in
+        // another order. Either way the target keeps the source's bytes.
+        RunRow{"AutomaticFallsBackToWindows1252",
+               {"run", "Quick Sort In Memory", "in.txt", "out.txt"},
+               kRussian1251,
+               0,
+               "",
+               "\xA8\xEB\xEA\xE0\r\n\xB8\xE6\r\n\xFF\xEA\r\n"},
+        RunRow{"FixedEncoding",
+               {"run", "--encoding", "windows-1251", "Quick Sort In Memory", "in.txt", "out.txt"},
+               kRussian1251,
+               0,
+               "",
+               kRussian1251ByLetters},
+        RunRow{"LegacyEncodingWithEqualsSign",
+               {"run", "--legacy-encoding=cp1251", "Quick Sort In Memory", "in.txt", "out.txt"},
+               kRussian1251,
+               0,
+               "",
+               kRussian1251ByLetters},
+        RunRow{"UnknownEncoding",
+               {"run", "--encoding", "nonsense", "Quick Sort In Memory", "in.txt", "out.txt"},
+               kRussian1251,
+               2,
+               "",
+               nullptr}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(Cli, HelpAndVersion) {
@@ -120,6 +150,37 @@ TEST(Cli, HelpAndVersion) {
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, "vazeradav-cli " VAZERADAV_VERSION "\n");
     EXPECT_EQ(Cli({}, dir.path().string()).status, 2);
+}
+
+// A name ICU does not know is a usage error of every command that reads text, and says which.
+TEST(Cli, UnknownEncodingIsAUsageErrorThatNamesIt) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"run", "--encoding", "nonsense", "Dedupe Strings", "in.txt", "out.txt"},
+         "vazeradav-cli: Unknown text encoding: nonsense\n"},
+        {{"run", "--legacy-encoding=latin-99", "Dedupe Strings", "in.txt", "out.txt"},
+         "vazeradav-cli: Unknown text encoding: latin-99\n"},
+        {{"stats", "--encoding=nonsense", "--html", "out.html", "in.txt"},
+         "vazeradav-cli: Unknown text encoding: nonsense\n"},
+        {{"stats", "--legacy-encoding", "utf8", "--html", "out.html", "in.txt"},
+         "vazeradav-cli: Not a legacy code page: utf8\n"},
+        {{"stats", "--encoding", "", "in.txt"}, "vazeradav-cli: --encoding needs a name\n"},
+        {{"run", "Dedupe Strings", "in.txt", "out.txt", "--encoding"},
+         "vazeradav-cli: --encoding needs a name\n"},
+    };
+    for (const Case& c : cases) {
+        testutil::TempDir dir;
+        WriteFile(dir / "in.txt", "a\r\n");
+        const auto result = Cli(c.args, dir.path().string());
+        EXPECT_EQ(result.status, 2) << c.message;
+        EXPECT_EQ(result.out, "") << c.message;
+        EXPECT_TRUE(result.err.starts_with(c.message + "Usage:")) << result.err;
+        EXPECT_FALSE(std::filesystem::exists(dir / "out.txt")) << c.message;
+        EXPECT_FALSE(std::filesystem::exists(dir / "out.html")) << c.message;
+    }
 }
 
 TEST(Cli, SortKeepsTheTargetWhenTheSourceIsTheTarget) {

@@ -247,4 +247,42 @@ TEST(CliStatsHome, ReportGoesToStatHtmlInTheProgramFolder) {
     EXPECT_EQ(WordLabels(html), (std::vector<std::string>{"aaa", "a", "cat", "catalog"}));
 }
 
+// Lines of Windows-1251 bytes, too few for the detector to judge ("ёж", "як", "Ёлка"): the
+// words are the Cyrillic ones only when the file is read as Windows-1251, fixed or as the code
+// page that detection falls back to. Only the encoding and the words are compared: the counts
+// are those of the statistics, whatever they count.
+TEST(CliStatsEncoding, DecidesTheWordsAndIsNamedInTheSummary) {
+    struct Case {
+        std::vector<std::string> options;
+        std::string encodingLine;
+        std::vector<std::string> words;
+    };
+    const std::vector<std::string> cyrillic = {"\xD1\x91\xD0\xB6", "\xD1\x8F\xD0\xBA",
+                                               "\xD0\x81\xD0\xBB\xD0\xBA\xD0\xB0"};
+    const Case cases[] = {
+        {{},
+         "Encoding: windows-1252\n",
+         {"\xC2\xB8\xC3\xA6", "\xC3\xBF\xC3\xAA", "\xC2\xA8\xC3\xAB\xC3\xAA\xC3\xA0"}},
+        {{"--encoding", "windows-1251"}, "Encoding: windows-1251\n", cyrillic},
+        {{"--encoding=cp1251"}, "Encoding: windows-1251\n", cyrillic},
+        {{"--legacy-encoding", "windows-1251"}, "Encoding: windows-1251\n", cyrillic},
+        // A fixed encoding needs no fallback.
+        {{"--legacy-encoding", "KOI8-R", "--encoding", "windows-1251"},
+         "Encoding: windows-1251\n",
+         cyrillic},
+    };
+    for (const Case& c : cases) {
+        testutil::TempDir dir;
+        WriteFile(dir / "in.txt", "\xB8\xE6\r\n\xFF\xEA\r\n\xA8\xEB\xEA\xE0\r\n");
+        std::vector<std::string> args = {"stats", "--html", "out.html"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.push_back("in.txt");
+        const auto result = testutil::RunProcess(VAZERADAV_CLI, args, dir.path().string());
+        const std::string name = c.options.empty() ? "automatic" : c.options.front();
+        EXPECT_EQ(result.status, 0) << name << ": " << result.err;
+        EXPECT_NE(result.out.find(c.encodingLine), std::string::npos) << name << ": " << result.out;
+        EXPECT_EQ(WordLabels(ReadFile(dir / "out.html")), c.words) << name;
+    }
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 // widgets.
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QKeyEvent>
@@ -18,6 +19,7 @@
 
 #include "base/app/errorreport.h"
 #include "base/app/settings.h"
+#include "base/text/encoding.h"
 #include "gui/app/aboutdlg.h"
 #include "gui/app/dialogcommands.h"
 #include "gui/app/errorreaderdlg.h"
@@ -44,6 +46,14 @@ QStringList SettingsKeys(Environment& env) {
     QStringList keys = env.app->QtSettings().Qt().allKeys();
     keys.sort();
     return keys;
+}
+
+QStringList ItemTexts(const QComboBox* combo) {
+    QStringList texts;
+    for (int i = 0; i < combo->count(); ++i) {
+        texts << combo->itemText(i);
+    }
+    return texts;
 }
 
 QStringList RowTitles(const CExternalToolDlg& dialog) {
@@ -219,6 +229,8 @@ private slots:
         page->ShowTipsCheck()->click();
         page->KeepLogCheck()->click();
         page->AutoSaveCheck()->click();
+        page->TextEncodingCombo()->setCurrentIndex(2);
+        page->LegacyCodePageCombo()->setCurrentIndex(2);
         dialog.Buttons()->button(QDialogButtonBox::Cancel)->click();
 
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
@@ -245,6 +257,67 @@ private slots:
         Settings::AutoSaveEnable.Write(env.app->SettingsStore(), true);
         CSettingsDialog on(*env.app);
         QVERIFY(on.GeneralPage()->PeriodEdit()->isEnabled());
+    }
+
+    void optionsOfferTheEncodingsAndTheLegacyCodePages() {
+        Environment env;
+        CSettingsDialog dialog(*env.app);
+        QComboBox* encodings = dialog.GeneralPage()->TextEncodingCombo();
+        QComboBox* codePages = dialog.GeneralPage()->LegacyCodePageCombo();
+        QStringList offered;
+        QStringList legacy;
+        for (const std::string& name : OfferedEncodings()) {
+            offered << QString::fromStdString(name);
+            if (!name.starts_with("UTF-")) {
+                legacy << QString::fromStdString(name);
+            }
+        }
+        QCOMPARE(ItemTexts(encodings), QStringList{QStringLiteral("Automatic")} + offered);
+        QCOMPARE(ItemTexts(codePages), legacy);
+        QCOMPARE(encodings->currentText(), QStringLiteral("Automatic"));
+        QCOMPARE(codePages->currentText(), QStringLiteral("windows-1252"));
+        // Only detection falls back to the code page.
+        QVERIFY(codePages->isEnabled());
+        encodings->setCurrentIndex(encodings->findText(QStringLiteral("UTF-16LE")));
+        QVERIFY(!codePages->isEnabled());
+        encodings->setCurrentIndex(0);
+        QVERIFY(codePages->isEnabled());
+    }
+
+    // The choices come back as they were stored, under ICU's names; what no converter knows
+    // shows the default, and an encoding the list does not offer is kept.
+    void optionsShowTheStoredEncodingsAndOkKeepsThem_data() {
+        QTest::addColumn<QString>("storedEncoding");
+        QTest::addColumn<QString>("storedCodePage");
+        QTest::addColumn<QString>("shownEncoding");
+        QTest::addColumn<QString>("shownCodePage");
+        QTest::newRow("offered") << QStringLiteral("UTF-8") << QStringLiteral("KOI8-R")
+                                 << QStringLiteral("UTF-8") << QStringLiteral("KOI8-R");
+        QTest::newRow("other names") << QStringLiteral("cp1251") << QStringLiteral("cp866")
+                                     << QStringLiteral("windows-1251") << QStringLiteral("IBM866");
+        QTest::newRow("unknown") << QStringLiteral("nonsense") << QStringLiteral("UTF-16LE")
+                                 << QStringLiteral("Automatic") << QStringLiteral("windows-1252");
+        QTest::newRow("not offered")
+            << QStringLiteral("x-mac-cyrillic") << QStringLiteral("ISO-8859-4")
+            << QStringLiteral("x-mac-cyrillic") << QStringLiteral("ISO-8859-4");
+    }
+    void optionsShowTheStoredEncodingsAndOkKeepsThem() {
+        QFETCH(QString, storedEncoding);
+        QFETCH(QString, storedCodePage);
+        QFETCH(QString, shownEncoding);
+        QFETCH(QString, shownCodePage);
+        Environment env;
+        ISettingsStore& store = env.app->SettingsStore();
+        Settings::TextEncodingName.Write(store, storedEncoding.toStdString());
+        Settings::LegacyCodePage.Write(store, storedCodePage.toStdString());
+        CSettingsDialog dialog(*env.app);
+        QCOMPARE(dialog.GeneralPage()->TextEncodingCombo()->currentText(), shownEncoding);
+        QCOMPARE(dialog.GeneralPage()->LegacyCodePageCombo()->currentText(), shownCodePage);
+        dialog.Buttons()->button(QDialogButtonBox::Ok)->click();
+        const TextReadOptions stored = ReadTextReadOptions(store);
+        QCOMPARE(QString::fromStdString(stored.encoding),
+                 shownEncoding == QStringLiteral("Automatic") ? QString() : shownEncoding);
+        QCOMPARE(QString::fromStdString(stored.fallback), shownCodePage);
     }
 
     void optionsShowCommonForATabThatDoesNotExist() {

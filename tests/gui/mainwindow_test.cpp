@@ -1,6 +1,7 @@
 // The main window driven through its real widgets.
 
 #include <QClipboard>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,6 +22,7 @@
 #include "gui/ops/findresultswindow.h"
 #include "gui/ops/progressdialog.h"
 #include "gui/ops/splitpartsinput.h"
+#include "gui/settings/settingsdialog.h"
 #include "gui/stats/statisticdlg.h"
 #include "guitestutil.h"
 
@@ -367,7 +369,8 @@ private slots:
             return false;
         };
         {
-            CFilePropertiesDialog dialog(QString::fromStdString(env.Path("in.txt")), env.Frame());
+            CFilePropertiesDialog dialog(QString::fromStdString(env.Path("in.txt")), {},
+                                         env.Frame());
             // The count comes from the thread pool, then through the event loop.
             QThreadPool::globalInstance()->waitForDone();
             guitest::Settle();
@@ -378,9 +381,85 @@ private slots:
             QVERIFY(hasLabel(dialog, QStringLiteral("CR LF")));
         }
         // A dialog that goes before its count is done drops the count.
-        { CFilePropertiesDialog gone(QString::fromStdString(env.Path("in.txt")), env.Frame()); }
+        { CFilePropertiesDialog gone(QString::fromStdString(env.Path("in.txt")), {}, env.Frame()); }
         QThreadPool::globalInstance()->waitForDone();
         guitest::Settle();
+    }
+
+    // What the options choose reaches every reading of a file: the run, the statistics and the
+    // properties. The lines are Windows-1251 bytes, too few for the detector to judge: "ёж",
+    // "як", "Ёлка". By their letters Ё (U+0401) < я (U+044F) < ё (U+0451); read as Windows-1252
+    // they are other letters, in another order.
+    void optionsDecideHowFilesAreRead_data() {
+        QTest::addColumn<QString>("encoding");
+        QTest::addColumn<QString>("codePage");
+        QTest::addColumn<QString>("used");
+        QTest::addColumn<QByteArray>("sorted");
+        QTest::addColumn<QString>("firstWord");
+        const QByteArray byLetters("\xA8\xEB\xEA\xE0\r\n\xFF\xEA\r\n\xB8\xE6\r\n");
+        QTest::newRow("automatic, falling back to the default")
+            << QStringLiteral("Automatic") << QStringLiteral("windows-1252")
+            << QStringLiteral("windows-1252")
+            << QByteArray("\xA8\xEB\xEA\xE0\r\n\xB8\xE6\r\n\xFF\xEA\r\n")
+            << QStringLiteral("\u00B8\u00E6");
+        QTest::newRow("fixed") << QStringLiteral("windows-1251") << QStringLiteral("windows-1252")
+                               << QStringLiteral("windows-1251") << byLetters
+                               << QStringLiteral("\u0451\u0436");
+        QTest::newRow("automatic, falling back to the chosen code page")
+            << QStringLiteral("Automatic") << QStringLiteral("windows-1251")
+            << QStringLiteral("windows-1251") << byLetters << QStringLiteral("\u0451\u0436");
+    }
+    void optionsDecideHowFilesAreRead() {
+        QFETCH(QString, encoding);
+        QFETCH(QString, codePage);
+        QFETCH(QString, used);
+        QFETCH(QByteArray, sorted);
+        QFETCH(QString, firstWord);
+        Environment env;
+        QVERIFY(env.Start());
+        env.modals.Expect<CSettingsDialog>([&](CSettingsDialog& options) {
+            CSettingPageGeneral* page = options.GeneralPage();
+            QComboBox* encodings = page->TextEncodingCombo();
+            encodings->setCurrentIndex(encodings->findText(encoding));
+            QCOMPARE(encodings->currentText(), encoding);
+            QComboBox* codePages = page->LegacyCodePageCombo();
+            codePages->setCurrentIndex(codePages->findText(codePage));
+            QCOMPARE(codePages->currentText(), codePage);
+            options.Buttons()->button(QDialogButtonBox::Ok)->click();
+        });
+        env.Frame()->RunCommand(kCmdSettings);
+        QVERIFY(env.modals.AllAnswered());
+
+        testutil::WriteFile(env.Path("in.txt"), "\xB8\xE6\r\n\xFF\xEA\r\n\xA8\xEB\xEA\xE0\r\n");
+        SetPaths(env.View(), env.Path("in.txt"), env.Path("out.txt"));
+        env.View()->Tree()->setCurrentItem(
+            FindItem(env.View()->Tree(), QStringLiteral("Sort lines by text")));
+        env.View()->RunButton()->click();
+        QCOMPARE(env.messages, std::vector<std::string>{"Operation complete"});
+        // Written back in the encoding it was read in, byte for byte.
+        QCOMPARE(QByteArray::fromStdString(testutil::ReadFile(env.Path("out.txt"))), sorted);
+
+        QString shownEncoding;
+        env.modals.Expect<CFilePropertiesDialog>([&](CFilePropertiesDialog& properties) {
+            for (const QLabel* label : properties.findChildren<QLabel*>()) {
+                if (label->text().startsWith(QStringLiteral("windows-"))) {
+                    shownEncoding = label->text();
+                }
+            }
+            properties.reject();
+        });
+        env.View()->findChild<QPushButton*>(QStringLiteral("sourceProperties"))->click();
+        QThreadPool::globalInstance()->waitForDone();
+        QCOMPARE(shownEncoding, used);
+
+        QString shownWord;
+        env.modals.Expect<CStatiscticDlg>([&](CStatiscticDlg& statistics) {
+            shownWord = QString::fromStdString(statistics.Statistics().GetWords().front().strWord);
+            statistics.reject();
+        });
+        env.View()->findChild<QPushButton*>(QStringLiteral("sourceStatistic"))->click();
+        QCOMPARE(shownWord, firstWord);
+        QVERIFY(env.modals.AllAnswered());
     }
 
     void missingFileForStatisticsSaysSo() {

@@ -1,5 +1,7 @@
 #include "base/app/settings.h"
 
+#include <utility>
+
 bool BoolSetting::Read(const ISettingsStore& store, bool fallback) const {
     return store.ReadInt(section, name, fallback ? 1 : 0) != 0;
 }
@@ -60,4 +62,19 @@ bool NumberedStringSetting::Exists(const ISettingsStore& store, int index) const
 
 void NumberedStringSetting::Delete(ISettingsStore& store, int index) const {
     store.DeleteValue(section, Name(index));
+}
+
+TextReadOptions ReadTextReadOptions(const ISettingsStore& store) {
+    TextReadOptions options;
+    options.encoding = CanonicalEncodingName(Settings::TextEncodingName.Read(store));
+    std::string fallback = CanonicalEncodingName(Settings::LegacyCodePage.Read(store));
+    if (IsLegacyEncoding(fallback)) {
+        options.fallback = std::move(fallback);
+    }
+    return options;
+}
+
+void WriteTextReadOptions(ISettingsStore& store, const TextReadOptions& options) {
+    Settings::TextEncodingName.Write(store, options.encoding);
+    Settings::LegacyCodePage.Write(store, options.fallback);
 }

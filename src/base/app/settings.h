@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "base/app/settingsstore.h"
+#include "base/text/encoding.h"
 
 // Every value the program keeps in its settings store, each defined once with its section, its
 // name and its default. Callers read and write through these constants and never spell a
@@ -133,6 +134,13 @@ inline constexpr IntSetting TipStartUp{{"Tip", "StartUp"}, 0};
 inline constexpr IntSetting TipLastShown{{"Tip", "LastTip"}, -1};
 inline constexpr IntSetting SettingsDialogCurrentTab{{"CSettingsDialog", "CurrentTab"}, 0};
 
+// How text files are read, chosen in the options: "m_strTextEncoding" is the encoding every
+// source is read in, empty for "Automatic" (each file's own is detected); "m_strLegacyCodePage"
+// is the code page that detection falls back to. Read them with ReadTextReadOptions.
+inline constexpr StringSetting TextEncodingName{{"Settings", "m_strTextEncoding"}, ""};
+inline constexpr StringSetting LegacyCodePage{{"Settings", "m_strLegacyCodePage"},
+                                              kDefaultLegacyEncoding};
+
 // The log window and its trace list.
 inline constexpr AppDefaultBoolSetting LogToDisk{{"CLogWindowView", "desired"},
                                                  "m_bLogToDiskDefault"};
@@ -144,6 +152,12 @@ inline constexpr IntSetting ExternalToolSelectedRow{{"CExternalToolDlg", "Select
 inline constexpr BoolSetting ExtToolsDontAsk{{"Settings", "ExtTools"}, false};
 
 }  // namespace Settings
+
+// The chosen way of reading text files, by ICU's names. A stored name that no converter knows
+// reads as its default ("Automatic", Windows-1252), as does a Unicode form stored as the legacy
+// code page.
+TextReadOptions ReadTextReadOptions(const ISettingsStore& store);
+void WriteTextReadOptions(ISettingsStore& store, const TextReadOptions& options);
 
 // One row of the list of every setting: for listings, and to check that no two settings share
 // a name.
@@ -201,6 +215,8 @@ inline constexpr SettingInfo kAllSettings[] = {
     Describe(Settings::TipStartUp),
     Describe(Settings::TipLastShown),
     Describe(Settings::SettingsDialogCurrentTab),
+    Describe(Settings::TextEncodingName),
+    Describe(Settings::LegacyCodePage),
     Describe(Settings::LogToDisk),
     Describe(Settings::TraceLogFileName),
     Describe(Settings::ExternalToolSelectedRow),

@@ -222,7 +222,9 @@ TextEncoding ChooseEncoding(std::string_view head, bool complete, const TextRead
 
 std::string CanonicalEncodingName(std::string_view name) {
     const std::string wanted(name);
-    if (wanted.empty()) {
+    // After a comma ICU takes options of a converter ("UTF-16BE,version=1"): such a name is no
+    // encoding of its own, and nothing else could match it.
+    if (wanted.empty() || wanted.find(',') != std::string::npos) {
         return {};
     }
     for (const char* standard : {"MIME", "IANA"}) {
@@ -242,6 +244,37 @@ std::string CanonicalEncodingName(std::string_view name) {
     return U_SUCCESS(status) ? known : std::string();
 }
 
+bool IsLegacyEncoding(std::string_view name) {
+    const std::string wanted(name);
+    if (wanted.empty() || wanted.find(',') != std::string::npos) {
+        return false;
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    UConverter* converter = ucnv_open(wanted.c_str(), &status);
+    if (U_FAILURE(status) || !converter) {
+        return false;
+    }
+    const UConverterType type = ucnv_getType(converter);
+    ucnv_close(converter);
+    switch (type) {
+        case UCNV_UTF8:
+        case UCNV_UTF16_BigEndian:
+        case UCNV_UTF16_LittleEndian:
+        case UCNV_UTF16:
+        case UCNV_UTF32_BigEndian:
+        case UCNV_UTF32_LittleEndian:
+        case UCNV_UTF32:
+        case UCNV_UTF7:
+        case UCNV_CESU8:
+        case UCNV_SCSU:
+        case UCNV_BOCU1:
+        case UCNV_IMAP_MAILBOX:
+            return false;
+        default:
+            return true;
+    }
+}
+
 const std::vector<std::string>& OfferedEncodings() {
     static const std::vector<std::string> kOffered = {
         "UTF-8",        "UTF-16LE",     "UTF-16BE",     "UTF-32LE",     "UTF-32BE",
@@ -249,7 +282,7 @@ const std::vector<std::string>& OfferedEncodings() {
         "windows-1255", "windows-1256", "windows-1257", "windows-1258", "ISO-8859-1",
         "ISO-8859-2",   "ISO-8859-5",   "ISO-8859-7",   "ISO-8859-9",   "ISO-8859-15",
         "KOI8-R",       "KOI8-U",       "IBM866",       "IBM437",       "IBM850",
-        "Shift_JIS",    "EUC-JP",       "GBK",          "gb18030",      "Big5",
+        "Shift_JIS",    "EUC-JP",       "GBK",          "GB18030",      "Big5",
         "EUC-KR",
     };
     return kOffered;
@@ -296,7 +329,7 @@ const char* LineEndsName(LineEnds ends) {
     return "none";
 }
 
-bool DescribeTextFile(const std::string& path, TextFileInfo& info, std::string_view fallback) {
+bool DescribeTextFile(const std::string& path, TextFileInfo& info, const TextReadOptions& options) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         return false;
@@ -312,7 +345,7 @@ bool DescribeTextFile(const std::string& path, TextFileInfo& info, std::string_v
     if (!complete) {
         head.resize(kHead);
     }
-    info.encoding = DetectEncoding(head, complete, fallback);
+    info.encoding = ChooseEncoding(head, complete, options);
     const std::string_view body = std::string_view(head).substr(info.encoding.markSize);
     if (info.encoding.IsUtf8()) {
         info.lineEnds = DetectLineEnds(body, complete);

@@ -42,10 +42,15 @@ struct TextReadOptions {
 TextEncoding ChooseEncoding(std::string_view head, bool complete, const TextReadOptions& options);
 
 // The name ICU's converters know an encoding by ("utf8" gives "UTF-8", "cp1251" gives
-// "windows-1251"); empty when no converter has that name.
+// "windows-1251", "UTF-16" stays itself); empty when no converter has that name.
 std::string CanonicalEncodingName(std::string_view name);
 
-// The encodings offered for a choice, Unicode forms first and then the common legacy code pages.
+// Whether an encoding is a legacy code page: known to ICU and none of the Unicode forms (UTF-8,
+// -16, -32 and ICU's other Unicode encodings). Only such a code page is a fallback of detection.
+bool IsLegacyEncoding(std::string_view name);
+
+// The encodings offered for a choice, by their canonical names: Unicode forms first and then the
+// common legacy code pages.
 const std::vector<std::string>& OfferedEncodings();
 
 // How the lines of a text end: all the same way, several ways, or with no line end at all.
@@ -62,6 +67,7 @@ struct TextFileInfo {
     TextEncoding encoding;
     LineEnds lineEnds = LineEnds::None;
 };
-// False when the file cannot be read.
+// The encoding is the one the file is read in with `options` (ChooseEncoding). False when the
+// file cannot be read.
 bool DescribeTextFile(const std::string& path, TextFileInfo& info,
-                      std::string_view fallback = kDefaultLegacyEncoding);
+                      const TextReadOptions& options = {});

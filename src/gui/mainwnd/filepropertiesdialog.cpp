@@ -47,7 +47,8 @@ QLabel* Value(const QString& text, QWidget* parent) {
 
 }  // namespace
 
-CFilePropertiesDialog::CFilePropertiesDialog(const QString& path, QWidget* parent)
+CFilePropertiesDialog::CFilePropertiesDialog(const QString& path, const TextReadOptions& options,
+                                             QWidget* parent)
     : QDialog(parent) {
     const QFileInfo info(path);
     setWindowTitle(tr("%1 Properties").arg(info.fileName()));
@@ -61,7 +62,7 @@ CFilePropertiesDialog::CFilePropertiesDialog(const QString& path, QWidget* paren
     } else {
         form->addRow(tr("Size:"), Value(ToQt(FormatSize(FromQt(path), false)), this));
         // Judged from the first 64 KB only: quick enough for the dialog to wait for it.
-        if (TextFileInfo text; info.isFile() && DescribeTextFile(FromQt(path), text)) {
+        if (TextFileInfo text; info.isFile() && DescribeTextFile(FromQt(path), text, options)) {
             QString encoding = ToQt(text.encoding.name);
             if (text.encoding.markSize > 0) {
                 encoding += tr(" with byte-order mark");
@@ -111,8 +112,8 @@ CFilePropertiesDialog::CFilePropertiesDialog(const QString& path, QWidget* paren
     setMinimumWidth(420);
 }
 
-bool ShowProperties(const QString& path, QWidget* parent) {
-    CFilePropertiesDialog dialog(path, parent);
+bool ShowProperties(const QString& path, const TextReadOptions& options, QWidget* parent) {
+    CFilePropertiesDialog dialog(path, options, parent);
     ExecModal(dialog);
     return true;
 }

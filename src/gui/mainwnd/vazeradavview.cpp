@@ -276,6 +276,7 @@ void CVazeradavView::RunSelectedOperation() {
     dialog.m_run.m_strSource = source;
     dialog.m_run.m_strTarget = target;
     dialog.m_run.m_strOperation = operation;
+    dialog.m_run.m_textOptions = ReadTextReadOptions(m_app.SettingsStore());
     // Its own modal loop even in tests: the run's worker lives in it, and the dialog closes
     // itself when the worker is done.
     m_runningProgress = &dialog;
@@ -366,7 +367,7 @@ void CVazeradavView::ShowFileProperties(CHistoryCombo* combo, const char* missin
         CBasedApp::InfoMessage(missingMessage);
         return;
     }
-    ShowProperties(path, window());
+    ShowProperties(path, ReadTextReadOptions(m_app.SettingsStore()), window());
 }
 
 void CVazeradavView::ShowFileStatistics(CHistoryCombo* combo, const char* missingMessage) {
@@ -376,6 +377,7 @@ void CVazeradavView::ShowFileStatistics(CHistoryCombo* combo, const char* missin
         return;
     }
     CStatiscticDlg dialog(path, window());
+    dialog.Statistics().SetReadOptions(ReadTextReadOptions(m_app.SettingsStore()));
     if (dialog.Build()) {
         ExecModal(dialog);
     }

@@ -1,7 +1,12 @@
 #include "gui/settings/settingsdialog.h"
 
+#include <string>
+#include <vector>
+
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -10,7 +15,28 @@
 
 #include "base/app/basedapp.h"
 #include "base/app/settings.h"
+#include "base/text/encoding.h"
 #include "gui/common/icons.h"
+#include "gui/common/qtports.h"
+
+namespace {
+
+// Fills a combo with encodings and selects `current`; an encoding that is not offered (one
+// named in the settings file by hand) is added, so that OK keeps it.
+void FillEncodings(QComboBox* combo, const std::vector<std::string>& names,
+                   const std::string& current) {
+    for (const std::string& name : names) {
+        combo->addItem(ToQt(name), ToQt(name));
+    }
+    int index = combo->findData(ToQt(current));
+    if (index < 0) {
+        combo->addItem(ToQt(current), ToQt(current));
+        index = combo->count() - 1;
+    }
+    combo->setCurrentIndex(index);
+}
+
+}  // namespace
 
 int ParseSaveTime(const QString& text) {
     qsizetype i = 0;
@@ -47,12 +73,17 @@ CSettingPageGeneral::CSettingPageGeneral(CBasedApp& app, QWidget* parent)
       m_showTips(new QCheckBox(QStringLiteral("&Show Tips on StartUp"), this)),
       m_keepLog(new QCheckBox(QStringLiteral("Keep a log"), this)),
       m_autoSave(new QCheckBox(QStringLiteral("Auto save"), this)),
-      m_period(new CSaveTimeSpinBox(this)) {
+      m_period(new CSaveTimeSpinBox(this)),
+      m_textEncoding(new QComboBox(this)),
+      m_legacyCodePage(new QComboBox(this)) {
     setObjectName(QStringLiteral("CSettingPageGeneral"));
     const ISettingsStore& store = app.SettingsStore();
     m_bShowTips = Settings::TipStartUp.Read(store) == 0;
     m_bKeepLog = Settings::EnableLog.Read(store);
     m_bAutoSave = Settings::AutoSaveEnable.Read(store);
+    const TextReadOptions textOptions = ReadTextReadOptions(store);
+    m_strTextEncoding = textOptions.encoding;
+    m_strLegacyCodePage = textOptions.fallback;
 
     m_showTips->setObjectName(QStringLiteral("showTips"));
     m_keepLog->setObjectName(QStringLiteral("keepLog"));
@@ -72,21 +103,45 @@ CSettingPageGeneral::CSettingPageGeneral(CBasedApp& app, QWidget* parent)
     periodRow->addWidget(minutes);
     periodRow->addStretch(1);
 
+    m_textEncoding->setObjectName(QStringLiteral("textEncoding"));
+    m_textEncoding->addItem(QStringLiteral("Automatic"), QString());
+    FillEncodings(m_textEncoding, OfferedEncodings(), m_strTextEncoding);
+    m_legacyCodePage->setObjectName(QStringLiteral("legacyCodePage"));
+    std::vector<std::string> legacy;
+    for (const std::string& name : OfferedEncodings()) {
+        if (IsLegacyEncoding(name)) {
+            legacy.push_back(name);
+        }
+    }
+    FillEncodings(m_legacyCodePage, legacy, m_strLegacyCodePage);
+    auto* encodingForm = new QFormLayout;
+    encodingForm->setContentsMargins(0, 0, 0, 0);
+    encodingForm->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
+    encodingForm->addRow(QStringLiteral("Text encoding:"), m_textEncoding);
+    encodingForm->addRow(QStringLiteral("Legacy code page:"), m_legacyCodePage);
+
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_showTips);
     layout->addWidget(m_keepLog);
     layout->addSpacing(6);
     layout->addWidget(m_autoSave);
     layout->addLayout(periodRow);
+    layout->addSpacing(6);
+    layout->addLayout(encodingForm);
     layout->addStretch(1);
 
     m_showTips->setChecked(m_bShowTips);
     m_keepLog->setChecked(m_bKeepLog);
     m_autoSave->setChecked(m_bAutoSave);
     UpdatePeriodEnabling();
+    UpdateCodePageEnabling();
     connect(m_autoSave, &QCheckBox::clicked, this, [this] {
         UpdateData();
         UpdatePeriodEnabling();
+    });
+    connect(m_textEncoding, &QComboBox::currentIndexChanged, this, [this] {
+        UpdateData();
+        UpdateCodePageEnabling();
     });
 }
 
@@ -94,10 +149,17 @@ void CSettingPageGeneral::UpdateData() {
     m_bShowTips = m_showTips->isChecked();
     m_bKeepLog = m_keepLog->isChecked();
     m_bAutoSave = m_autoSave->isChecked();
+    m_strTextEncoding = FromQt(m_textEncoding->currentData().toString());
+    m_strLegacyCodePage = FromQt(m_legacyCodePage->currentData().toString());
 }
 
 void CSettingPageGeneral::UpdatePeriodEnabling() {
     m_period->setEnabled(m_bAutoSave);
+}
+
+void CSettingPageGeneral::UpdateCodePageEnabling() {
+    // Only detection falls back to the code page: with an encoding fixed it is not used.
+    m_legacyCodePage->setEnabled(m_strTextEncoding.empty());
 }
 
 bool CSettingPageGeneral::ApplySettings(const RestartAutoSaveFn& restartAutoSave) {
@@ -110,6 +172,8 @@ bool CSettingPageGeneral::ApplySettings(const RestartAutoSaveFn& restartAutoSave
     Settings::SaveTime.Write(store, minutes);
     Settings::AutoSaveEnable.Write(store, m_bAutoSave);
     m_app.m_bAutoSaveEnable = m_bAutoSave;
+    // Read again at every run and every statistics: in force from the next one.
+    WriteTextReadOptions(store, {m_strTextEncoding, m_strLegacyCodePage});
     // Switched off, the running timer stops itself at its next tick.
     if (m_bAutoSave && restartAutoSave) {
         restartAutoSave(minutes);

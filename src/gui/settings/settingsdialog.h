@@ -5,9 +5,11 @@
 #include <QWidget>
 
 #include <functional>
+#include <string>
 
 class CBasedApp;
 class QCheckBox;
+class QComboBox;
 class QDialogButtonBox;
 class QTabWidget;
 
@@ -36,7 +38,8 @@ protected:
     int valueFromText(const QString& text) const override;
 };
 
-// The page "Common": tips at start-up, the trace log, auto-save and its period.
+// The page "Common": tips at start-up, the trace log, auto-save and its period, and how text
+// files are read.
 class CSettingPageGeneral final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(CSettingPageGeneral)
@@ -52,20 +55,28 @@ public:
     QCheckBox* KeepLogCheck() const { return m_keepLog; }
     QCheckBox* AutoSaveCheck() const { return m_autoSave; }
     CSaveTimeSpinBox* PeriodEdit() const { return m_period; }
+    // "Automatic" first (no data), then each encoding with its ICU name as data.
+    QComboBox* TextEncodingCombo() const { return m_textEncoding; }
+    QComboBox* LegacyCodePageCombo() const { return m_legacyCodePage; }
 
     bool m_bShowTips;
     bool m_bKeepLog;
     bool m_bAutoSave;
+    std::string m_strTextEncoding;  // empty for "Automatic"
+    std::string m_strLegacyCodePage;
 
 private:
     void UpdateData();
     void UpdatePeriodEnabling();
+    void UpdateCodePageEnabling();
 
     CBasedApp& m_app;
     QCheckBox* m_showTips;
     QCheckBox* m_keepLog;
     QCheckBox* m_autoSave;
     CSaveTimeSpinBox* m_period;
+    QComboBox* m_textEncoding;
+    QComboBox* m_legacyCodePage;
 };
 
 // "Options": the settings pages in tabs, OK and Cancel. OK applies the pages; Cancel changes

@@ -66,6 +66,42 @@ TEST(Settings, NumberedRunsAreNamedPrefixAndDecimalIndex) {
     EXPECT_EQ(Settings::SourceFilePath.Read(store), "<Please enter a source file path>");
 }
 
+TEST(Settings, TextReadOptionsRoundTripAndUnknownNamesReadAsTheDefaults) {
+    CMemorySettingsStore store;
+    TextReadOptions options = ReadTextReadOptions(store);
+    EXPECT_EQ(options.encoding, "");  // "Automatic"
+    EXPECT_EQ(options.fallback, "windows-1252");
+
+    WriteTextReadOptions(store, {"UTF-16LE", "windows-1251"});
+    EXPECT_EQ(store.ReadString("Settings", "m_strTextEncoding", ""), "UTF-16LE");
+    EXPECT_EQ(store.ReadString("Settings", "m_strLegacyCodePage", ""), "windows-1251");
+    options = ReadTextReadOptions(store);
+    EXPECT_EQ(options.encoding, "UTF-16LE");
+    EXPECT_EQ(options.fallback, "windows-1251");
+
+    struct Case {
+        const char* encoding;  // as stored
+        const char* fallback;
+        const char* readEncoding;  // as read
+        const char* readFallback;
+    };
+    const Case cases[] = {
+        // Other names of an encoding read as ICU's own, which the engine compares against.
+        {"utf8", "cp1251", "UTF-8", "windows-1251"},
+        {"nonsense", "nonsense", "", "windows-1252"},
+        // Detection ends in the code page only when nothing Unicode fits.
+        {"", "UTF-8", "", "windows-1252"},
+        {"", "", "", "windows-1252"},
+    };
+    for (const Case& c : cases) {
+        Settings::TextEncodingName.Write(store, c.encoding);
+        Settings::LegacyCodePage.Write(store, c.fallback);
+        options = ReadTextReadOptions(store);
+        EXPECT_EQ(options.encoding, c.readEncoding) << c.encoding;
+        EXPECT_EQ(options.fallback, c.readFallback) << c.fallback;
+    }
+}
+
 TEST(Settings, NoTwoSettingsShareAValue) {
     std::set<std::pair<std::string, std::string>> seen;
     for (const SettingInfo& info : kAllSettings) {

@@ -165,6 +165,76 @@ TEST(TextFiles, AreDescribedByTheirEncodingAndLineEnds) {
     std::filesystem::remove_all(dir);
 }
 
+TEST(TextFiles, AreDescribedInTheEncodingTheyAreReadIn) {
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("vzd-chosen-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    // Two short lines of Windows-1251, too few for the detector: detection falls back.
+    const std::string russian = "\xB8\xE6\r\n\xFF\xEA\r\n";
+    struct Case {
+        std::string bytes;
+        TextReadOptions options;
+        TextEncoding encoding;
+        LineEnds ends;
+    };
+    const Case cases[] = {
+        {russian, {}, {"windows-1252", 0}, LineEnds::CrLf},
+        {russian, {"", "windows-1251"}, {"windows-1251", 0}, LineEnds::CrLf},
+        {russian, {"KOI8-R", "windows-1251"}, {"KOI8-R", 0}, LineEnds::CrLf},
+        // UTF-16 without an order takes the one of the mark, which is skipped.
+        {std::string("\xFE\xFF\0a\0\r\0\n", 8), {"UTF-16"}, {"UTF-16BE", 2}, LineEnds::CrLf},
+        // Fixed, the encoding holds even where detection would decide otherwise.
+        {"a\nb\n", {"UTF-16LE"}, {"UTF-16LE", 0}, LineEnds::None},
+    };
+    for (const Case& c : cases) {
+        {
+            std::ofstream out(dir / "in.txt", std::ios::binary | std::ios::trunc);
+            out << c.bytes;
+        }
+        TextFileInfo info;
+        ASSERT_TRUE(DescribeTextFile((dir / "in.txt").string(), info, c.options));
+        EXPECT_EQ(info.encoding, c.encoding) << c.options.encoding << "/" << c.options.fallback;
+        EXPECT_EQ(info.lineEnds, c.ends) << c.options.encoding << "/" << c.options.fallback;
+    }
+    std::filesystem::remove_all(dir);
+}
+
+TEST(EncodingNames, AreTheOnesIcuKnowsThemBy) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"utf8", "UTF-8"},
+        {"UTF-8", "UTF-8"},
+        // Without a byte order: decided by the mark when the text is read.
+        {"UTF-16", "UTF-16"},
+        {"utf-32le", "UTF-32LE"},
+        {"cp1251", "windows-1251"},
+        {"Windows-1252", "windows-1252"},
+        {"latin1", "ISO-8859-1"},
+        {"koi8r", "KOI8-R"},
+        {"cp866", "IBM866"},
+        {"nonsense", ""},
+        {"", ""},
+        // A converter's options are no encoding of their own.
+        {"UTF-16BE,version=1", ""},
+    };
+    for (const auto& [typed, known] : cases) {
+        EXPECT_EQ(CanonicalEncodingName(typed), known) << typed;
+    }
+    // A choice of the offered names finds itself again when it is read back.
+    for (const std::string& name : OfferedEncodings()) {
+        EXPECT_EQ(CanonicalEncodingName(name), name);
+    }
+}
+
+TEST(EncodingNames, LegacyCodePagesAreTheOnesThatAreNotUnicode) {
+    for (const char* name : {"windows-1251", "ISO-8859-1", "KOI8-R", "Shift_JIS", "GB18030"}) {
+        EXPECT_TRUE(IsLegacyEncoding(name)) << name;
+    }
+    for (const char* name :
+         {"UTF-8", "UTF-16", "UTF-16LE", "UTF-32BE", "UTF-7", "SCSU", "nonsense", ""}) {
+        EXPECT_FALSE(IsLegacyEncoding(name)) << name;
+    }
+}
+
 TEST(Utf8Validity, RejectsWhatIsNotWellFormed) {
     struct Case {
         std::string bytes;
