@@ -439,12 +439,16 @@ bool PeekFileEncoding(const std::string& path, const TextReadOptions* options,
 }
 
 int32_t CountFileLines(std::string path) {
+    return CountFileLines(path, nullptr);
+}
+
+int32_t CountFileLines(const std::string& path, const TextReadOptions* options) {
     // In UTF-16 and UTF-32 a byte 0x0A can be half of any character: such a file is counted
     // by its converted lines.
-    if (TextEncoding encoding; PeekFileEncoding(path, nullptr, encoding) &&
+    if (TextEncoding encoding; PeekFileEncoding(path, options, encoding) &&
                                encoding.name.starts_with("UTF-") && !encoding.IsUtf8()) {
         CLineSet set;
-        return ReadLineSet(path, set) ? set.count : 0;
+        return ReadLineSet(path, set, nullptr, nullptr, options) ? set.count : 0;
     }
     CFd fd(OpenSourceFile(path, nullptr));
     if (fd.get() < 0) {

@@ -32,6 +32,8 @@ extern std::atomic<int32_t> g_bOperationFailed;
 // Number of lines of the file (in its detected encoding); 0 when it cannot be opened (the same as for an empty file) or is
 // neither a regular file nor a pipe.
 int32_t CountFileLines(std::string path);
+// The same for a file read as `options` say.
+int32_t CountFileLines(const std::string& path, const TextReadOptions* options);
 // Frees the buffer, then loads every line. False when the file has no lines or cannot be read.
 bool LoadFileLines(std::string path);
 // The same for a run: reading can be stopped (CRunStopped is thrown) and shows its progress, and

@@ -80,7 +80,9 @@ CFilePropertiesDialog::CFilePropertiesDialog(const QString& path, const TextRead
             lines->setText(ToQt(FormatNumber(counting->result(), true)));
         });
         counting->setFuture(
-            QtConcurrent::run([file = FromQt(path)] { return CountFileLines(file); }));
+            QtConcurrent::run([file = FromQt(path), options] {
+                return CountFileLines(file, &options);
+            }));
     }
     form->addRow(tr("Modified:"),
                  Value(locale.toString(info.lastModified(), QLocale::LongFormat), this));
