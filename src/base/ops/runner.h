@@ -6,6 +6,7 @@
 #include <string>
 #include <thread>
 
+#include "base/ops/runbudget.h"
 #include "base/ops/runcontrol.h"
 #include "base/text/encoding.h"
 
@@ -19,6 +20,8 @@ public:
     std::string m_strOperation;  // the catalogue node's "operation" text
     // The encoding the sources are read in: fixed by the user, or detected.
     TextReadOptions m_textOptions;
+    // The memory the run may use and where its temporary files go.
+    CRunBudget m_budget;
     std::atomic<int32_t> m_bFinished{0};
     // Stop requests and progress, from the front end to the worker and back.
     CRunControl m_control;
