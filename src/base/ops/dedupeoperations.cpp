@@ -5,6 +5,7 @@
 #include "base/ops/linebuffer.h"
 #include "base/ops/linehashset.h"
 #include "base/ops/operationtargets.h"
+#include "base/ops/reverselinereader.h"
 #include "base/ops/runcontrol.h"
 #include "base/ops/targetwriter.h"
 #include "base/ops/textoperations.h"
@@ -37,6 +38,13 @@ bool CTextOperations::DedupeStrings(std::string source, std::string target) {
 }
 
 bool CTextOperations::RevertStrings(std::string source, std::string target) {
+    // A file of the engine's own form is read backwards in blocks, whatever its size; any other
+    // (a pipe, a text to convert) is loaded whole.
+    TextEncoding encoding;
+    if (!IsPipe(source) && PeekFileEncoding(source, ReadOptions(), encoding, nullptr) &&
+        IsPlainUtf8(encoding)) {
+        return RevertFileBackwards(source, target);
+    }
     if (!LoadSource(source)) {
         return false;
     }
@@ -52,4 +60,45 @@ bool CTextOperations::RevertStrings(std::string source, std::string target) {
     }
     FreeFileLines();
     return true;
+}
+
+bool CTextOperations::RevertFileBackwards(const std::string& source, const std::string& target) {
+    CRunControl* control = Control();
+    CReverseLineReader reader;
+    std::string why;
+    if (!reader.Open(source, &why, control) || reader.DataSize() == 0) {
+        // The same messages as a load that failed or found nothing.
+        CBasedApp::AppMessageBox("Can't load file" + source + "\n" +
+                                 (why.empty() ? std::string("The file is empty") : why));
+        g_bOperationFailed = 1;
+        return false;
+    }
+    FreeFileLines();
+    CTargetWriter writer;
+    if (!OpenOperationTarget(writer, target)) {
+        return false;
+    }
+    BeginPhase(control, CRunControl::Phase::Writing, reader.DataSize());
+    uint64_t lines = 0;
+    for (std::string_view line; reader.Previous(line);) {
+        writer.WriteLine(line);
+        if ((++lines & 0xFFFF) == 0) {
+            CheckStop(control);
+            if (control) {
+                control->SetDone(reader.Done());
+            }
+        }
+    }
+    if (reader.Failed()) {
+        writer.Discard();
+        CBasedApp::AppMessageBox("Can't load file" + source);
+        g_bOperationFailed = 1;
+        return false;
+    }
+    CheckStop(control);
+    if (control) {
+        control->CountRead(lines);
+        control->CountWritten(lines);
+    }
+    return CommitOperationTarget(writer, target);
 }

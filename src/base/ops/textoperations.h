@@ -64,6 +64,8 @@ private:
     enum class LineEnd { CrLf, Lf };
     void WriteLines(CTargetWriter& writer, const std::string_view* lines, size_t count,
                     LineEnd end = LineEnd::CrLf);
+    // "Revert Strings" on a file of the engine's own form, read backwards in blocks.
+    bool RevertFileBackwards(const std::string& source, const std::string& target);
     // Writes the sorted line buffer to the target, in the encoding of its file, and frees it.
     bool SaveSorted(const std::string& target);
 };
