@@ -1,0 +1,206 @@
+#include "base/ops/plaintextsource.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <random>
+#include <string_view>
+#include <system_error>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "base/ops/linebuffer.h"
+#include "base/ops/runbudget.h"
+#include "base/ops/runcontrol.h"
+#include "base/ops/tempfiles.h"
+#include "base/text/transcode.h"
+
+namespace {
+
+constexpr size_t kSlice = size_t{8} << 20;
+
+std::string Reason(int error) {
+    return std::generic_category().message(error ? error : EIO);
+}
+
+bool WriteAll(int fd, const char* data, size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+ssize_t ReadSome(int fd, char* to, size_t size) {
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::read(fd, to + done, size - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            return -1;
+        }
+        if (n == 0) {
+            break;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return static_cast<ssize_t>(done);
+}
+
+}  // namespace
+
+CPlainTextSource::~CPlainTextSource() {
+    if (m_fd >= 0) {
+        ::close(m_fd);
+    }
+    if (!m_named.empty()) {
+        ::unlink(m_named.c_str());
+        ForgetTemporaryFile(m_registrySlot);
+    }
+}
+
+bool CPlainTextSource::Open(const std::string& source, const TextReadOptions* options,
+                            const CRunBudget& budget, CRunControl* control, std::string* why) {
+    const bool pipe = IsPipe(source);
+    if (!PeekFileEncoding(source, options, m_encoding, why)) {
+        return false;
+    }
+    if (!pipe && IsPlainUtf8(m_encoding)) {
+        struct stat st {};
+        if (::stat(source.c_str(), &st) != 0) {
+            if (why) {
+                *why = Reason(errno);
+            }
+            return false;
+        }
+        m_path = source;
+        m_size = static_cast<uint64_t>(st.st_size);
+        return true;
+    }
+
+    // The copy: an unnamed file where the system has them, reached by its descriptor's name.
+    const std::string folder = budget.tempFolder.empty() ? std::string("/tmp") : budget.tempFolder;
+#ifdef O_TMPFILE
+    m_fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+#endif
+    if (m_fd >= 0) {
+        m_path = "/proc/self/fd/" + std::to_string(m_fd);
+    } else {
+        std::random_device random;
+        m_named = folder + "/.vzd-text-" + std::to_string(::getpid()) + "-" +
+                  std::to_string(random()) + ".txt";
+        m_registrySlot = RegisterTemporaryFile(m_named.c_str());
+        m_fd = ::open(m_named.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0600);
+        if (m_fd < 0) {
+            const int error = errno;
+            ForgetTemporaryFile(m_registrySlot);
+            m_named.clear();
+            if (why) {
+                *why = "Can't write temporary files in " + folder + ": " + Reason(error);
+            }
+            return false;
+        }
+        m_path = m_named;
+    }
+
+    const int in = OpenSourceFile(source, why);
+    if (in < 0) {
+        return false;
+    }
+    const std::unique_ptr<int, void (*)(int*)> closeIn(new int(in), [](int* fd) {
+        ::close(*fd);
+        delete fd;
+    });
+    BeginPhase(control, CRunControl::Phase::Decoding, 0);
+    // A pipe's encoding is judged from its first slice, the way a file's is from its start.
+    std::unique_ptr<char[]> slice(new char[kSlice]);
+    std::unique_ptr<char[]> out;
+    size_t outSize = 0;
+    std::unique_ptr<CTextDecoder> decoder;
+    size_t held = 0;
+    bool first = true;
+    for (bool last = false; !last;) {
+        CheckStop(control);
+        const ssize_t got = ReadSome(in, slice.get() + held, kSlice - held);
+        if (got < 0) {
+            if (why) {
+                *why = Reason(errno);
+            }
+            return false;
+        }
+        AddProgress(control, static_cast<uint64_t>(got));
+        held += static_cast<size_t>(got);
+        last = held < kSlice;
+        size_t skip = 0;
+        if (first) {
+            first = false;
+            if (pipe) {
+                const TextReadOptions automatic;
+                m_encoding = ChooseEncoding(std::string_view(slice.get(), held), last,
+                                            options ? *options : automatic);
+            }
+            skip = std::min(m_encoding.markSize, held);
+        }
+        const std::string_view piece(slice.get() + skip, held - skip);
+        if (m_encoding.IsUtf8()) {
+            if (!WriteAll(m_fd, piece.data(), piece.size())) {
+                if (why) {
+                    *why = "Can't write temporary files in " + folder + ": " + Reason(errno);
+                }
+                return false;
+            }
+            m_size += piece.size();
+            held = 0;
+            continue;
+        }
+        if (!decoder) {
+            decoder = std::make_unique<CTextDecoder>(m_encoding.name);
+            outSize = MaxDecodedSize(kSlice, m_encoding.name) + 64;
+            out.reset(new char[outSize]);
+        }
+        size_t written = 0;
+        size_t consumed = 0;
+        if (!decoder->Decode(piece, last, out.get(), written, consumed, why)) {
+            return false;
+        }
+        if (!WriteAll(m_fd, out.get(), written)) {
+            if (why) {
+                *why = "Can't write temporary files in " + folder + ": " + Reason(errno);
+            }
+            return false;
+        }
+        m_size += written;
+        std::memmove(slice.get(), piece.data() + consumed, piece.size() - consumed);
+        held = piece.size() - consumed;
+    }
+    return true;
+}
+
+bool LinesFitInMemory(const std::string& plainPath, uint64_t size, uint64_t budget) {
+    // The text itself, and for each line a view (16 bytes) and a key (4 bytes); the worst case is
+    // a file of empty lines, one per byte.
+    constexpr uint64_t kPerLine = 24;
+    if (size > budget) {
+        return false;
+    }
+    if (size <= budget / (1 + kPerLine)) {
+        return true;
+    }
+    // The in-memory path counts lines in 32 bits; the count stops at its largest value.
+    const int32_t lines = CountFileLines(plainPath);
+    return lines < std::numeric_limits<int32_t>::max() &&
+           size + static_cast<uint64_t>(lines) * kPerLine <= budget;
+}
