@@ -30,6 +30,7 @@ public:
         Writing,
         Listing,
         Creating,
+        Merging,
     };
     static const char* PhaseName(Phase phase);
 

@@ -1,0 +1,1035 @@
+#include "base/ops/externalsort.h"
+
+#include <algorithm>
+#include <bit>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <new>
+#include <random>
+#include <system_error>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "base/ops/bigarray.h"
+#include "base/ops/linebuffer.h"
+#include "base/ops/runcontrol.h"
+#include "base/ops/stringsort.h"
+#include "base/ops/targetwriter.h"
+#include "base/ops/tempfiles.h"
+
+namespace {
+
+// A failure that ends the sort, with what `why` is to say.
+struct CSortFailure {
+    std::string why;
+};
+
+std::string ReasonOf(int error) {
+    return std::generic_category().message(error);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The system calls of the sort, kept together. Each returns 0 or the errno of its failure.
+
+// Reads until `size` bytes or the end of the data. A pipe is waited on in short turns, so that
+// a stop request is seen while its writer is silent.
+int ReadSome(int fd, char* to, size_t size, size_t& got, bool pipe, const CRunControl* control) {
+    got = 0;
+    while (got < size) {
+        if (pipe) {
+            pollfd ready{fd, POLLIN, 0};
+            const int polled = ::poll(&ready, 1, 200);
+            if (polled < 0 && errno != EINTR) {
+                return errno;
+            }
+            CheckStop(control);
+            if (polled <= 0) {
+                continue;
+            }
+        }
+        const ssize_t n = ::read(fd, to + got, size - got);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return errno ? errno : EIO;
+        }
+        if (n == 0) {
+            break;
+        }
+        got += static_cast<size_t>(n);
+    }
+    return 0;
+}
+
+int ReadAt(int fd, uint64_t offset, char* to, size_t size, size_t& got) {
+    got = 0;
+    while (got < size) {
+        const ssize_t n = ::pread(fd, to + got, size - got, static_cast<off_t>(offset + got));
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return errno ? errno : EIO;
+        }
+        if (n == 0) {
+            break;
+        }
+        got += static_cast<size_t>(n);
+    }
+    return 0;
+}
+
+int WriteAt(int fd, uint64_t offset, const char* data, size_t size) {
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::pwrite(fd, data + done, size - done, static_cast<off_t>(offset + done));
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return errno ? errno : EIO;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return 0;
+}
+
+// A file in `folder` that has no name, or loses it at once, so that it goes with its
+// descriptor even when the process is killed.
+int OpenScratchFile(const std::string& folder, int& fd) {
+#ifdef O_TMPFILE
+    fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        return 0;
+    }
+    // These only say that the system or the file system has no unnamed files.
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+        return errno ? errno : EIO;
+    }
+#endif
+    std::random_device random;
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        char name[64];
+        std::snprintf(name, sizeof name, "/.vzd-sort-%ld-%08x%08x", static_cast<long>(::getpid()),
+                      random(), random());
+        const std::string path = folder + name;
+        // Registered before it exists: a signal in between still removes it.
+        const int slot = RegisterTemporaryFile(path.c_str());
+        fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        const int error = fd >= 0 ? 0 : (errno ? errno : EIO);
+        if (fd >= 0) {
+            ::unlink(path.c_str());
+        }
+        ForgetTemporaryFile(slot);
+        if (error != EEXIST) {
+            return error;
+        }
+    }
+    return EEXIST;
+}
+
+void CloseFile(int fd) {
+    if (fd >= 0) {
+        ::close(fd);
+    }
+}
+
+// The size of a regular file (0 for a pipe) and whether it is a pipe.
+void DescribeSource(int fd, uint64_t& size, bool& pipe) {
+    struct stat st {};
+    size = 0;
+    pipe = false;
+    if (::fstat(fd, &st) == 0) {
+        pipe = S_ISFIFO(st.st_mode);
+        size = S_ISREG(st.st_mode) ? static_cast<uint64_t>(st.st_size) : 0;
+    }
+#ifdef POSIX_FADV_SEQUENTIAL
+    if (!pipe) {
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    }
+#endif
+}
+
+// Hands the whole pages of [begin, end) back to the system; they read as zeros when touched
+// again. Keeps what the runs of a file have touched from adding up beyond the budget.
+void ReleasePages(char* begin, char* end) {
+    const auto page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+    if (page == 0 || (page & (page - 1)) != 0) {
+        return;
+    }
+    const uintptr_t from = (reinterpret_cast<uintptr_t>(begin) + page - 1) & ~(page - 1);
+    const uintptr_t to = reinterpret_cast<uintptr_t>(end) & ~(page - 1);
+    if (from < to) {
+        ::madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+
+class CFileDescriptor final {
+public:
+    explicit CFileDescriptor(int fd) : m_fd(fd) {}
+    ~CFileDescriptor() { CloseFile(m_fd); }
+    CFileDescriptor(const CFileDescriptor&) = delete;
+    CFileDescriptor& operator=(const CFileDescriptor&) = delete;
+    int get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+// A temporary file that takes sorted runs one after another.
+class CScratchFile final {
+public:
+    CScratchFile(int fd, std::string folder) : m_fd(fd), m_folder(std::move(folder)) {}
+    ~CScratchFile() { CloseFile(m_fd); }
+    CScratchFile(const CScratchFile&) = delete;
+    CScratchFile& operator=(const CScratchFile&) = delete;
+
+    uint64_t Size() const { return m_size; }
+    void Append(const char* data, size_t size) {
+        WriteAt(m_size, data, size);
+        m_size += size;
+    }
+    void WriteAt(uint64_t offset, const char* data, size_t size) const {
+        if (const int error = ::WriteAt(m_fd, offset, data, size)) {
+            throw CSortFailure{"Can't write a temporary file in " + m_folder + ": " +
+                               ReasonOf(error)};
+        }
+    }
+    // Reads exactly `size` bytes: what was written is there.
+    void ReadAt(uint64_t offset, char* to, size_t size) const {
+        size_t got = 0;
+        int error = ::ReadAt(m_fd, offset, to, size, got);
+        if (error == 0 && got < size) {
+            error = EIO;
+        }
+        if (error) {
+            throw CSortFailure{"Can't read a temporary file in " + m_folder + ": " +
+                               ReasonOf(error)};
+        }
+    }
+
+private:
+    int m_fd;
+    std::string m_folder;
+    uint64_t m_size = 0;
+};
+
+// One sorted run: a stretch of records in a temporary file. Runs are numbered in the order of
+// the parts of the source they hold, and a merge keeps that order among equal keys.
+struct SortRun {
+    std::shared_ptr<CScratchFile> file;
+    uint64_t offset = 0;
+    uint64_t bytes = 0;
+};
+
+// A record is the line's length as a variable-length number, for a key sort the key, then the
+// line's bytes. Lines may hold any byte, CR and NUL among them.
+constexpr size_t kMaxVarint = 10;
+constexpr size_t kKeySize = sizeof(uint32_t);
+constexpr size_t kMaxHeader = kMaxVarint + kKeySize;
+
+size_t PutVarint(char* out, uint64_t value) {
+    size_t n = 0;
+    while (value >= 0x80) {
+        out[n++] = static_cast<char>(value | 0x80);
+        value >>= 7;
+    }
+    out[n++] = static_cast<char>(value);
+    return n;
+}
+
+// The same number in exactly kMaxVarint bytes: the header of a line whose length is known only
+// once it has been written.
+void PutPaddedVarint(char* out, uint64_t value) {
+    for (size_t i = 0; i + 1 < kMaxVarint; ++i) {
+        out[i] = static_cast<char>((value & 0x7F) | 0x80);
+        value >>= 7;
+    }
+    out[kMaxVarint - 1] = static_cast<char>(value);
+}
+
+// False when the data ends before the number does.
+bool GetVarint(const char*& p, const char* end, uint64_t& value) {
+    value = 0;
+    unsigned shift = 0;
+    for (const char* q = p; q < end && shift < 64; ++q, shift += 7) {
+        const auto byte = static_cast<unsigned char>(*q);
+        value |= static_cast<uint64_t>(byte & 0x7F) << shift;
+        if (byte < 0x80) {
+            p = q + 1;
+            return true;
+        }
+    }
+    return false;
+}
+
+// The first 8 bytes of a line as a big-endian number, padded with zeros: numbers compare as
+// the bytes do, and only equal ones need a look at the lines.
+inline uint64_t PrefixOf(const char* p, size_t size) {
+    if (size >= 8) {
+        uint64_t v;
+        std::memcpy(&v, p, 8);
+        if constexpr (std::endian::native == std::endian::little) {
+            v = __builtin_bswap64(v);
+        }
+        return v;
+    }
+    uint64_t v = 0;
+    for (size_t i = 0; i < size; ++i) {
+        v |= static_cast<uint64_t>(static_cast<unsigned char>(p[i])) << (56 - 8 * i);
+    }
+    return v;
+}
+
+// Writes records to a temporary file through a buffer.
+class CRunOutput final {
+public:
+    CRunOutput(CScratchFile& file, char* buffer, size_t capacity, bool keyed)
+        : m_file(file), m_buffer(buffer), m_capacity(capacity), m_keyed(keyed) {}
+    ~CRunOutput() = default;
+    CRunOutput(const CRunOutput&) = delete;
+    CRunOutput& operator=(const CRunOutput&) = delete;
+
+    uint64_t Position() const { return m_file.Size() + m_used; }
+
+    void Record(std::string_view line, uint32_t key) {
+        if (kMaxHeader + line.size() > m_capacity - m_used) {
+            Header(line.size(), key);
+            Bytes(line.data(), line.size());
+            return;
+        }
+        char* out = m_buffer + m_used;
+        out += PutVarint(out, line.size());
+        if (m_keyed) {
+            std::memcpy(out, &key, kKeySize);
+            out += kKeySize;
+        }
+        std::memcpy(out, line.data(), line.size());
+        m_used = static_cast<size_t>(out + line.size() - m_buffer);
+    }
+    void Header(uint64_t length, uint32_t key) {
+        if (kMaxHeader > m_capacity - m_used) {
+            Flush();
+        }
+        m_used += PutVarint(m_buffer + m_used, length);
+        if (m_keyed) {
+            std::memcpy(m_buffer + m_used, &key, kKeySize);
+            m_used += kKeySize;
+        }
+    }
+    void Bytes(const char* data, size_t size) {
+        if (size > m_capacity - m_used) {
+            Flush();
+            if (size >= m_capacity) {
+                m_file.Append(data, size);
+                return;
+            }
+        }
+        std::memcpy(m_buffer + m_used, data, size);
+        m_used += size;
+    }
+    void Flush() {
+        m_file.Append(m_buffer, m_used);
+        m_used = 0;
+    }
+
+private:
+    CScratchFile& m_file;
+    char* m_buffer;
+    size_t m_capacity;
+    size_t m_used = 0;
+    bool m_keyed;
+};
+
+// The run being read in one merge: a window of it in a buffer, and the record at its head.
+// A record longer than the window is held by its first part; the rest is read from the file
+// when it is needed.
+struct CMergeInput {
+    // The record at the head; valid while !done.
+    uint64_t prefix = 0;
+    uint32_t key = 0;
+    uint32_t index = 0;
+    bool done = false;
+    bool whole = true;     // the record is all in the window
+    const char* data = nullptr;
+    size_t have = 0;       // bytes of it in the window
+    uint64_t length = 0;
+    uint64_t dataOffset = 0;  // where its bytes start in the file
+
+    const CScratchFile* file = nullptr;
+    char* buffer = nullptr;
+    size_t capacity = 0;
+    size_t pos = 0;   // unread window is [pos, fill)
+    size_t fill = 0;
+    uint64_t next = 0;  // file offset of what follows the window
+    uint64_t end = 0;   // file offset of the end of the run
+};
+
+// Writes the merged lines to the target, each followed by CR LF.
+class CTargetSink final {
+public:
+    explicit CTargetSink(CTargetWriter& writer) : m_writer(writer) {}
+    void Line(std::string_view line, uint32_t) { m_writer.WriteLine(line); }
+    void Begin(uint64_t, uint32_t) {}
+    void Bytes(const char* data, size_t size) { m_writer.Write(data, size); }
+    void End() { m_writer.Write("\r\n", 2); }
+    bool Failed() const { return m_writer.Failed(); }
+
+private:
+    CTargetWriter& m_writer;
+};
+
+// Writes the merged records as one new run.
+class CRunSink final {
+public:
+    explicit CRunSink(CRunOutput& output) : m_output(output) {}
+    void Line(std::string_view line, uint32_t key) { m_output.Record(line, key); }
+    void Begin(uint64_t length, uint32_t key) { m_output.Header(length, key); }
+    void Bytes(const char* data, size_t size) { m_output.Bytes(data, size); }
+    void End() {}
+    bool Failed() const { return false; }
+
+private:
+    CRunOutput& m_output;
+};
+
+class CExternalSort final {
+public:
+    CExternalSort(const CRunBudget& budget, const LineKeyFunction* key, CTargetWriter& writer,
+                  CRunControl* control);
+
+    // False when the source cannot be opened or read; `why` then tells the system's reason.
+    // Throws CSortFailure for the temporary files.
+    bool Sort(const std::string& source, std::string* why);
+    uint64_t Lines() const { return m_lines; }
+
+private:
+    // Forming the runs.
+    size_t ReadSource(char* to, size_t size);
+    std::string_view* ViewsTop() const {
+        return reinterpret_cast<std::string_view*>(m_arena.get() + m_arenaSize);
+    }
+    bool LineFits() const { return m_dataEnd + (m_count + 1) * m_perLine <= m_arenaSize; }
+    void AcceptLine(size_t begin, size_t end);
+    void ParseLines();
+    void FormRun();
+    void StreamLongLine();
+    // Sorts the lines of the arena; true when they were all the file had and went to the
+    // writer.
+    bool FinishRun();
+    void CarryOver();
+    CScratchFile& Scratch();
+    std::shared_ptr<CScratchFile> OpenScratch();
+
+    // Merging them.
+    void MergeRuns();
+    template <bool Keyed, typename Sink>
+    void Merge(const std::vector<SortRun>& runs, Sink& sink);
+    void Advance(CMergeInput& in) const;
+    void Refill(CMergeInput& in) const;
+    template <typename Sink>
+    void Emit(CMergeInput& in, Sink& sink) const;
+    int CompareRecords(const CMergeInput& a, const CMergeInput& b) const;
+
+    const LineKeyFunction* m_key;
+    CTargetWriter& m_writer;
+    CRunControl* m_control;
+    std::string m_folder;
+    uint64_t m_memory;
+    size_t m_outCapacity;
+
+    // The source.
+    int m_fd = -1;
+    bool m_pipe = false;
+    bool m_sourceEnded = false;
+    uint64_t m_sourceSize = 0;
+    uint64_t m_bytesRead = 0;
+    int m_readError = 0;
+
+    // The run being formed: its text grows from the start of the arena, the views of its
+    // lines down from the end.
+    BigArray<char> m_arena;
+    size_t m_arenaSize = 0;
+    size_t m_perLine = 0;     // what a line costs besides its text, while its run is sorted
+    size_t m_block = 0;       // how much is read at once
+    size_t m_dataEnd = 0;     // text read is [0, m_dataEnd)
+    size_t m_parsed = 0;      // the lines of [0, m_parsed) are in the run
+    size_t m_scanned = 0;     // [m_parsed, m_scanned) holds no LF
+    size_t m_count = 0;       // lines in the run
+    bool m_full = false;
+    uint64_t m_lines = 0;
+
+    std::unique_ptr<char[]> m_outBuffer;
+    std::shared_ptr<CScratchFile> m_scratch;
+    std::vector<SortRun> m_runs;
+
+    // For comparing two lines that are both longer than their windows.
+    mutable std::unique_ptr<char[]> m_compareBuffer;
+    size_t m_compareChunk = 0;
+};
+
+constexpr uint64_t kMinMemory = uint64_t{64} << 10;
+
+CExternalSort::CExternalSort(const CRunBudget& budget, const LineKeyFunction* key,
+                             CTargetWriter& writer, CRunControl* control)
+    : m_key(key),
+      m_writer(writer),
+      m_control(control),
+      m_folder(budget.tempFolder),
+      m_memory(std::max(budget.Memory(), kMinMemory)) {
+    if (m_folder.empty()) {
+        std::error_code ec;
+        m_folder = std::filesystem::temp_directory_path(ec).string();
+    }
+    while (m_folder.size() > 1 && m_folder.back() == '/') {
+        m_folder.pop_back();
+    }
+    m_outCapacity = static_cast<size_t>(std::clamp<uint64_t>(m_memory / 32, 4 << 10, 4 << 20));
+    m_compareChunk = static_cast<size_t>(std::clamp<uint64_t>(m_memory / 64, 1 << 10, 64 << 10));
+    // A text sort adds the views (16 bytes) and its cached keys (8); a key sort the views, the
+    // keys, and the second set of both that its radix passes move them to.
+    m_perLine = m_key ? 2 * (sizeof(std::string_view) + sizeof(uint32_t))
+                      : sizeof(std::string_view) + sizeof(uint64_t);
+}
+
+size_t CExternalSort::ReadSource(char* to, size_t size) {
+    if (m_sourceEnded || size == 0) {
+        return 0;
+    }
+    CheckStop(m_control);
+    size_t got = 0;
+    if (const int error = ReadSome(m_fd, to, size, got, m_pipe, m_control)) {
+        m_readError = error;
+        throw CSortFailure{};
+    }
+    m_bytesRead += got;
+    AddProgress(m_control, got);
+    if (got < size) {
+        m_sourceEnded = true;
+    }
+    if (const void* eof = std::memchr(to, 0x1A, got)) {
+        // Ctrl+Z ends the data.
+        got = static_cast<size_t>(static_cast<const char*>(eof) - to);
+        m_sourceEnded = true;
+    }
+    return got;
+}
+
+void CExternalSort::AcceptLine(size_t begin, size_t end) {
+    ::new (static_cast<void*>(ViewsTop() - 1 - m_count))
+        std::string_view(m_arena.get() + begin, end - begin);
+    ++m_count;
+}
+
+void CExternalSort::ParseLines() {
+    char* const text = m_arena.get();
+    while (m_scanned < m_dataEnd) {
+        const void* found = std::memchr(text + m_scanned, '\n', m_dataEnd - m_scanned);
+        if (!found) {
+            m_scanned = m_dataEnd;
+            break;
+        }
+        if (!LineFits()) {
+            m_full = true;
+            m_scanned = m_parsed;
+            return;
+        }
+        const size_t lf = static_cast<size_t>(static_cast<const char*>(found) - text);
+        // CR LF reads as LF.
+        AcceptLine(m_parsed, lf > m_parsed && text[lf - 1] == '\r' ? lf - 1 : lf);
+        m_parsed = m_scanned = lf + 1;
+    }
+    if (m_sourceEnded && m_parsed < m_dataEnd) {
+        // The last line, without a line end; a CR at its end is its own.
+        if (!LineFits()) {
+            m_full = true;
+            return;
+        }
+        AcceptLine(m_parsed, m_dataEnd);
+        m_parsed = m_scanned = m_dataEnd;
+    }
+}
+
+void CExternalSort::FormRun() {
+    const size_t minRead = std::clamp<size_t>(m_arenaSize / 64, 1 << 10, 1 << 20);
+    m_full = false;
+    m_count = 0;
+    for (;;) {
+        ParseLines();
+        if (m_full || (m_sourceEnded && m_parsed == m_dataEnd)) {
+            return;
+        }
+        // Room for the text of what is read and for one more line's views and keys.
+        const size_t used = m_dataEnd + (m_count + 1) * m_perLine;
+        const size_t room = used < m_arenaSize ? m_arenaSize - used : 0;
+        if (room < minRead) {
+            if (m_count > 0) {
+                m_full = true;
+                return;
+            }
+            // Not one line end in a whole arena.
+            StreamLongLine();
+            continue;
+        }
+        m_dataEnd += ReadSource(m_arena.get() + m_dataEnd, std::min(room, m_block));
+    }
+}
+
+// Writes a line that does not fit in the arena as a run of its own, piece by piece. Its length
+// (and key) go into a header of fixed size that is filled in at the end.
+void CExternalSort::StreamLongLine() {
+    CScratchFile& file = Scratch();
+    const uint64_t start = file.Size();
+    char header[kMaxHeader] = {};
+    const size_t headerSize = kMaxVarint + (m_key ? kKeySize : 0);
+    file.Append(header, headerSize);
+    std::string whole;  // the line itself, for its key
+    uint64_t length = 0;
+    char* const text = m_arena.get();
+    const auto write = [&](size_t size) {
+        file.Append(text, size);
+        if (m_key) {
+            whole.append(text, size);
+        }
+        length += size;
+    };
+    for (;;) {
+        const void* found = std::memchr(text, '\n', m_dataEnd);
+        if (found) {
+            const size_t lf = static_cast<size_t>(static_cast<const char*>(found) - text);
+            write(lf > 0 && text[lf - 1] == '\r' ? lf - 1 : lf);
+            m_dataEnd -= lf + 1;
+            std::memmove(text, text + lf + 1, m_dataEnd);
+            break;
+        }
+        if (m_sourceEnded) {
+            write(m_dataEnd);
+            m_dataEnd = 0;
+            break;
+        }
+        // A CR at the end waits for what follows it: before an LF it is no part of the line.
+        const size_t held = m_dataEnd > 0 && text[m_dataEnd - 1] == '\r' ? 1 : 0;
+        write(m_dataEnd - held);
+        if (held) {
+            text[0] = '\r';
+        }
+        m_dataEnd = held;
+        m_dataEnd += ReadSource(text + held, std::min(m_block, m_arenaSize - held));
+    }
+    m_parsed = m_scanned = 0;
+    PutPaddedVarint(header, length);
+    if (m_key) {
+        const uint32_t key = (*m_key)(whole);
+        std::memcpy(header + kMaxVarint, &key, kKeySize);
+    }
+    file.WriteAt(start, header, headerSize);
+    m_runs.push_back({m_scratch, start, file.Size() - start});
+    ++m_lines;
+}
+
+bool CExternalSort::FinishRun() {
+    const size_t n = m_count;
+    std::string_view* views = ViewsTop() - n;
+    std::reverse(views, views + n);
+    BigArray<uint32_t> keys;
+    if (m_key) {
+        keys = MakeBigArray<uint32_t>(n);
+        CheckStop(m_control);
+        ComputeLineKeys(views, keys.get(), n, *m_key);
+        SortLinesByKey(views, keys.get(), n, m_control);
+    } else {
+        SortLinesByText(views, n, m_control);
+    }
+    m_lines += n;
+    if (m_runs.empty() && m_sourceEnded && m_parsed == m_dataEnd) {
+        ForEachSlice(m_control, CRunControl::Phase::Writing, n, size_t{1} << 16,
+                     [&](size_t begin, size_t end) {
+                         for (size_t i = begin; i < end; ++i) {
+                             m_writer.WriteLine(views[i]);
+                         }
+                     });
+        return true;
+    }
+    CScratchFile& file = Scratch();
+    CRunOutput output(file, m_outBuffer.get(), m_outCapacity, m_key != nullptr);
+    const uint64_t start = output.Position();
+    for (size_t i = 0; i < n; ++i) {
+        output.Record(views[i], m_key ? keys[i] : 0);
+        if ((i & 0xFFFF) == 0xFFFF) {
+            CheckStop(m_control);
+        }
+    }
+    output.Flush();
+    m_runs.push_back({m_scratch, start, file.Size() - start});
+    return false;
+}
+
+void CExternalSort::CarryOver() {
+    char* const text = m_arena.get();
+    m_dataEnd -= m_parsed;
+    m_scanned -= m_parsed;
+    std::memmove(text, text + m_parsed, m_dataEnd);
+    m_parsed = 0;
+    m_count = 0;
+    ReleasePages(text + m_dataEnd, text + m_arenaSize);
+}
+
+std::shared_ptr<CScratchFile> CExternalSort::OpenScratch() {
+    int fd = -1;
+    if (const int error = OpenScratchFile(m_folder, fd)) {
+        throw CSortFailure{"Can't create a temporary file in " + m_folder + ": " +
+                           ReasonOf(error)};
+    }
+    return std::make_shared<CScratchFile>(fd, m_folder);
+}
+
+CScratchFile& CExternalSort::Scratch() {
+    if (!m_scratch) {
+        uint64_t free = 0;
+        if (m_sourceSize > 0 && FreeSpaceOf(m_folder, free) && free < m_sourceSize) {
+            constexpr uint64_t kMB = uint64_t{1} << 20;
+            throw CSortFailure{"Not enough free space for temporary files in " + m_folder +
+                               ": " + std::to_string((m_sourceSize + kMB - 1) / kMB) +
+                               " MB needed, " + std::to_string(free / kMB) + " MB free"};
+        }
+        m_scratch = OpenScratch();
+    }
+    return *m_scratch;
+}
+
+bool CExternalSort::Sort(const std::string& source, std::string* why) {
+    CFileDescriptor fd(OpenSourceFile(source, why));
+    if (fd.get() < 0) {
+        return false;
+    }
+    m_fd = fd.get();
+    DescribeSource(m_fd, m_sourceSize, m_pipe);
+    m_outBuffer = std::make_unique_for_overwrite<char[]>(m_outCapacity);
+    m_arenaSize = static_cast<size_t>(m_memory - m_outCapacity) & ~size_t{15};
+    m_block = std::clamp<size_t>(m_arenaSize / 8, 4 << 10, 8 << 20);
+    m_arena = MakeBigArray<char>(m_arenaSize);
+    try {
+        BeginPhase(m_control, CRunControl::Phase::Reading, m_sourceSize);
+        for (;;) {
+            FormRun();
+            if (m_count > 0 && FinishRun()) {
+                m_arena.reset();
+                if (m_control) {
+                    m_control->CountRead(m_lines);
+                    m_control->CountWritten(m_lines);
+                }
+                return true;
+            }
+            if (m_sourceEnded && m_dataEnd == m_parsed) {
+                break;
+            }
+            CarryOver();
+            BeginPhase(m_control, CRunControl::Phase::Reading, m_sourceSize);
+            if (m_control) {
+                m_control->SetDone(m_bytesRead);
+            }
+        }
+    } catch (const CSortFailure&) {
+        if (m_readError == 0) {
+            throw;
+        }
+        if (why) {
+            *why = ReasonOf(m_readError);
+        }
+        return false;
+    }
+    m_arena.reset();
+    m_outBuffer.reset();
+    if (m_control) {
+        m_control->CountRead(m_lines);
+    }
+    MergeRuns();
+    if (m_control) {
+        m_control->CountWritten(m_lines);
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void CExternalSort::Refill(CMergeInput& in) const {
+    CheckStop(m_control);
+    std::memmove(in.buffer, in.buffer + in.pos, in.fill - in.pos);
+    in.fill -= in.pos;
+    in.pos = 0;
+    const size_t want =
+        static_cast<size_t>(std::min<uint64_t>(in.capacity - in.fill, in.end - in.next));
+    in.file->ReadAt(in.next, in.buffer + in.fill, want);
+    in.fill += want;
+    in.next += want;
+    AddProgress(m_control, want);
+}
+
+void CExternalSort::Advance(CMergeInput& in) const {
+    if (!in.whole) {
+        // Its rest went through the window when it was written out.
+        in.pos = in.fill = 0;
+        in.next = in.dataOffset + in.length;
+        in.whole = true;
+    }
+    if (in.pos == in.fill && in.next == in.end) {
+        in.done = true;
+        return;
+    }
+    if (in.fill - in.pos < kMaxHeader && in.next < in.end) {
+        Refill(in);
+    }
+    const char* p = in.buffer + in.pos;
+    const char* const stop = in.buffer + in.fill;
+    if (!GetVarint(p, stop, in.length) || (m_key && stop - p < static_cast<ptrdiff_t>(kKeySize))) {
+        throw CSortFailure{"Can't read a temporary file in " + m_folder + ": " + ReasonOf(EIO)};
+    }
+    if (m_key) {
+        std::memcpy(&in.key, p, kKeySize);
+        p += kKeySize;
+    }
+    in.pos = static_cast<size_t>(p - in.buffer);
+    if (in.fill - in.pos < in.length && in.next < in.end) {
+        Refill(in);
+    }
+    in.data = in.buffer + in.pos;
+    if (in.fill - in.pos >= in.length) {
+        in.have = static_cast<size_t>(in.length);
+        in.pos += in.have;
+    } else {
+        in.have = in.fill - in.pos;
+        in.whole = false;
+        in.dataOffset = in.next - in.have;
+        in.pos = in.fill;
+    }
+    if (!m_key) {
+        in.prefix = PrefixOf(in.data, in.have);
+    }
+}
+
+// Byte order of the records at the heads of two runs whose first 8 bytes are equal.
+int CExternalSort::CompareRecords(const CMergeInput& a, const CMergeInput& b) const {
+    const size_t common = std::min(a.have, b.have);
+    const size_t from = std::min<size_t>(8, common);
+    if (const int c = std::memcmp(a.data + from, b.data + from, common - from)) {
+        return c;
+    }
+    uint64_t at = common;
+    const uint64_t shorter = std::min(a.length, b.length);
+    if (at < shorter) {
+        // Both go on beyond what their windows hold.
+        if (!m_compareBuffer) {
+            m_compareBuffer = std::make_unique_for_overwrite<char[]>(2 * m_compareChunk);
+        }
+        char* const left = m_compareBuffer.get();
+        char* const right = left + m_compareChunk;
+        while (at < shorter) {
+            const auto size = static_cast<size_t>(std::min<uint64_t>(m_compareChunk, shorter - at));
+            a.file->ReadAt(a.dataOffset + at, left, size);
+            b.file->ReadAt(b.dataOffset + at, right, size);
+            if (const int c = std::memcmp(left, right, size)) {
+                return c;
+            }
+            at += size;
+        }
+    }
+    return a.length < b.length ? -1 : (a.length > b.length ? 1 : 0);
+}
+
+template <typename Sink>
+void CExternalSort::Emit(CMergeInput& in, Sink& sink) const {
+    if (in.whole) {
+        sink.Line(std::string_view(in.data, in.have), in.key);
+        return;
+    }
+    sink.Begin(in.length, in.key);
+    sink.Bytes(in.data, in.have);
+    for (uint64_t at = in.have; at < in.length;) {
+        CheckStop(m_control);
+        const auto size = static_cast<size_t>(std::min<uint64_t>(in.capacity, in.length - at));
+        in.file->ReadAt(in.dataOffset + at, in.buffer, size);
+        AddProgress(m_control, size);
+        sink.Bytes(in.buffer, size);
+        at += size;
+    }
+    sink.End();
+}
+
+// Merges runs with a loser tree: each node holds the run that lost the match there, the root
+// the winner; a new head of the winner's run plays its way up from its leaf.
+template <bool Keyed, typename Sink>
+void CExternalSort::Merge(const std::vector<SortRun>& runs, Sink& sink) {
+    const size_t k = runs.size();
+    const size_t reserve = m_outCapacity + 2 * m_compareChunk;
+    const size_t capacity =
+        std::max<size_t>(static_cast<size_t>((m_memory - reserve) / k) & ~size_t{7}, 4 << 10);
+    BigArray<char> buffers = MakeBigArray<char>(capacity * k);
+    std::vector<CMergeInput> inputs(k);
+    for (size_t i = 0; i < k; ++i) {
+        CMergeInput& in = inputs[i];
+        in.index = static_cast<uint32_t>(i);
+        in.file = runs[i].file.get();
+        in.buffer = buffers.get() + i * capacity;
+        in.capacity = capacity;
+        in.next = runs[i].offset;
+        in.end = runs[i].offset + runs[i].bytes;
+        Advance(in);
+    }
+
+    const auto less = [&](uint32_t x, uint32_t y) {
+        const CMergeInput& a = inputs[x];
+        const CMergeInput& b = inputs[y];
+        if (a.done || b.done) {
+            return !a.done;
+        }
+        if constexpr (Keyed) {
+            return a.key != b.key ? a.key < b.key : x < y;
+        } else {
+            if (a.prefix != b.prefix) {
+                return a.prefix < b.prefix;
+            }
+            const int c = CompareRecords(a, b);
+            return c != 0 ? c < 0 : x < y;
+        }
+    };
+    // Node n > 0 has children 2n and 2n + 1; leaves are k .. 2k - 1.
+    std::vector<uint32_t> tree(k);
+    const auto build = [&](const auto& self, size_t node) -> uint32_t {
+        if (node >= k) {
+            return static_cast<uint32_t>(node - k);
+        }
+        const uint32_t left = self(self, 2 * node);
+        const uint32_t right = self(self, 2 * node + 1);
+        if (less(right, left)) {
+            tree[node] = left;
+            return right;
+        }
+        tree[node] = right;
+        return left;
+    };
+    uint32_t winner = build(build, 1);
+    for (uint64_t emitted = 1; !inputs[winner].done; ++emitted) {
+        CMergeInput& in = inputs[winner];
+        Emit(in, sink);
+        Advance(in);
+        for (size_t node = (winner + k) / 2; node > 0; node /= 2) {
+            if (less(tree[node], winner)) {
+                std::swap(tree[node], winner);
+            }
+        }
+        if ((emitted & 0xFFFF) == 0) {
+            CheckStop(m_control);
+            if (sink.Failed()) {
+                return;
+            }
+        }
+    }
+}
+
+void CExternalSort::MergeRuns() {
+    std::vector<SortRun> runs = std::move(m_runs);
+    m_scratch.reset();  // the runs hold their files
+    if (runs.empty()) {
+        return;
+    }
+    const uint64_t mergeMemory = m_memory - m_outCapacity - 2 * m_compareChunk;
+    const uint64_t minWindow = std::clamp<uint64_t>(m_memory / 256, 4 << 10, 1 << 20);
+    const auto fanIn =
+        static_cast<size_t>(std::clamp<uint64_t>(mergeMemory / minWindow, 2, 1024));
+    const auto merge = [&](const std::vector<SortRun>& group, auto& sink) {
+        if (m_key) {
+            Merge<true>(group, sink);
+        } else {
+            Merge<false>(group, sink);
+        }
+    };
+    while (runs.size() > fanIn) {
+        // Merge as few runs as it takes to leave fanIn for the last merge; when one pass cannot
+        // get there, merge them all in groups.
+        const size_t k = runs.size();
+        std::vector<size_t> groups;
+        if ((k + fanIn - 1) / fanIn > fanIn) {
+            for (size_t left = k; left > 0; left -= groups.back()) {
+                groups.push_back(std::min(left, fanIn));
+            }
+        } else {
+            for (size_t reduce = k - fanIn; reduce > 0; reduce -= groups.back() - 1) {
+                groups.push_back(std::min(fanIn, reduce + 1));
+            }
+        }
+        uint64_t total = 0;
+        size_t taken = 0;
+        for (const size_t g : groups) {
+            for (size_t j = taken; j < taken + g; ++j) {
+                total += runs[j].bytes;
+            }
+            taken += g;
+        }
+        BeginPhase(m_control, CRunControl::Phase::Merging, total);
+        const std::shared_ptr<CScratchFile> file = OpenScratch();
+        auto buffer = std::make_unique_for_overwrite<char[]>(m_outCapacity);
+        std::vector<SortRun> next;
+        auto from = runs.begin();
+        for (const size_t g : groups) {
+            if (g == 1) {
+                next.push_back(*from++);
+                continue;
+            }
+            const std::vector<SortRun> group(from, from + static_cast<ptrdiff_t>(g));
+            from += static_cast<ptrdiff_t>(g);
+            CRunOutput output(*file, buffer.get(), m_outCapacity, m_key != nullptr);
+            CRunSink sink(output);
+            const uint64_t start = output.Position();
+            merge(group, sink);
+            output.Flush();
+            next.push_back({file, start, file->Size() - start});
+        }
+        next.insert(next.end(), from, runs.end());
+        runs = std::move(next);
+    }
+    uint64_t total = 0;
+    for (const SortRun& run : runs) {
+        total += run.bytes;
+    }
+    BeginPhase(m_control, CRunControl::Phase::Writing, total);
+    CTargetSink sink(m_writer);
+    merge(runs, sink);
+}
+
+}  // namespace
+
+bool SortFileLines(const std::string& source, const CRunBudget& budget, const LineKeyFunction* key,
+                   CTargetWriter& writer, CRunControl* control, std::string* why,
+                   uint64_t* lines) {
+    if (lines) {
+        *lines = 0;
+    }
+    try {
+        CExternalSort sort(budget, key, writer, control);
+        const bool sorted = sort.Sort(source, why);
+        if (lines) {
+            *lines = sort.Lines();
+        }
+        return sorted;
+    } catch (const CSortFailure& failure) {
+        if (why) {
+            *why = failure.why;
+        }
+    } catch (const std::bad_alloc&) {
+        if (why) {
+            *why = ReasonOf(ENOMEM);
+        }
+    }
+    return false;
+}
