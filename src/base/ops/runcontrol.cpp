@@ -26,6 +26,8 @@ const char* CRunControl::PhaseName(Phase phase) {
             return "Listing files";
         case Phase::Creating:
             return "Creating folders";
+        case Phase::Sifting:
+            return "Finding duplicates in temporary files";
     }
     return "";
 }

@@ -30,6 +30,7 @@ public:
         Writing,
         Listing,
         Creating,
+        Sifting,  // duplicates among lines that were put in temporary files
     };
     static const char* PhaseName(Phase phase);
 
