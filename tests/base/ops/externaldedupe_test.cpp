@@ -330,29 +330,27 @@ TEST_F(ExternalDedupeRun, StopInTheMiddleLeavesNothingBehind) {
     const size_t descriptors = OpenDescriptors();
 
     CRunControl control;
-    std::thread drain([&] {
-        char buffer[4096];
-        bool stopped = false;
-        while (::read(reader, buffer, sizeof buffer) > 0) {
-            if (!stopped) {
-                control.RequestStop();
-                stopped = true;
-            }
-        }
-    });
     {
         CTargetWriter writer;
         EXPECT_TRUE(writer.Open(pipe));
+        // Started once the pipe has its writer: before that, a read finds the end of its data.
+        std::thread drain([&] {
+            char buffer[4096];
+            while (::read(reader, buffer, sizeof buffer) > 0) {
+                control.RequestStop();
+            }
+        });
         uint64_t total = 0, distinct = 0;
         std::string why;
         EXPECT_THROW(DedupeFileLines(dir / "in.txt", CRunBudget{kTinyBudget, dir / "temp"},
                                      writer, &control, total, distinct, &why),
                      CRunStopped);
         EXPECT_EQ(control.Read().phase, CRunControl::Phase::Writing);
+        writer.Discard();
+        drain.join();
     }
-    drain.join();
-    ::close(reader);
     EXPECT_EQ(OpenDescriptors(), descriptors);
+    ::close(reader);
     EXPECT_TRUE(testutil::ListFolder(dir / "temp").empty());
 }
 
