@@ -428,14 +428,24 @@ private:
 
 // Distinct lines, each stored once in an arena as its length and bytes, found through an
 // open-addressing table of arena offsets. Both grow within a fixed number of bytes; when the next
-// new line would not fit, the set is full and stays as it is.
+// new line would not fit, the set is full and stays as it is until it is cleared.
 class CLineStore final {
 public:
     explicit CLineStore(uint64_t budget) : m_budget(budget) {
         m_arena = MakeBigArray<char>(budget);
-        m_slotCount = 1024;
-        m_slots = MakeSlots(m_slotCount);
-        m_mask = m_slotCount - 1;
+        Clear(0);
+    }
+
+    // Empties the set for about `expected` distinct lines, keeping the memory it holds.
+    void Clear(uint64_t expected) {
+        m_used = 0;
+        m_size = 0;
+        m_full = false;
+        uint64_t slots = std::bit_ceil(std::max<uint64_t>(expected * 2, kLeastSlots));
+        while (slots > kLeastSlots && slots * sizeof(uint64_t) > m_budget / 4) {
+            slots /= 2;
+        }
+        UseTable(static_cast<size_t>(slots));
     }
 
     enum class Result { Inserted, Present, Full };
@@ -467,32 +477,45 @@ public:
         }
     }
 
-    void Prefetch(uint64_t hash) const {
-#if defined(__GNUC__) || defined(__clang__)
-        __builtin_prefetch(m_slots.get() + (hash & m_mask));
-#else
-        (void)hash;
-#endif
+    // The table is far larger than the caches. A line's slot is fetched some lines ahead of its
+    // turn, and the entry that slot points to a few lines later, so that the misses of many
+    // lines overlap instead of stalling one line at a time.
+    void PrefetchSlot(uint64_t hash) const { Prefetch(m_slots.get() + (hash & m_mask)); }
+    void PrefetchEntry(uint64_t hash) const {
+        const uint64_t slot = m_slots[hash & m_mask];
+        if (slot != 0 && (slot & kTagMask) == hash >> 40) {
+            Prefetch(m_arena.get() + ((slot >> 24) - 1));
+        }
     }
 
 private:
     // A slot holds the arena offset + 1 above 24 bits of the hash; 0 is an empty slot.
     static constexpr uint64_t kTagMask = (uint64_t{1} << 24) - 1;
-    struct CFreeSlots {
-        void operator()(uint64_t* p) const noexcept { std::free(p); }
-    };
-    using Slots = std::unique_ptr<uint64_t[], CFreeSlots>;
+    static constexpr uint64_t kLeastSlots = 1024;
 
-    // calloc: a large table gets pages the system zeroes only when they are first touched.
-    static Slots MakeSlots(size_t count) {
-        auto* p = static_cast<uint64_t*>(std::calloc(count, sizeof(uint64_t)));
-        if (!p) {
-            throw std::bad_alloc();
-        }
-        return Slots(p);
+    static void Prefetch(const void* p) {
+#if defined(__GNUC__) || defined(__clang__)
+        __builtin_prefetch(p);
+#else
+        (void)p;
+#endif
     }
 
-    uint64_t TableBytes() const { return uint64_t{m_slotCount} * sizeof(uint64_t); }
+    // An empty table of `count` slots, in the memory of the old one when that is large enough.
+    void UseTable(size_t count) {
+        if (count > m_capacity) {
+            m_slots.reset();
+            m_slots = MakeBigArray<uint64_t>(count);
+            m_capacity = count;
+        }
+        std::memset(m_slots.get(), 0, count * sizeof(uint64_t));
+        m_slotCount = count;
+        m_mask = count - 1;
+    }
+
+    uint64_t HeldBytes(size_t slots) const {
+        return m_used + uint64_t{std::max(slots, m_capacity)} * sizeof(uint64_t);
+    }
 
     bool Matches(uint64_t slot, std::string_view line) const {
         const char* entry = m_arena.get() + ((slot >> 24) - 1);
@@ -509,7 +532,7 @@ private:
             return Insert(line, hash);
         }
         const uint64_t need = NumberSize(line.size()) + line.size();
-        if ((m_size + 1) * 4 > m_slotCount * 3 || m_used + need + TableBytes() > m_budget ||
+        if ((m_size + 1) * 4 > m_slotCount * 3 || HeldBytes(m_slotCount) + need > m_budget ||
             m_used + need >= (uint64_t{1} << 40)) {
             m_full = true;
             return Result::Full;
@@ -523,39 +546,36 @@ private:
         return Result::Inserted;
     }
 
-    // Doubles the table when both tables fit beside the arena for the moment of the move. The
-    // entries are read back from the arena in order, which is far cheaper than walking the old
-    // table at random.
+    // Doubles the table when it fits beside the arena. The entries are read back from the arena
+    // in order, which is far cheaper than walking the old table at random, and lets the old
+    // table go first.
     bool Grow() {
         const size_t count = m_slotCount * 2;
-        if (m_used + TableBytes() + uint64_t{count} * sizeof(uint64_t) > m_budget) {
+        if (HeldBytes(count) > m_budget) {
             return false;
         }
-        Slots slots = MakeSlots(count);
-        const size_t mask = count - 1;
+        UseTable(count);
         const char* arena = m_arena.get();
         for (uint64_t at = 0; at < m_used;) {
             uint64_t size = 0;
             const size_t head = GetNumber(arena + at, arena + m_used, size);
             const uint64_t hash = HashLine(std::string_view(arena + at + head, size));
-            size_t pos = hash & mask;
-            while (slots[pos] != 0) {
-                pos = (pos + 1) & mask;
+            size_t pos = hash & m_mask;
+            while (m_slots[pos] != 0) {
+                pos = (pos + 1) & m_mask;
             }
-            slots[pos] = ((at + 1) << 24) | (hash >> 40);
+            m_slots[pos] = ((at + 1) << 24) | (hash >> 40);
             at += head + size;
         }
-        m_slots = std::move(slots);
-        m_slotCount = count;
-        m_mask = mask;
         return true;
     }
 
     uint64_t m_budget;
     BigArray<char> m_arena;  // reserved at the whole budget; pages are used as it fills
     uint64_t m_used = 0;
-    Slots m_slots;
-    size_t m_slotCount = 0;
+    BigArray<uint64_t> m_slots;
+    size_t m_capacity = 0;  // slots allocated
+    size_t m_slotCount = 0;  // slots in use
     size_t m_mask = 0;
     size_t m_size = 0;
     bool m_full = false;
@@ -566,6 +586,7 @@ private:
 struct CPartFile {
     CFile file;
     uint64_t size = 0;
+    uint64_t records = 0;
 };
 
 // Sends lines to `parts` temporary files by their hash. Each record is the distance of its line
@@ -579,7 +600,6 @@ public:
         }
     }
 
-    // `line` is never longer than the buffer less kRecordHead.
     void Add(uint64_t number, std::string_view line, uint64_t hash) {
         Part& part = m_parts[PartOf(hash, m_level, m_parts.size())];
         if (part.used + kRecordHead + line.size() > m_bufferBytes) {
@@ -588,9 +608,17 @@ public:
         char* out = part.buffer.get() + part.used;
         out = PutNumber(out, number - part.last);
         out = PutNumber(out, line.size());
+        part.last = number;
+        ++part.file.records;
+        if (kRecordHead + line.size() > m_bufferBytes) {
+            // Longer than the buffer: it goes to the file at once, after its head.
+            part.used = static_cast<size_t>(out - part.buffer.get());
+            Flush(part);
+            Write(part, line.data(), line.size());
+            return;
+        }
         std::memcpy(out, line.data(), line.size());
         part.used = static_cast<size_t>(out + line.size() - part.buffer.get());
-        part.last = number;
     }
 
     // The files that got lines, written out.
@@ -616,19 +644,22 @@ private:
     };
 
     void Flush(Part& part) {
-        if (part.used == 0) {
-            return;
+        if (part.used > 0) {
+            Write(part, part.buffer.get(), part.used);
+            part.used = 0;
         }
+    }
+
+    void Write(Part& part, const char* data, size_t size) {
         if (!part.file.file.IsOpen()) {
             if (const int error = CreateTemporaryFile(m_folder, part.file.file)) {
                 throw CFailure{TemporaryFailure(m_folder, error)};
             }
         }
-        if (const int error = part.file.file.Append(part.buffer.get(), part.used)) {
+        if (const int error = part.file.file.Append(data, size)) {
             throw CFailure{TemporaryFailure(m_folder, error)};
         }
-        part.file.size += part.used;
-        part.used = 0;
+        part.file.size += size;
     }
 
     const std::string& m_folder;
@@ -970,10 +1001,10 @@ public:
     uint64_t distinct = 0;
 
 private:
-    // A set's share: what is left of the budget, but never so little that it could not hold a
-    // few of the longest lines.
+    // A set's share: what is left of the budget, but never so little that it could not hold
+    // two of the longest lines.
     uint64_t StoreBudget(uint64_t others) const {
-        const uint64_t least = 16 * (m_longerThan + 16) + 64 * kKiB;
+        const uint64_t least = 2 * (m_chunk + kRecordHead) + 64 * kKiB;
         return std::max(least, m_budget > others ? m_budget - others : 0);
     }
 
@@ -983,8 +1014,8 @@ private:
         const uint64_t perPart = std::max<uint64_t>(StoreBudget(m_fixed + m_partReserve) / 2, 1);
         const size_t parts = static_cast<size_t>(
             std::clamp<uint64_t>((remaining + perPart - 1) / perPart, 1, kMaxParts));
-        const size_t buffer = std::clamp<size_t>(static_cast<size_t>(m_partReserve / parts),
-                                                 m_chunk + kRecordHead, kMiB);
+        const size_t buffer =
+            std::clamp<size_t>(static_cast<size_t>(m_partReserve / parts), 4 * kKiB, kMiB);
         return std::make_unique<CPartWriter>(m_folder, level, parts, buffer);
     }
 
@@ -1011,13 +1042,16 @@ private:
                 if (lines[i].data && lines[i].size <= m_longerThan) {
                     hashes[i] = HashLine(std::string_view(lines[i].data, lines[i].size));
                     if (i < kAhead) {
-                        store.Prefetch(hashes[i]);
+                        store.PrefetchSlot(hashes[i]);
                     }
                 }
             }
             for (size_t i = 0; i < count; ++i, ++number) {
                 if (i + kAhead < count) {
-                    store.Prefetch(hashes[i + kAhead]);
+                    store.PrefetchSlot(hashes[i + kAhead]);
+                }
+                if (i + kAhead / 2 < count) {
+                    store.PrefetchEntry(hashes[i + kAhead / 2]);
                 }
                 const ScannedLine& line = lines[i];
                 if (!line.data || line.size > m_longerThan) {
@@ -1089,19 +1123,21 @@ private:
             bytes += part.size;
         }
         BeginPhase(m_control, CRunControl::Phase::Sifting, bytes);
-        m_storeBudget = StoreBudget(m_fixed + readBuffer + m_partReserve + m_first->MemoryBytes());
         std::vector<CPartFile> parts = std::move(m_parts);
+        // One set for every file: its memory is taken once and stays in use.
+        CLineStore store(
+            StoreBudget(m_fixed + readBuffer + m_partReserve + m_first->MemoryBytes()));
         for (auto& part : parts) {
-            SiftPart(std::move(part), 1);
+            SiftPart(std::move(part), 1, store);
         }
     }
 
     // Finds the first occurrences among the records of one part file, which goes as soon as it was
     // read; the lines that did not fit go on to files of the next level.
-    void SiftPart(CPartFile file, unsigned level) {
+    void SiftPart(CPartFile file, unsigned level, CLineStore& store) {
         std::vector<CPartFile> next;
         {
-            CLineStore store(m_storeBudget);
+            store.Clear(file.records);
             std::unique_ptr<CPartWriter> parts;
             CPartReader reader(file, m_chunk + kRecordHead, m_folder, m_control);
             std::vector<PartRecord> records;
@@ -1114,12 +1150,15 @@ private:
                 for (size_t i = 0; i < count; ++i) {
                     hashes[i] = HashLine(std::string_view(records[i].data, records[i].size));
                     if (i < kAhead) {
-                        store.Prefetch(hashes[i]);
+                        store.PrefetchSlot(hashes[i]);
                     }
                 }
                 for (size_t i = 0; i < count; ++i) {
                     if (i + kAhead < count) {
-                        store.Prefetch(hashes[i + kAhead]);
+                        store.PrefetchSlot(hashes[i + kAhead]);
+                    }
+                    if (i + kAhead / 2 < count) {
+                        store.PrefetchEntry(hashes[i + kAhead / 2]);
                     }
                     const PartRecord& record = records[i];
                     const std::string_view text(record.data, record.size);
@@ -1147,7 +1186,7 @@ private:
         }
         file.file.Close();
         for (auto& part : next) {
-            SiftPart(std::move(part), level + 1);
+            SiftPart(std::move(part), level + 1, store);
         }
     }
 
@@ -1201,7 +1240,6 @@ private:
     size_t m_longerThan = 0;
     uint64_t m_partReserve = 0;
     uint64_t m_fixed = 0;
-    uint64_t m_storeBudget = 0;
     CLongLines m_long;
     std::vector<uint64_t> m_longMarks;  // long first occurrences after the split point
     bool m_split = false;
