@@ -28,6 +28,8 @@ const char* CRunControl::PhaseName(Phase phase) {
             return "Creating folders";
         case Phase::Merging:
             return "Merging";
+        case Phase::Sifting:
+            return "Finding duplicates in temporary files";
     }
     return "";
 }

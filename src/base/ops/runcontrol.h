@@ -31,6 +31,7 @@ public:
         Listing,
         Creating,
         Merging,
+        Sifting,  // duplicates among lines that were put in temporary files
     };
     static const char* PhaseName(Phase phase);
 
