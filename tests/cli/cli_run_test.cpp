@@ -227,8 +227,8 @@ TEST(Cli, BadMemoryOrTempFolderIsAUsageErrorThatNamesIt) {
         EXPECT_FALSE(std::filesystem::exists(dir / "out.txt")) << c.message;
     }
     testutil::TempDir dir;
-    const auto last = Cli({"run", "Dedupe Strings", "in.txt", "out.txt", "--memory"},
-                          dir.path().string());
+    const auto last =
+        Cli({"run", "Dedupe Strings", "in.txt", "out.txt", "--memory"}, dir.path().string());
     EXPECT_EQ(last.status, 2);
     EXPECT_TRUE(last.err.starts_with("vazeradav-cli: --memory needs a size\nUsage:")) << last.err;
 }
@@ -238,8 +238,8 @@ TEST(Cli, TempFolderIsTheProgramsOwnByDefault) {
     testutil::TempDir dir;
     WriteFile(dir / "in.txt", "b\r\na\r\n");
     std::filesystem::create_directory(dir / "home");
-    const auto result = Cli(
-        {"run", "--home", "home", "Quick Sort In Memory", "in.txt", "out.txt"}, dir.path().string());
+    const auto result = Cli({"run", "--home", "home", "Quick Sort In Memory", "in.txt", "out.txt"},
+                            dir.path().string());
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_TRUE(std::filesystem::is_directory(dir / "home/Temp"));
     EXPECT_EQ(ReadFile(dir / "out.txt"), "a\r\nb\r\n");

@@ -353,7 +353,7 @@ private slots:
     // What OK stores comes back in the next dialog; a folder is kept in its clean form, and a
     // memory the spin would not offer on this machine is kept as it was.
     void optionsKeepTheBudget_data() {
-        QTest::addColumn<int>("stored");      // -1: set in the spin instead
+        QTest::addColumn<int>("stored");     // -1: set in the spin instead
         QTest::addColumn<QString>("typed");  // "@" stands for the test's folder
         QTest::addColumn<int>("megabytes");
         QTest::addColumn<QString>("folder");  // under the test's folder
@@ -403,14 +403,17 @@ private slots:
         QTest::addColumn<QString>("typed");  // "@" stands for the test's folder
         QTest::addColumn<QString>("message");
         QTest::newRow("relative") << QStringLiteral("scratch")
-                                  << QStringLiteral("Can't use the folder scratch\n"
-                                                    "It is not a full path.");
+                                  << QStringLiteral(
+                                         "Can't use the folder scratch\n"
+                                         "It is not a full path.");
         QTest::newRow("a file") << QStringLiteral("@/file.txt")
-                                << QStringLiteral("Can't use the folder @/file.txt\n"
-                                                  "It is not a folder.");
+                                << QStringLiteral(
+                                       "Can't use the folder @/file.txt\n"
+                                       "It is not a folder.");
         QTest::newRow("under a file") << QStringLiteral("@/file.txt/sub")
-                                      << QStringLiteral("Can't create the folder @/file.txt/sub\n"
-                                                        "Not a directory");
+                                      << QStringLiteral(
+                                             "Can't create the folder @/file.txt/sub\n"
+                                             "Not a directory");
     }
     void optionsRefuseATempFolderThatCannotBeUsed() {
         QFETCH(QString, typed);

@@ -486,7 +486,8 @@ private slots:
             CSettingPageGeneral* page = options.GeneralPage();
             page->RunMemorySpin()->setValue(megabytes);
             page->TempFolderEdit()->setText(
-                folder.isEmpty() ? QString() : QString::fromStdString(env.Path(folder.toStdString())));
+                folder.isEmpty() ? QString()
+                                 : QString::fromStdString(env.Path(folder.toStdString())));
             options.Buttons()->button(QDialogButtonBox::Ok)->click();
             QCOMPARE(options.result(), int(QDialog::Accepted));
         });
@@ -504,8 +505,8 @@ private slots:
         QCOMPARE(env.messages, std::vector<std::string>{"Operation complete"});
         QVERIFY(budget.has_value());
         QCOMPARE(qulonglong{budget->memoryBytes}, memoryBytes);
-        QCOMPARE(budget->tempFolder, usedFolder.isEmpty() ? env.home + "Temp/"
-                                                          : env.Path(usedFolder.toStdString()));
+        QCOMPARE(budget->tempFolder,
+                 usedFolder.isEmpty() ? env.home + "Temp/" : env.Path(usedFolder.toStdString()));
     }
 
     void missingFileForStatisticsSaysSo() {

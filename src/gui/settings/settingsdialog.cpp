@@ -16,6 +16,7 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -105,7 +106,8 @@ CSettingPageGeneral::CSettingPageGeneral(CBasedApp& app, QWidget* parent)
       m_legacyCodePage(new QComboBox(this)),
       m_runMemory(new QSpinBox(this)),
       m_tempFolder(new QLineEdit(this)),
-      m_tempFolderBrowse(new QPushButton(Icons::ForButton(Icons::Button::Browse), QString(), this)) {
+      m_tempFolderBrowse(
+          new QPushButton(Icons::ForButton(Icons::Button::Browse), QString(), this)) {
     setObjectName(QStringLiteral("CSettingPageGeneral"));
     const ISettingsStore& store = app.SettingsStore();
     m_bShowTips = Settings::TipStartUp.Read(store) == 0;
@@ -167,7 +169,11 @@ CSettingPageGeneral::CSettingPageGeneral(CBasedApp& app, QWidget* parent)
     m_tempFolder->setObjectName(QStringLiteral("tempFolder"));
     m_tempFolder->setPlaceholderText(ToQt(app.GetTempFolder()));
     m_tempFolder->setText(ToQt(Settings::TempFolder.Read(store)));
-    m_tempFolder->setMinimumWidth(m_tempFolder->fontMetrics().averageCharWidth() * 30);
+    // Wide enough to show where the files go by default, unless that is a very long way.
+    const QFontMetrics metrics = m_tempFolder->fontMetrics();
+    m_tempFolder->setMinimumWidth(
+        std::min(metrics.horizontalAdvance(m_tempFolder->placeholderText()) + 2 * metrics.height(),
+                 metrics.averageCharWidth() * 64));
     m_tempFolderBrowse->setObjectName(QStringLiteral("tempFolderBrowse"));
     m_tempFolderBrowse->setToolTip(QStringLiteral("Choose the folder for temporary files"));
     m_tempFolderBrowse->setAutoDefault(false);
@@ -225,8 +231,7 @@ void CSettingPageGeneral::OnBrowseTempFolder() {
     const QString current = m_tempFolder->text().trimmed();
     CQtFolderChooser chooser(this);
     const std::optional<std::string> folder = chooser.ChooseFolder(
-        "Folder for temporary files",
-        current.isEmpty() ? m_app.GetTempFolder() : FromQt(current));
+        "Folder for temporary files", current.isEmpty() ? m_app.GetTempFolder() : FromQt(current));
     if (folder) {
         m_tempFolder->setText(QDir::toNativeSeparators(ToQt(*folder)));
     }
