@@ -1,9 +1,12 @@
 #include "cli/cliargs.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 #include "base/fileutil/fileutil.h"
+#include "base/ops/runbudget.h"
 #include "base/text/encoding.h"
 
 int UsageError(const std::string& message, const char* usage) {
@@ -101,6 +104,35 @@ CliOption LegacyEncodingOption(TextReadOptions& options) {
                     return "Not a legacy code page: " + name;
                 }
                 options.fallback = std::move(known);
+                return std::nullopt;
+            }};
+}
+
+CliOption MemoryOption(CRunBudget& budget) {
+    return {"--memory", "--memory needs a size",
+            [&budget](const std::string& size) -> std::optional<std::string> {
+                if (size.empty()) {
+                    return "--memory needs a size";
+                }
+                if (!ParseMemorySize(size, budget.memoryBytes)) {
+                    return "Not a memory size: " + size;
+                }
+                return std::nullopt;
+            }};
+}
+
+CliOption TempOption(CRunBudget& budget, bool& tempGiven) {
+    return {"--temp", "--temp needs a folder",
+            [&budget, &tempGiven](const std::string& folder) -> std::optional<std::string> {
+                if (folder.empty()) {
+                    return "--temp needs a folder";
+                }
+                std::error_code error;
+                if (!std::filesystem::is_directory(folder, error)) {
+                    return "No such folder: " + folder;
+                }
+                budget.tempFolder = folder;
+                tempGiven = true;
                 return std::nullopt;
             }};
 }

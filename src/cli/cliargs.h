@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+struct CRunBudget;
 struct TextReadOptions;
 
 // What every command of vazeradav-cli shares: exit statuses and option parsing.
@@ -40,3 +41,9 @@ CliOption HomeOption(bool& given);
 // a usage error.
 CliOption EncodingOption(TextReadOptions& options);
 CliOption LegacyEncodingOption(TextReadOptions& options);
+
+// "--memory SIZE", the memory of the run as `sort -S` takes it ("512M", "2G", "50%"), and
+// "--temp DIR", the folder for its temporary files, which must exist; `tempGiven` records that
+// it was named. Anything else is a usage error.
+CliOption MemoryOption(CRunBudget& budget);
+CliOption TempOption(CRunBudget& budget, bool& tempGiven);

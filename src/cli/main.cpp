@@ -3,12 +3,14 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -32,7 +34,8 @@ namespace {
 constexpr const char* kUsage =
     "Usage:\n"
     "  vazeradav-cli run [--answer TEXT]... [--clipboard-file FILE] [--home DIR] [--quiet]\n"
-    "                    [--encoding NAME] [--legacy-encoding NAME] OPERATION SOURCE TARGET\n"
+    "                    [--encoding NAME] [--legacy-encoding NAME] [--memory SIZE]\n"
+    "                    [--temp DIR] OPERATION SOURCE TARGET\n"
     "  vazeradav-cli stats [--filter MODE,KIND,VALUE[,with]] [--command C]... [--html FILE]\n"
     "                      [--home DIR] [--encoding NAME] [--legacy-encoding NAME] FILE\n"
     "  vazeradav-cli catalogue [--home DIR] [FILE]\n"
@@ -50,6 +53,11 @@ constexpr const char* kHelp =
     "           --clipboard-file FILE   the text \"Copy to Clipboard\" finds on the clipboard\n"
     "           --quiet   no progress and no summary on standard error (progress is shown\n"
     "                     only when standard error is a terminal)\n"
+    "           --memory SIZE   the memory the run may use, as sort -S takes it: a number\n"
+    "                     with K, M, G or T (no unit: K) or % of the physical memory\n"
+    "                     (\"512M\", \"2G\", \"50%\"); default half the physical memory\n"
+    "           --temp DIR   the folder for the run's temporary files (default: Temp in the\n"
+    "                     program folder)\n"
     "           Ctrl+C (SIGINT) or SIGTERM stops the run: targets stay as they were.\n"
     "stats      prints the statistics of FILE and writes the HTML report. Each --command is\n"
     "           a click on a report link: 0 on alphabet, 1 on amount, 2 filter, 3 cancel\n"
@@ -103,6 +111,8 @@ int CommandRun(std::vector<std::string> args) {
     bool haveClipboard = false;
     bool homeGiven = false;
     TextReadOptions textOptions;
+    CRunBudget budget;
+    bool tempGiven = false;
     std::vector<std::string> positional;
     const auto error = ParseArguments(args,
                                       {{"--answer", "--answer needs a value",
@@ -118,7 +128,9 @@ int CommandRun(std::vector<std::string> args) {
                                         }},
                                        HomeOption(homeGiven),
                                        EncodingOption(textOptions),
-                                       LegacyEncodingOption(textOptions)},
+                                       LegacyEncodingOption(textOptions),
+                                       MemoryOption(budget),
+                                       TempOption(budget, tempGiven)},
                                       positional);
     if (error) {
         return UsageError(*error);
@@ -129,6 +141,12 @@ int CommandRun(std::vector<std::string> args) {
     std::string clipboardText;
     if (haveClipboard && !ReadFileText(clipboardFile, clipboardText)) {
         return UsageError("cannot read the clipboard file " + clipboardFile);
+    }
+
+    // The program folder holds the default folder for temporary files, and the one a target
+    // falls back to.
+    if (!homeGiven) {
+        ResolveProgramFolder();
     }
 
     CCliDialogs dialogs(std::move(answers));
@@ -142,6 +160,12 @@ int CommandRun(std::vector<std::string> args) {
     run.m_strSource = positional[1];
     run.m_strTarget = positional[2];
     run.m_textOptions = std::move(textOptions);
+    if (!tempGiven) {
+        budget.tempFolder = app.GetTempFolder();
+        std::error_code ignored;  // a folder that cannot be made is the operation's to report
+        std::filesystem::create_directories(budget.tempFolder, ignored);
+    }
+    run.m_budget = std::move(budget);
     g_bOperationFailed = 0;
     {
         CStopOnSignals stopOnSignals(run);

@@ -138,7 +138,20 @@ INSTANTIATE_TEST_SUITE_P(
                kRussian1251,
                2,
                "",
-               nullptr}),
+               nullptr},
+        // A budget the data fits in changes nothing of the result.
+        RunRow{"MemoryAndTempFolder",
+               {"run", "--memory", "64M", "--temp", ".", "Dedupe Strings", "in.txt", "out.txt"},
+               "b\r\na\r\nb\r\n",
+               0,
+               "",
+               "b\na\n"},
+        RunRow{"MemoryInPercentWithEqualsSign",
+               {"run", "--memory=50%", "--temp=.", "Quick Sort In Memory", "in.txt", "out.txt"},
+               "b\r\na\r\n",
+               0,
+               "",
+               "a\r\nb\r\n"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(Cli, HelpAndVersion) {
@@ -181,6 +194,55 @@ TEST(Cli, UnknownEncodingIsAUsageErrorThatNamesIt) {
         EXPECT_FALSE(std::filesystem::exists(dir / "out.txt")) << c.message;
         EXPECT_FALSE(std::filesystem::exists(dir / "out.html")) << c.message;
     }
+}
+
+// A size sort -S would not take, or a temporary folder that is not there, stops the run before
+// it starts.
+TEST(Cli, BadMemoryOrTempFolderIsAUsageErrorThatNamesIt) {
+    struct Case {
+        std::vector<std::string> options;  // before "Dedupe Strings in.txt out.txt"
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"--memory", "12Q"}, "vazeradav-cli: Not a memory size: 12Q\n"},
+        {{"--memory=1.5G"}, "vazeradav-cli: Not a memory size: 1.5G\n"},
+        {{"--memory", "0"}, "vazeradav-cli: Not a memory size: 0\n"},
+        {{"--memory", "99999999999999999999T"},
+         "vazeradav-cli: Not a memory size: 99999999999999999999T\n"},
+        {{"--memory="}, "vazeradav-cli: --memory needs a size\n"},
+        {{"--temp", "missing"}, "vazeradav-cli: No such folder: missing\n"},
+        {{"--temp", "in.txt"}, "vazeradav-cli: No such folder: in.txt\n"},
+        {{"--temp="}, "vazeradav-cli: --temp needs a folder\n"},
+    };
+    for (const Case& c : cases) {
+        testutil::TempDir dir;
+        WriteFile(dir / "in.txt", "a\r\n");
+        std::vector<std::string> args = {"run"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.insert(args.end(), {"Dedupe Strings", "in.txt", "out.txt"});
+        const auto result = Cli(args, dir.path().string());
+        EXPECT_EQ(result.status, 2) << c.message;
+        EXPECT_EQ(result.out, "") << c.message;
+        EXPECT_TRUE(result.err.starts_with(c.message + "Usage:")) << result.err;
+        EXPECT_FALSE(std::filesystem::exists(dir / "out.txt")) << c.message;
+    }
+    testutil::TempDir dir;
+    const auto last =
+        Cli({"run", "Dedupe Strings", "in.txt", "out.txt", "--memory"}, dir.path().string());
+    EXPECT_EQ(last.status, 2);
+    EXPECT_TRUE(last.err.starts_with("vazeradav-cli: --memory needs a size\nUsage:")) << last.err;
+}
+
+// Without --temp the temporary files go to the program folder's Temp, which is made for them.
+TEST(Cli, TempFolderIsTheProgramsOwnByDefault) {
+    testutil::TempDir dir;
+    WriteFile(dir / "in.txt", "b\r\na\r\n");
+    std::filesystem::create_directory(dir / "home");
+    const auto result = Cli({"run", "--home", "home", "Quick Sort In Memory", "in.txt", "out.txt"},
+                            dir.path().string());
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "home/Temp"));
+    EXPECT_EQ(ReadFile(dir / "out.txt"), "a\r\nb\r\n");
 }
 
 TEST(Cli, SortKeepsTheTargetWhenTheSourceIsTheTarget) {

@@ -15,10 +15,15 @@
 #include <QTreeWidget>
 #include <QtTest>
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+
 #include <sys/stat.h>
 
 #include "base/app/errorreport.h"
 #include "base/app/settings.h"
+#include "base/ops/runbudget.h"
 #include "base/text/encoding.h"
 #include "gui/app/aboutdlg.h"
 #include "gui/app/dialogcommands.h"
@@ -231,6 +236,8 @@ private slots:
         page->AutoSaveCheck()->click();
         page->TextEncodingCombo()->setCurrentIndex(2);
         page->LegacyCodePageCombo()->setCurrentIndex(2);
+        page->RunMemorySpin()->setValue(100);
+        page->TempFolderEdit()->setText(QStringLiteral("/nowhere/at/all"));
         dialog.Buttons()->button(QDialogButtonBox::Cancel)->click();
 
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
@@ -318,6 +325,167 @@ private slots:
         QCOMPARE(QString::fromStdString(stored.encoding),
                  shownEncoding == QStringLiteral("Automatic") ? QString() : shownEncoding);
         QCOMPARE(QString::fromStdString(stored.fallback), shownCodePage);
+    }
+
+    void optionsShowWhatAnAutomaticBudgetMeansHere() {
+        Environment env;
+        CSettingsDialog dialog(*env.app);
+        QSpinBox* memory = dialog.GeneralPage()->RunMemorySpin();
+        QLineEdit* folder = dialog.GeneralPage()->TempFolderEdit();
+        const qulonglong automatic = CRunBudget{}.Memory() >> 20;
+        QCOMPARE(memory->value(), 0);
+        QCOMPARE(memory->text(), QStringLiteral("Automatic (%1 MB)").arg(automatic));
+        QVERIFY(folder->text().isEmpty());
+        QCOMPARE(folder->placeholderText(), QString::fromStdString(env.home + "Temp/"));
+        // The spin offers no more than the machine has.
+        const qulonglong physical = PhysicalMemoryBytes() >> 20;
+        if (physical != 0) {
+            QCOMPARE(qulonglong(memory->maximum()), physical);
+        }
+
+        dialog.Buttons()->button(QDialogButtonBox::Ok)->click();
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        const CRunBudget budget = ReadRunBudget(env.app->SettingsStore(), env.app->GetTempFolder());
+        QCOMPARE(qulonglong{budget.memoryBytes}, qulonglong{0});
+        QCOMPARE(budget.tempFolder, env.home + "Temp/");
+    }
+
+    // What OK stores comes back in the next dialog; a folder is kept in its clean form, and a
+    // memory the spin would not offer on this machine is kept as it was.
+    void optionsKeepTheBudget_data() {
+        QTest::addColumn<int>("stored");     // -1: set in the spin instead
+        QTest::addColumn<QString>("typed");  // "@" stands for the test's folder
+        QTest::addColumn<int>("megabytes");
+        QTest::addColumn<QString>("folder");  // under the test's folder
+        QTest::newRow("typed") << -1 << QStringLiteral("@/scratch") << 512
+                               << QStringLiteral("scratch");
+        QTest::newRow("spaces and separators")
+            << -1 << QStringLiteral("  @/scratch//deep/ ") << 64 << QStringLiteral("scratch/deep");
+        QTest::newRow("more than this machine has")
+            << int(std::min<uint64_t>((PhysicalMemoryBytes() >> 20) + 4096, INT_MAX / 2))
+            << QStringLiteral("@/scratch") << -1 << QStringLiteral("scratch");
+    }
+    void optionsKeepTheBudget() {
+        QFETCH(int, stored);
+        QFETCH(QString, typed);
+        QFETCH(int, megabytes);
+        QFETCH(QString, folder);
+        Environment env;
+        ISettingsStore& store = env.app->SettingsStore();
+        QVERIFY(QDir().mkpath(QString::fromStdString(env.Path("scratch/deep"))));
+        if (stored >= 0) {
+            Settings::RunMemoryMB.Write(store, stored);
+            megabytes = stored;
+        }
+        {
+            CSettingsDialog dialog(*env.app);
+            CSettingPageGeneral* page = dialog.GeneralPage();
+            if (stored < 0) {
+                page->RunMemorySpin()->setValue(megabytes);
+            }
+            QCOMPARE(page->RunMemorySpin()->value(), megabytes);
+            page->TempFolderEdit()->setText(typed.replace(QStringLiteral("@"), env.dir.path()));
+            dialog.Buttons()->button(QDialogButtonBox::Ok)->click();
+            QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        }
+        QCOMPARE(Settings::RunMemoryMB.Read(store), megabytes);
+        QCOMPARE(Settings::TempFolder.Read(store), env.Path(folder.toStdString()));
+        CSettingsDialog again(*env.app);
+        QCOMPARE(again.GeneralPage()->RunMemorySpin()->value(), megabytes);
+        QCOMPARE(again.GeneralPage()->TempFolderEdit()->text(),
+                 QString::fromStdString(env.Path(folder.toStdString())));
+        QVERIFY(env.modals.AllAnswered());
+    }
+
+    // A folder that cannot hold temporary files keeps the dialog open, says why and stores
+    // nothing.
+    void optionsRefuseATempFolderThatCannotBeUsed_data() {
+        QTest::addColumn<QString>("typed");  // "@" stands for the test's folder
+        QTest::addColumn<QString>("message");
+        QTest::newRow("relative") << QStringLiteral("scratch")
+                                  << QStringLiteral(
+                                         "Can't use the folder scratch\n"
+                                         "It is not a full path.");
+        QTest::newRow("a file") << QStringLiteral("@/file.txt")
+                                << QStringLiteral(
+                                       "Can't use the folder @/file.txt\n"
+                                       "It is not a folder.");
+        QTest::newRow("under a file") << QStringLiteral("@/file.txt/sub")
+                                      << QStringLiteral(
+                                             "Can't create the folder @/file.txt/sub\n"
+                                             "Not a directory");
+    }
+    void optionsRefuseATempFolderThatCannotBeUsed() {
+        QFETCH(QString, typed);
+        QFETCH(QString, message);
+        Environment env;
+        testutil::WriteFile(env.Path("file.txt"), "x");
+        typed.replace(QStringLiteral("@"), env.dir.path());
+        message.replace(QStringLiteral("@"), env.dir.path());
+        const QStringList keys = SettingsKeys(env);
+        CSettingsDialog dialog(*env.app);
+        dialog.GeneralPage()->RunMemorySpin()->setValue(128);
+        dialog.GeneralPage()->TempFolderEdit()->setText(typed);
+        if (typed.endsWith(QStringLiteral("/sub"))) {
+            env.modals.Expect<QMessageBox>(
+                [](QMessageBox& box) { box.button(QMessageBox::Yes)->click(); });
+        }
+        QString shown;
+        env.modals.Expect<QMessageBox>([&](QMessageBox& box) {
+            QCOMPARE(box.windowTitle(), QStringLiteral("Error"));
+            shown = box.text();
+            box.button(QMessageBox::Ok)->click();
+        });
+        dialog.Buttons()->button(QDialogButtonBox::Ok)->click();
+        QVERIFY(env.modals.AllAnswered());
+        QCOMPARE(shown, message);
+        QVERIFY(dialog.result() != int(QDialog::Accepted));
+        QCOMPARE(SettingsKeys(env), keys);
+    }
+
+    // A folder that is not there yet is made when the user agrees, else the dialog stays open.
+    void optionsOfferToMakeAMissingTempFolder() {
+        Environment env;
+        const QString missing = QString::fromStdString(env.Path("new/temp"));
+        CSettingsDialog dialog(*env.app);
+        dialog.GeneralPage()->TempFolderEdit()->setText(missing);
+        QString asked;
+        env.modals.Expect<QMessageBox>([&](QMessageBox& box) {
+            QCOMPARE(box.windowTitle(), QStringLiteral("Question"));
+            asked = box.text();
+            box.button(QMessageBox::No)->click();
+        });
+        dialog.Buttons()->button(QDialogButtonBox::Ok)->click();
+        QCOMPARE(asked, QStringLiteral("The folder %1 does not exist.\nCreate it?").arg(missing));
+        QVERIFY(dialog.result() != int(QDialog::Accepted));
+        QVERIFY(!QFileInfo::exists(missing));
+        QVERIFY(!Settings::TempFolder.Exists(env.app->SettingsStore()));
+
+        env.modals.Expect<QMessageBox>(
+            [](QMessageBox& box) { box.button(QMessageBox::Yes)->click(); });
+        dialog.Buttons()->button(QDialogButtonBox::Ok)->click();
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QVERIFY(QFileInfo(missing).isDir());
+        QCOMPARE(Settings::TempFolder.Read(env.app->SettingsStore()), missing.toStdString());
+        QVERIFY(env.modals.AllAnswered());
+    }
+
+    void optionsBrowseForTheTempFolder() {
+        Environment env;
+        const QString chosen = QString::fromStdString(env.Path("scratch"));
+        QVERIFY(QDir().mkpath(chosen));
+        QVERIFY(QDir().mkpath(QString::fromStdString(env.home + "Temp")));
+        CSettingsDialog dialog(*env.app);
+        env.modals.Expect<QFileDialog>([&](QFileDialog& files) {
+            QCOMPARE(files.windowTitle(), QStringLiteral("Folder for temporary files"));
+            // It opens where the temporary files go now.
+            QCOMPARE(QDir(files.directory()).absolutePath() + QStringLiteral("/"),
+                     QString::fromStdString(env.home + "Temp/"));
+            guitest::ChooseFile(files, chosen);
+        });
+        dialog.GeneralPage()->TempFolderBrowseButton()->click();
+        QVERIFY(env.modals.AllAnswered());
+        QCOMPARE(dialog.GeneralPage()->TempFolderEdit()->text(), chosen);
     }
 
     void optionsShowCommonForATabThatDoesNotExist() {

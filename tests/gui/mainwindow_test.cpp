@@ -462,6 +462,53 @@ private slots:
         QVERIFY(env.modals.AllAnswered());
     }
 
+    // The run gets the budget the options chose, read again at each run. It is read here while
+    // the run waits for the symbols it asks for.
+    void optionsGiveTheRunItsBudget_data() {
+        QTest::addColumn<int>("megabytes");
+        QTest::addColumn<QString>("folder");  // under the test's folder; empty: none typed
+        QTest::addColumn<qulonglong>("memoryBytes");
+        QTest::addColumn<QString>("usedFolder");  // empty: the program's Temp folder
+        QTest::newRow("automatic") << 0 << QString() << qulonglong{0} << QString();
+        QTest::newRow("chosen") << 256 << QStringLiteral("scratch") << qulonglong{256} * 1024 * 1024
+                                << QStringLiteral("scratch");
+    }
+    void optionsGiveTheRunItsBudget() {
+        QFETCH(int, megabytes);
+        QFETCH(QString, folder);
+        QFETCH(qulonglong, memoryBytes);
+        QFETCH(QString, usedFolder);
+        Environment env;
+        QVERIFY(env.Start());
+        const QString scratch = QString::fromStdString(env.Path("scratch"));
+        QVERIFY(QDir().mkpath(scratch));
+        env.modals.Expect<CSettingsDialog>([&](CSettingsDialog& options) {
+            CSettingPageGeneral* page = options.GeneralPage();
+            page->RunMemorySpin()->setValue(megabytes);
+            page->TempFolderEdit()->setText(
+                folder.isEmpty() ? QString()
+                                 : QString::fromStdString(env.Path(folder.toStdString())));
+            options.Buttons()->button(QDialogButtonBox::Ok)->click();
+            QCOMPARE(options.result(), int(QDialog::Accepted));
+        });
+        env.Frame()->RunCommand(kCmdSettings);
+        QVERIFY(env.modals.AllAnswered());
+
+        testutil::WriteFile(env.Path("in.txt"), "banana\r\ncab\r\n");
+        SetPaths(env.View(), env.Path("in.txt"), env.Path("out.txt"));
+        env.View()->Tree()->setCurrentItem(
+            FindItem(env.View()->Tree(), QStringLiteral("Sort lines by symbols")));
+        env.answers = {"ab"};
+        std::optional<CRunBudget> budget;
+        env.onPrompt = [&] { budget = env.View()->RunningProgress()->m_run.m_budget; };
+        env.View()->RunButton()->click();
+        QCOMPARE(env.messages, std::vector<std::string>{"Operation complete"});
+        QVERIFY(budget.has_value());
+        QCOMPARE(qulonglong{budget->memoryBytes}, memoryBytes);
+        QCOMPARE(budget->tempFolder,
+                 usedFolder.isEmpty() ? env.home + "Temp/" : env.Path(usedFolder.toStdString()));
+    }
+
     void missingFileForStatisticsSaysSo() {
         Environment env;
         QVERIFY(env.Start());

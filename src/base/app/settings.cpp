@@ -78,3 +78,16 @@ void WriteTextReadOptions(ISettingsStore& store, const TextReadOptions& options)
     Settings::TextEncodingName.Write(store, options.encoding);
     Settings::LegacyCodePage.Write(store, options.fallback);
 }
+
+CRunBudget ReadRunBudget(const ISettingsStore& store, const std::string& programTempFolder) {
+    CRunBudget budget;
+    const int megabytes = Settings::RunMemoryMB.Read(store);
+    if (megabytes > 0) {
+        budget.memoryBytes = static_cast<uint64_t>(megabytes) << 20;
+    }
+    budget.tempFolder = Settings::TempFolder.Read(store);
+    if (budget.tempFolder.empty()) {
+        budget.tempFolder = programTempFolder;
+    }
+    return budget;
+}

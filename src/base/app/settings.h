@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "base/app/settingsstore.h"
+#include "base/ops/runbudget.h"
 #include "base/text/encoding.h"
 
 // Every value the program keeps in its settings store, each defined once with its section, its
@@ -141,6 +142,12 @@ inline constexpr StringSetting TextEncodingName{{"Settings", "m_strTextEncoding"
 inline constexpr StringSetting LegacyCodePage{{"Settings", "m_strLegacyCodePage"},
                                               kDefaultLegacyEncoding};
 
+// The budget of one run, chosen in the options: "m_iRunMemoryMB" is the memory in MB, 0 for
+// "Automatic" (half the physical memory); "m_strTempFolder" is where temporary files go, empty
+// for the program's Temp folder. Read them with ReadRunBudget.
+inline constexpr IntSetting RunMemoryMB{{"Settings", "m_iRunMemoryMB"}, 0};
+inline constexpr StringSetting TempFolder{{"Settings", "m_strTempFolder"}, ""};
+
 // The log window and its trace list.
 inline constexpr AppDefaultBoolSetting LogToDisk{{"CLogWindowView", "desired"},
                                                  "m_bLogToDiskDefault"};
@@ -158,6 +165,10 @@ inline constexpr BoolSetting ExtToolsDontAsk{{"Settings", "ExtTools"}, false};
 // code page.
 TextReadOptions ReadTextReadOptions(const ISettingsStore& store);
 void WriteTextReadOptions(ISettingsStore& store, const TextReadOptions& options);
+
+// The chosen budget of a run, filled: a memory that is not a positive number of MB reads as
+// automatic (0), and an empty temporary folder as `programTempFolder` (CBasedApp::GetTempFolder).
+CRunBudget ReadRunBudget(const ISettingsStore& store, const std::string& programTempFolder);
 
 // One row of the list of every setting: for listings, and to check that no two settings share
 // a name.
@@ -217,6 +228,8 @@ inline constexpr SettingInfo kAllSettings[] = {
     Describe(Settings::SettingsDialogCurrentTab),
     Describe(Settings::TextEncodingName),
     Describe(Settings::LegacyCodePage),
+    Describe(Settings::RunMemoryMB),
+    Describe(Settings::TempFolder),
     Describe(Settings::LogToDisk),
     Describe(Settings::TraceLogFileName),
     Describe(Settings::ExternalToolSelectedRow),

@@ -1,22 +1,39 @@
 #include "gui/settings/settingsdialog.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QFontMetrics>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
 #include "base/app/basedapp.h"
+#include "base/app/programfolder.h"
 #include "base/app/settings.h"
+#include "base/ops/runbudget.h"
 #include "base/text/encoding.h"
 #include "gui/common/icons.h"
+#include "gui/common/modaldialog.h"
+#include "gui/common/qtlauncher.h"
 #include "gui/common/qtports.h"
 
 namespace {
@@ -35,6 +52,17 @@ void FillEncodings(QComboBox* combo, const std::vector<std::string>& names,
     }
     combo->setCurrentIndex(index);
 }
+
+// A box of the options dialog, answered like every modal dialog of the program.
+QMessageBox::StandardButton AskOrTell(QWidget* parent, QMessageBox::Icon icon,
+                                      const QString& caption, const std::string& text,
+                                      QMessageBox::StandardButtons buttons) {
+    QMessageBox box(icon, caption, ToQt(text), buttons, parent);
+    ExecModal(box);
+    return box.standardButton(box.clickedButton());
+}
+
+constexpr int kMiBShift = 20;
 
 }  // namespace
 
@@ -75,7 +103,11 @@ CSettingPageGeneral::CSettingPageGeneral(CBasedApp& app, QWidget* parent)
       m_autoSave(new QCheckBox(QStringLiteral("Auto save"), this)),
       m_period(new CSaveTimeSpinBox(this)),
       m_textEncoding(new QComboBox(this)),
-      m_legacyCodePage(new QComboBox(this)) {
+      m_legacyCodePage(new QComboBox(this)),
+      m_runMemory(new QSpinBox(this)),
+      m_tempFolder(new QLineEdit(this)),
+      m_tempFolderBrowse(
+          new QPushButton(Icons::ForButton(Icons::Button::Browse), QString(), this)) {
     setObjectName(QStringLiteral("CSettingPageGeneral"));
     const ISettingsStore& store = app.SettingsStore();
     m_bShowTips = Settings::TipStartUp.Read(store) == 0;
@@ -116,9 +148,40 @@ CSettingPageGeneral::CSettingPageGeneral(CBasedApp& app, QWidget* parent)
     FillEncodings(m_legacyCodePage, legacy, m_strLegacyCodePage);
     auto* encodingForm = new QFormLayout;
     encodingForm->setContentsMargins(0, 0, 0, 0);
-    encodingForm->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
+    // The folder grows with the dialog; the lists and the spin keep their size.
+    encodingForm->setFieldGrowthPolicy(QFormLayout::ExpandingFieldsGrow);
     encodingForm->addRow(QStringLiteral("Text encoding:"), m_textEncoding);
     encodingForm->addRow(QStringLiteral("Legacy code page:"), m_legacyCodePage);
+
+    // The spin counts whole MB up to the machine's memory, or further when the settings already
+    // say more (they may come from a larger machine): OK must not change a value unasked.
+    const int storedMemory = std::max(Settings::RunMemoryMB.Read(store), 0);
+    const uint64_t physicalMB = PhysicalMemoryBytes() >> kMiBShift;
+    const int topMemory =
+        physicalMB == 0 ? INT_MAX : static_cast<int>(std::min<uint64_t>(physicalMB, INT_MAX));
+    m_runMemory->setObjectName(QStringLiteral("runMemory"));
+    m_runMemory->setRange(0, std::max(topMemory, storedMemory));
+    m_runMemory->setSingleStep(64);
+    m_runMemory->setSuffix(QStringLiteral(" MB"));
+    m_runMemory->setSpecialValueText(
+        QStringLiteral("Automatic (%1 MB)").arg(CRunBudget{}.Memory() >> kMiBShift));
+    m_runMemory->setValue(storedMemory);
+    m_tempFolder->setObjectName(QStringLiteral("tempFolder"));
+    m_tempFolder->setPlaceholderText(ToQt(app.GetTempFolder()));
+    m_tempFolder->setText(ToQt(Settings::TempFolder.Read(store)));
+    // Wide enough to show where the files go by default, unless that is a very long way.
+    const QFontMetrics metrics = m_tempFolder->fontMetrics();
+    m_tempFolder->setMinimumWidth(
+        std::min(metrics.horizontalAdvance(m_tempFolder->placeholderText()) + 2 * metrics.height(),
+                 metrics.averageCharWidth() * 64));
+    m_tempFolderBrowse->setObjectName(QStringLiteral("tempFolderBrowse"));
+    m_tempFolderBrowse->setToolTip(QStringLiteral("Choose the folder for temporary files"));
+    m_tempFolderBrowse->setAutoDefault(false);
+    auto* tempFolderRow = new QHBoxLayout;
+    tempFolderRow->addWidget(m_tempFolder, 1);
+    tempFolderRow->addWidget(m_tempFolderBrowse);
+    encodingForm->addRow(QStringLiteral("Memory for one run:"), m_runMemory);
+    encodingForm->addRow(QStringLiteral("Folder for temporary files:"), tempFolderRow);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_showTips);
@@ -143,6 +206,8 @@ CSettingPageGeneral::CSettingPageGeneral(CBasedApp& app, QWidget* parent)
         UpdateData();
         UpdateCodePageEnabling();
     });
+    connect(m_tempFolderBrowse, &QPushButton::clicked, this,
+            &CSettingPageGeneral::OnBrowseTempFolder);
 }
 
 void CSettingPageGeneral::UpdateData() {
@@ -162,8 +227,63 @@ void CSettingPageGeneral::UpdateCodePageEnabling() {
     m_legacyCodePage->setEnabled(m_strTextEncoding.empty());
 }
 
+void CSettingPageGeneral::OnBrowseTempFolder() {
+    const QString current = m_tempFolder->text().trimmed();
+    CQtFolderChooser chooser(this);
+    const std::optional<std::string> folder = chooser.ChooseFolder(
+        "Folder for temporary files", current.isEmpty() ? m_app.GetTempFolder() : FromQt(current));
+    if (folder) {
+        m_tempFolder->setText(QDir::toNativeSeparators(ToQt(*folder)));
+    }
+}
+
+bool CSettingPageGeneral::CheckTempFolder(std::string& folder) {
+    const QString typed = m_tempFolder->text().trimmed();
+    folder.clear();
+    if (typed.isEmpty()) {
+        return true;
+    }
+    const QString cleaned = QDir::toNativeSeparators(QDir::cleanPath(typed));
+    const std::string path = FromQt(cleaned);
+    const auto refuse = [this](const std::string& text) {
+        AskOrTell(this, QMessageBox::Critical, QStringLiteral("Error"), text, QMessageBox::Ok);
+        m_tempFolder->setFocus();
+        return false;
+    };
+    // A relative path would depend on the folder the program happened to be started from.
+    if (!QDir::isAbsolutePath(cleaned)) {
+        return refuse("Can't use the folder " + path + "\nIt is not a full path.");
+    }
+    const QFileInfo info(cleaned);
+    if (!info.exists()) {
+        if (AskOrTell(this, QMessageBox::Question, QStringLiteral("Question"),
+                      "The folder " + path + " does not exist.\nCreate it?",
+                      QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes) {
+            m_tempFolder->setFocus();
+            return false;
+        }
+        std::error_code error;
+        std::filesystem::create_directories(std::filesystem::path(path), error);
+        if (error) {
+            return refuse("Can't create the folder " + path + "\n" + error.message());
+        }
+    } else if (!info.isDir()) {
+        return refuse("Can't use the folder " + path + "\nIt is not a folder.");
+    }
+    if (!IsFolderWritable(path)) {
+        const int error = errno;
+        return refuse("Can't use the folder " + path + "\n" + std::strerror(error));
+    }
+    folder = path;
+    return true;
+}
+
 bool CSettingPageGeneral::ApplySettings(const RestartAutoSaveFn& restartAutoSave) {
     UpdateData();
+    std::string tempFolder;
+    if (!CheckTempFolder(tempFolder)) {
+        return false;
+    }
     ISettingsStore& store = m_app.SettingsStore();
     Settings::TipStartUp.Write(store, m_bShowTips ? 0 : 1);
     Settings::EnableLog.Write(store, m_bKeepLog);
@@ -174,6 +294,8 @@ bool CSettingPageGeneral::ApplySettings(const RestartAutoSaveFn& restartAutoSave
     m_app.m_bAutoSaveEnable = m_bAutoSave;
     // Read again at every run and every statistics: in force from the next one.
     WriteTextReadOptions(store, {m_strTextEncoding, m_strLegacyCodePage});
+    Settings::RunMemoryMB.Write(store, m_runMemory->value());
+    Settings::TempFolder.Write(store, tempFolder);
     // Switched off, the running timer stops itself at its next tick.
     if (m_bAutoSave && restartAutoSave) {
         restartAutoSave(minutes);

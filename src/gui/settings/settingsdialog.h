@@ -11,6 +11,8 @@ class CBasedApp;
 class QCheckBox;
 class QComboBox;
 class QDialogButtonBox;
+class QLineEdit;
+class QPushButton;
 class QTabWidget;
 
 // Called on OK when auto-save is on, with the new period in minutes: the main frame restarts
@@ -38,8 +40,8 @@ protected:
     int valueFromText(const QString& text) const override;
 };
 
-// The page "Common": tips at start-up, the trace log, auto-save and its period, and how text
-// files are read.
+// The page "Common": tips at start-up, the trace log, auto-save and its period, how text files
+// are read, and the memory and the temporary folder of a run.
 class CSettingPageGeneral final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(CSettingPageGeneral)
@@ -48,7 +50,8 @@ public:
     explicit CSettingPageGeneral(CBasedApp& app, QWidget* parent = nullptr);
 
     // Writes the page to the settings and puts logging and auto-save into force at once.
-    // True when the dialog may close.
+    // True when the dialog may close: false, with nothing written, when the folder for temporary
+    // files cannot be used and the user was told why.
     bool ApplySettings(const RestartAutoSaveFn& restartAutoSave);
 
     QCheckBox* ShowTipsCheck() const { return m_showTips; }
@@ -58,6 +61,11 @@ public:
     // "Automatic" first (no data), then each encoding with its ICU name as data.
     QComboBox* TextEncodingCombo() const { return m_textEncoding; }
     QComboBox* LegacyCodePageCombo() const { return m_legacyCodePage; }
+    // In MB; 0 shows "Automatic (N MB)", N being half the physical memory.
+    QSpinBox* RunMemorySpin() const { return m_runMemory; }
+    // Empty for the program's Temp folder, which it shows as its placeholder.
+    QLineEdit* TempFolderEdit() const { return m_tempFolder; }
+    QPushButton* TempFolderBrowseButton() const { return m_tempFolderBrowse; }
 
     bool m_bShowTips;
     bool m_bKeepLog;
@@ -69,6 +77,10 @@ private:
     void UpdateData();
     void UpdatePeriodEnabling();
     void UpdateCodePageEnabling();
+    void OnBrowseTempFolder();
+    // Whether the typed folder for temporary files can be used; one that does not exist is
+    // created when the user agrees. `folder` gets it cleaned, empty for the program's own.
+    bool CheckTempFolder(std::string& folder);
 
     CBasedApp& m_app;
     QCheckBox* m_showTips;
@@ -77,6 +89,9 @@ private:
     CSaveTimeSpinBox* m_period;
     QComboBox* m_textEncoding;
     QComboBox* m_legacyCodePage;
+    QSpinBox* m_runMemory;
+    QLineEdit* m_tempFolder;
+    QPushButton* m_tempFolderBrowse;
 };
 
 // "Options": the settings pages in tabs, OK and Cancel. OK applies the pages; Cancel changes

@@ -102,6 +102,31 @@ TEST(Settings, TextReadOptionsRoundTripAndUnknownNamesReadAsTheDefaults) {
     }
 }
 
+TEST(Settings, RunBudgetIsAutomaticInTheProgramsTempFolderUntilChosen) {
+    CMemorySettingsStore store;
+    CRunBudget budget = ReadRunBudget(store, "/prog/Temp/");
+    EXPECT_EQ(budget.memoryBytes, 0u);  // "Automatic"
+    EXPECT_EQ(budget.tempFolder, "/prog/Temp/");
+
+    Settings::RunMemoryMB.Write(store, 3000);
+    Settings::TempFolder.Write(store, "/scratch/big");
+    EXPECT_EQ(store.ReadString("Settings", "m_iRunMemoryMB", ""), "3000");
+    EXPECT_EQ(store.ReadString("Settings", "m_strTempFolder", ""), "/scratch/big");
+    budget = ReadRunBudget(store, "/prog/Temp/");
+    // 3000 MB is more than 32 bits of bytes can count.
+    EXPECT_EQ(budget.memoryBytes, uint64_t{3000} << 20);
+    EXPECT_EQ(budget.Memory(), uint64_t{3000} << 20);
+    EXPECT_EQ(budget.tempFolder, "/scratch/big");
+
+    // What is no positive number of MB is automatic, and an emptied folder the program's.
+    for (const char* stored : {"0", "-5", "lots", ""}) {
+        store.WriteString("Settings", "m_iRunMemoryMB", stored);
+        EXPECT_EQ(ReadRunBudget(store, "/prog/Temp/").memoryBytes, 0u) << stored;
+    }
+    Settings::TempFolder.Write(store, "");
+    EXPECT_EQ(ReadRunBudget(store, "/prog/Temp/").tempFolder, "/prog/Temp/");
+}
+
 TEST(Settings, NoTwoSettingsShareAValue) {
     std::set<std::pair<std::string, std::string>> seen;
     for (const SettingInfo& info : kAllSettings) {
