@@ -2,7 +2,9 @@
 #include <string>
 
 #include "base/app/basedapp.h"
+#include "base/ops/externaldedupe.h"
 #include "base/ops/linebuffer.h"
+#include "base/ops/plaintextsource.h"
 #include "base/ops/linehashset.h"
 #include "base/ops/operationtargets.h"
 #include "base/ops/reverselinereader.h"
@@ -11,6 +13,9 @@
 #include "base/ops/textoperations.h"
 
 bool CTextOperations::DedupeStrings(std::string source, std::string target) {
+    if (BeyondMemory(source)) {
+        return DedupeOnDisk(source, target);
+    }
     if (!LoadSource(source)) {
         return false;
     }
@@ -34,6 +39,41 @@ bool CTextOperations::DedupeStrings(std::string source, std::string target) {
         throw std::string("Error writing to file");
     }
     FreeFileLines();
+    return true;
+}
+
+bool CTextOperations::DedupeOnDisk(const std::string& source, const std::string& target) {
+    CRunControl* control = Control();
+    CPlainTextSource plain;
+    std::string why;
+    if (!plain.Open(source, ReadOptions(), Budget(), control, &why)) {
+        CBasedApp::AppMessageBox("Can't load file" + source + "\n" + why);
+        g_bOperationFailed = 1;
+        return false;
+    }
+    FreeFileLines();
+    CTargetWriter writer;
+    writer.SetEncoding(plain.Encoding());
+    if (!OpenOperationTarget(writer, target)) {
+        return false;
+    }
+    uint64_t total = 0;
+    uint64_t distinct = 0;
+    if (!DedupeFileLines(plain.Path(), Budget(), writer, control, total, distinct, &why)) {
+        writer.Discard();
+        CBasedApp::AppMessageBox(why);
+        g_bOperationFailed = 1;
+        return false;
+    }
+    if (control) {
+        control->CountRead(total);
+        control->CountWritten(distinct);
+        const uint64_t removed = total - distinct;
+        control->SetOutcome(removed, removed == 1 ? "duplicate removed" : "duplicates removed");
+    }
+    if (!writer.Commit()) {
+        throw std::string("Error writing to file");
+    }
     return true;
 }
 

@@ -6,6 +6,8 @@
 
 #include "base/app/basedapp.h"
 #include "base/ops/bigarray.h"
+#include "base/ops/externalsort.h"
+#include "base/ops/plaintextsource.h"
 #include "base/ops/linebuffer.h"
 #include "base/ops/operationtargets.h"
 #include "base/ops/runcontrol.h"
@@ -149,7 +151,46 @@ bool CTextOperations::SaveSorted(const std::string& target) {
     return false;
 }
 
+bool CTextOperations::SortOnDisk(const std::string& source, const std::string& target,
+                                 const LineKeyFunction* key) {
+    CRunControl* control = Control();
+    CPlainTextSource plain;
+    std::string why;
+    if (!plain.Open(source, ReadOptions(), Budget(), control, &why)) {
+        CBasedApp::AppMessageBox("Can't load file" + source + "\n" + why);
+        g_bOperationFailed = 1;
+        return false;
+    }
+    FreeFileLines();
+    CTargetWriter writer;
+    UseTempFolderAsFallback(writer);
+    writer.SetEncoding(plain.Encoding());
+    if (!writer.Open(target)) {
+        CBasedApp::AppMessageBox(SaveFailureText(writer, target));
+        g_bOperationFailed = 1;
+        return false;
+    }
+    if (!SortFileLines(plain.Path(), Budget(), key, writer, control, &why)) {
+        writer.Discard();
+        // Temporary files are named in their own message; anything else was the source.
+        CBasedApp::AppMessageBox(why.find("temporary file") != std::string::npos
+                                     ? why
+                                     : "Can't load file" + source + "\n" + why);
+        g_bOperationFailed = 1;
+        return false;
+    }
+    if (!writer.Commit()) {
+        CBasedApp::AppMessageBox(SaveFailureText(writer, target));
+        g_bOperationFailed = 1;
+        return false;
+    }
+    return true;
+}
+
 bool CTextOperations::QuickSortInMemory(std::string source, std::string target) {
+    if (BeyondMemory(source)) {
+        return SortOnDisk(source, target, nullptr);
+    }
     if (!LoadSource(source)) {
         return false;
     }
@@ -158,6 +199,12 @@ bool CTextOperations::QuickSortInMemory(std::string source, std::string target) 
 }
 
 bool CTextOperations::QuickSortInMemory1(std::string source, std::string target) {
+    if (BeyondMemory(source)) {
+        const LineKeyFunction key = [](std::string_view line) {
+            return static_cast<uint32_t>(std::min<size_t>(CountCharacters(line), UINT32_MAX));
+        };
+        return SortOnDisk(source, target, &key);
+    }
     if (!LoadSource(source)) {
         return false;
     }
@@ -179,6 +226,12 @@ bool CTextOperations::QuickSortInMemory1(std::string source, std::string target)
 }
 
 bool CTextOperations::QuickSortInMemory2(std::string source, std::string target) {
+    if (BeyondMemory(source)) {
+        const LineKeyFunction key = [](std::string_view line) {
+            return static_cast<uint32_t>(CountWords(line));
+        };
+        return SortOnDisk(source, target, &key);
+    }
     if (!LoadSource(source)) {
         return false;
     }
@@ -188,7 +241,8 @@ bool CTextOperations::QuickSortInMemory2(std::string source, std::string target)
 }
 
 bool CTextOperations::QuickSortInMemory3(std::string source, std::string target) {
-    if (!LoadSource(source)) {
+    const bool onDisk = BeyondMemory(source);
+    if (!onDisk && !LoadSource(source)) {
         return false;
     }
     const auto symbols = CBasedApp::CurrentDialogs().PromptValue("Enter symbols", "");
@@ -198,6 +252,12 @@ bool CTextOperations::QuickSortInMemory3(std::string source, std::string target)
     }
     g_strSortSymbols = *symbols;
     const SymbolWeights weight = WeighSymbols(g_strSortSymbols);
+    if (onDisk) {
+        const LineKeyFunction key = [&weight](std::string_view line) {
+            return WeightedCount(line, weight);
+        };
+        return SortOnDisk(source, target, &key);
+    }
     SortBufferByKey([&weight](std::string_view line) { return WeightedCount(line, weight); },
                     Control());
     return SaveSorted(target);

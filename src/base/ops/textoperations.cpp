@@ -1,9 +1,14 @@
 #include "base/ops/textoperations.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 
 #include "base/app/basedapp.h"
 #include "base/ops/linebuffer.h"
+#include "base/ops/plaintextsource.h"
+#include "base/ops/runbudget.h"
+#include "base/text/transcode.h"
 #include "base/ops/runcontrol.h"
 #include "base/ops/runner.h"
 #include "base/ops/targetwriter.h"
@@ -14,6 +19,30 @@ CRunControl* CTextOperations::Control() const {
 
 const TextReadOptions* CTextOperations::ReadOptions() const {
     return m_pDialog ? &m_pDialog->m_textOptions : nullptr;
+}
+
+const CRunBudget& CTextOperations::Budget() const {
+    static const CRunBudget kAutomatic;
+    return m_pDialog ? m_pDialog->m_budget : kAutomatic;
+}
+
+bool CTextOperations::BeyondMemory(const std::string& source) const {
+    if (!m_pDialog || IsPipe(source)) {
+        return false;
+    }
+    TextEncoding encoding;
+    std::error_code error;
+    const uint64_t size = std::filesystem::file_size(source, error);
+    if (error || !PeekFileEncoding(source, ReadOptions(), encoding, nullptr)) {
+        return false;
+    }
+    const uint64_t memory = Budget().Memory();
+    if (IsPlainUtf8(encoding)) {
+        return !LinesFitInMemory(source, size, memory);
+    }
+    // A text to convert is judged by the most it can take once converted, with room for lines of
+    // a dozen bytes: counting its lines would mean converting it.
+    return MaxDecodedSize(size, encoding.name) > memory / 3;
 }
 
 bool CTextOperations::LoadSource(const std::string& source, const char* failure) {

@@ -1,12 +1,15 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
 class CProgressRun;
 class CProgressThread;
 class CRunControl;
+struct CRunBudget;
 struct TextReadOptions;
 class CTargetWriter;
 
@@ -56,6 +59,16 @@ private:
     CRunControl* Control() const;
     // How the run reads its sources; null outside a run (detection, the default code page).
     const TextReadOptions* ReadOptions() const;
+    // The memory the run may use and where its temporary files go.
+    const CRunBudget& Budget() const;
+    // Whether the lines of a source do not fit in the run's budget, so that it is sorted or
+    // deduplicated on disk. Outside a run and for pipes the in-memory path is taken, and so it is
+    // for a source that cannot be read: its load says why.
+    bool BeyondMemory(const std::string& source) const;
+    // Sorts a source beyond memory into the target, by text (key null) or by a key, in the
+    // source's encoding; shows what failed, flags the run and returns false on a failure.
+    bool SortOnDisk(const std::string& source, const std::string& target,
+                    const std::function<uint32_t(std::string_view)>* key);
     // Loads the source into the line buffer. On failure shows `failure` followed by the path and,
     // on the next line, the reason, and flags the run.
     bool LoadSource(const std::string& source, const char* failure = "Can't load file");
@@ -64,6 +77,8 @@ private:
     enum class LineEnd { CrLf, Lf };
     void WriteLines(CTargetWriter& writer, const std::string_view* lines, size_t count,
                     LineEnd end = LineEnd::CrLf);
+    // "Dedupe Strings" beyond memory, on disk.
+    bool DedupeOnDisk(const std::string& source, const std::string& target);
     // "Revert Strings" on a file of the engine's own form, read backwards in blocks.
     bool RevertFileBackwards(const std::string& source, const std::string& target);
     // Writes the sorted line buffer to the target, in the encoding of its file, and frees it.

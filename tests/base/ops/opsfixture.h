@@ -54,11 +54,14 @@ class OperationTest : public testutil::AppTest {
 protected:
     // How the runs of the test read their sources: detection unless a test fixes an encoding.
     TextReadOptions readOptions;
+    // The memory and temporary folder of the runs: the machine's unless a test sets them.
+    CRunBudget budget;
 
     // Runs an operation through the worker, as the front ends do.
     void Run(const std::string& operation, const std::string& source, const std::string& target) {
         CProgressRun run;
         run.m_textOptions = readOptions;
+        run.m_budget = budget;
         run.m_strOperation = operation;
         run.m_strSource = source;
         run.m_strTarget = target;
