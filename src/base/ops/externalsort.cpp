@@ -420,7 +420,7 @@ private:
     std::string_view* ViewsTop() const {
         return reinterpret_cast<std::string_view*>(m_arena.get() + m_arenaSize);
     }
-    bool LineFits() const { return m_dataEnd + (m_count + 1) * m_perLine <= m_arenaSize; }
+    bool LineFits();
     void AcceptLine(size_t begin, size_t end);
     void ParseLines();
     void FormRun();
@@ -467,6 +467,9 @@ private:
     size_t m_parsed = 0;      // the lines of [0, m_parsed) are in the run
     size_t m_scanned = 0;     // [m_parsed, m_scanned) holds no LF
     size_t m_count = 0;       // lines in the run
+    // What earlier runs have touched of the arena: its pages stay with the process.
+    size_t m_dataHigh = 0;
+    size_t m_viewsHigh = 0;
     bool m_full = false;
     uint64_t m_lines = 0;
 
@@ -524,6 +527,24 @@ size_t CExternalSort::ReadSource(char* to, size_t size) {
         m_sourceEnded = true;
     }
     return got;
+}
+
+// Whether one more line fits in the budget, with the pages that earlier runs touched counted:
+// when those fill it, they are handed back (a file of long lines followed by short ones would
+// otherwise hold both the text of the one and the views of the other).
+bool CExternalSort::LineFits() {
+    const size_t views = (m_count + 1) * sizeof(std::string_view);
+    const size_t outside = (m_count + 1) * m_perLine - views;
+    if (m_dataEnd + views + outside > m_arenaSize) {
+        return false;
+    }
+    if (std::max(m_dataHigh, m_dataEnd) + std::max(m_viewsHigh, views) + outside > m_arenaSize) {
+        ReleasePages(m_arena.get() + m_dataEnd,
+                     reinterpret_cast<char*>(ViewsTop() - m_count));
+        m_dataHigh = m_dataEnd;
+        m_viewsHigh = m_count * sizeof(std::string_view);
+    }
+    return true;
 }
 
 void CExternalSort::AcceptLine(size_t begin, size_t end) {
@@ -589,6 +610,7 @@ void CExternalSort::FormRun() {
 // Writes a line that does not fit in the arena as a run of its own, piece by piece. Its length
 // (and key) go into a header of fixed size that is filled in at the end.
 void CExternalSort::StreamLongLine() {
+    m_dataHigh = std::max(m_dataHigh, m_dataEnd);
     CScratchFile& file = Scratch();
     const uint64_t start = file.Size();
     char header[kMaxHeader] = {};
@@ -618,14 +640,11 @@ void CExternalSort::StreamLongLine() {
             m_dataEnd = 0;
             break;
         }
-        // A CR at the end waits for what follows it: before an LF it is no part of the line.
-        const size_t held = m_dataEnd > 0 && text[m_dataEnd - 1] == '\r' ? 1 : 0;
-        write(m_dataEnd - held);
-        if (held) {
-            text[0] = '\r';
-        }
-        m_dataEnd = held;
-        m_dataEnd += ReadSource(text + held, std::min(m_block, m_arenaSize - held));
+        // The last byte waits for what follows it, so that an LF always finds the byte before
+        // it here: a CR there is no part of the line.
+        write(m_dataEnd - 1);
+        text[0] = text[m_dataEnd - 1];
+        m_dataEnd = 1 + ReadSource(text + 1, std::min(m_block, m_arenaSize - 1));
     }
     m_parsed = m_scanned = 0;
     PutPaddedVarint(header, length);
@@ -677,12 +696,13 @@ bool CExternalSort::FinishRun() {
 
 void CExternalSort::CarryOver() {
     char* const text = m_arena.get();
+    m_dataHigh = std::max(m_dataHigh, m_dataEnd);
+    m_viewsHigh = std::max(m_viewsHigh, m_count * sizeof(std::string_view));
     m_dataEnd -= m_parsed;
     m_scanned -= m_parsed;
     std::memmove(text, text + m_parsed, m_dataEnd);
     m_parsed = 0;
     m_count = 0;
-    ReleasePages(text + m_dataEnd, text + m_arenaSize);
 }
 
 std::shared_ptr<CScratchFile> CExternalSort::OpenScratch() {
