@@ -431,8 +431,10 @@ private:
 // new line would not fit, the set is full and stays as it is until it is cleared.
 class CLineStore final {
 public:
-    explicit CLineStore(uint64_t budget) : m_budget(budget) {
-        m_arena = MakeBigArray<char>(budget);
+    // `most`: the arena never needs more, as when all lines of the source are distinct.
+    CLineStore(uint64_t budget, uint64_t most) : m_budget(budget) {
+        m_arena = MakeBigArray<char>(static_cast<size_t>(std::min(budget, most)));
+        m_arenaSize = std::min(budget, most);
         Clear(0);
     }
 
@@ -477,16 +479,9 @@ public:
         }
     }
 
-    // The table is far larger than the caches. A line's slot is fetched some lines ahead of its
-    // turn, and the entry that slot points to a few lines later, so that the misses of many
-    // lines overlap instead of stalling one line at a time.
+    // The table is far larger than the caches: a line's slot is fetched some lines ahead of its
+    // turn, so that the misses of many lines overlap instead of stalling one line at a time.
     void PrefetchSlot(uint64_t hash) const { Prefetch(m_slots.get() + (hash & m_mask)); }
-    void PrefetchEntry(uint64_t hash) const {
-        const uint64_t slot = m_slots[hash & m_mask];
-        if (slot != 0 && (slot & kTagMask) == hash >> 40) {
-            Prefetch(m_arena.get() + ((slot >> 24) - 1));
-        }
-    }
 
 private:
     // A slot holds the arena offset + 1 above 24 bits of the hash; 0 is an empty slot.
@@ -533,7 +528,7 @@ private:
         }
         const uint64_t need = NumberSize(line.size()) + line.size();
         if ((m_size + 1) * 4 > m_slotCount * 3 || HeldBytes(m_slotCount) + need > m_budget ||
-            m_used + need >= (uint64_t{1} << 40)) {
+            m_used + need > m_arenaSize || m_used + need >= (uint64_t{1} << 40)) {
             m_full = true;
             return Result::Full;
         }
@@ -571,7 +566,8 @@ private:
     }
 
     uint64_t m_budget;
-    BigArray<char> m_arena;  // reserved at the whole budget; pages are used as it fills
+    BigArray<char> m_arena;  // reserved whole; its pages are used as it fills
+    uint64_t m_arenaSize = 0;
     uint64_t m_used = 0;
     BigArray<uint64_t> m_slots;
     size_t m_capacity = 0;  // slots allocated
@@ -1008,12 +1004,20 @@ private:
         return std::max(least, m_budget > others ? m_budget - others : 0);
     }
 
-    // A new set of part files for the `remaining` bytes of lines after a set filled up, each
-    // part small enough that the distinct lines of a part of all-different lines fit in a set.
-    std::unique_ptr<CPartWriter> StartParts(unsigned level, uint64_t remaining) const {
-        const uint64_t perPart = std::max<uint64_t>(StoreBudget(m_fixed + m_partReserve) / 2, 1);
+    // The most a set can hold of a text of `bytes`: each line's length takes no more room than
+    // its line end, except for lines of 128 bytes or more, where it may take 2 bytes more.
+    static uint64_t MostHeld(uint64_t bytes) { return bytes + bytes / 64 + 64; }
+
+    // A new set of part files for the `lines` that follow a set that filled up, each part small
+    // enough that its lines fit in a set of pass 2 if they are all different. A line takes its
+    // bytes and about 16 more in a set.
+    std::unique_ptr<CPartWriter> StartParts(unsigned level, uint64_t lines,
+                                            uint64_t bytesPerLine) const {
+        const uint64_t needed = lines * (bytesPerLine + 16);
+        const uint64_t perPart =
+            StoreBudget(m_fixed + m_chunk + m_partReserve + m_budget / 8) / 4 * 3;
         const size_t parts = static_cast<size_t>(
-            std::clamp<uint64_t>((remaining + perPart - 1) / perPart, 1, kMaxParts));
+            std::clamp<uint64_t>((needed + perPart - 1) / perPart, 1, kMaxParts));
         const size_t buffer =
             std::clamp<size_t>(static_cast<size_t>(m_partReserve / parts), 4 * kKiB, kMiB);
         return std::make_unique<CPartWriter>(m_folder, level, parts, buffer);
@@ -1027,7 +1031,7 @@ private:
 
     void FirstPass() {
         BeginPhase(m_control, CRunControl::Phase::Hashing, m_sourceSize);
-        CLineStore store(StoreBudget(m_fixed + m_partReserve));
+        CLineStore store(StoreBudget(m_fixed + m_partReserve), MostHeld(m_sourceSize));
         std::unique_ptr<CPartWriter> parts;
         CLineScanner scanner(m_source, m_path, 0, m_chunk, m_control);
         std::vector<ScannedLine> lines;
@@ -1049,9 +1053,6 @@ private:
             for (size_t i = 0; i < count; ++i, ++number) {
                 if (i + kAhead < count) {
                     store.PrefetchSlot(hashes[i + kAhead]);
-                }
-                if (i + kAhead / 2 < count) {
-                    store.PrefetchEntry(hashes[i + kAhead / 2]);
                 }
                 const ScannedLine& line = lines[i];
                 if (!line.data || line.size > m_longerThan) {
@@ -1089,7 +1090,9 @@ private:
                     m_split = true;
                     m_splitLine = number;
                     m_splitOffset = line.offset;
-                    parts = StartParts(0, m_sourceSize - line.offset);
+                    const uint64_t bytesPerLine = std::max<uint64_t>(line.offset / std::max<uint64_t>(number, 1), 1);
+                    parts = StartParts(0, (m_sourceSize - line.offset) / bytesPerLine,
+                                       bytesPerLine);
                 } else if (store.Contains(text, hashes[i])) {
                     continue;
                 }
@@ -1125,8 +1128,12 @@ private:
         BeginPhase(m_control, CRunControl::Phase::Sifting, bytes);
         std::vector<CPartFile> parts = std::move(m_parts);
         // One set for every file: its memory is taken once and stays in use.
-        CLineStore store(
-            StoreBudget(m_fixed + readBuffer + m_partReserve + m_first->MemoryBytes()));
+        uint64_t largest = 0;
+        for (const auto& part : parts) {
+            largest = std::max(largest, part.size);
+        }
+        CLineStore store(StoreBudget(m_fixed + readBuffer + m_partReserve + m_first->MemoryBytes()),
+                         MostHeld(largest));
         for (auto& part : parts) {
             SiftPart(std::move(part), 1, store);
         }
@@ -1143,7 +1150,7 @@ private:
             std::vector<PartRecord> records;
             records.reserve(kBlock);
             std::vector<uint64_t> hashes(kBlock);
-            uint64_t consumed = 0;
+            uint64_t done = 0;  // records taken from the file
             m_first->BeginRun();
             while (reader.Next(records)) {
                 const size_t count = records.size();
@@ -1157,12 +1164,9 @@ private:
                     if (i + kAhead < count) {
                         store.PrefetchSlot(hashes[i + kAhead]);
                     }
-                    if (i + kAhead / 2 < count) {
-                        store.PrefetchEntry(hashes[i + kAhead / 2]);
-                    }
                     const PartRecord& record = records[i];
                     const std::string_view text(record.data, record.size);
-                    consumed += record.size + 2;
+                    ++done;
                     if (!parts) {
                         const auto result = store.Insert(text, hashes[i]);
                         if (result == CLineStore::Result::Inserted) {
@@ -1172,7 +1176,8 @@ private:
                         if (result == CLineStore::Result::Present) {
                             continue;
                         }
-                        parts = StartParts(level, file.size - std::min(consumed, file.size));
+                        parts = StartParts(level, file.records - done,
+                                           std::max<uint64_t>(file.size / file.records, 1));
                     } else if (store.Contains(text, hashes[i])) {
                         continue;
                     }
@@ -1207,8 +1212,13 @@ private:
                 m_writer.Write(data, size);
             }
         };
-        while (scanner.Next(lines, onPiece)) {
+        // A source that grew since pass 1 ends where it ended then.
+        const uint64_t count = total - m_splitLine;
+        while (number < count && scanner.Next(lines, onPiece)) {
             for (const ScannedLine& line : lines) {
+                if (number == count) {
+                    break;
+                }
                 if (line.data) {
                     if (m_first->Contains(number)) {
                         WriteLine(line.data, line.size);
@@ -1311,6 +1321,11 @@ bool DedupeFileLines(const std::string& source, const CRunBudget& budget, CTarge
     } catch (const CFailure& error) {
         if (why) {
             *why = error.message;
+        }
+        return false;
+    } catch (const std::bad_alloc&) {
+        if (why) {
+            *why = "Can't load file" + source + "\n" + ReasonOf(ENOMEM);
         }
         return false;
     }

@@ -84,12 +84,12 @@ std::string ManyDuplicates(std::mt19937& random) {
     return text;
 }
 
-// Mostly distinct lines of 1 to 3 bytes: many lines, far more than a bit for each fits in the
+// Lines of 1 to 4 bytes, many of them the same: far more lines than a bit for each fits in the
 // tiny budget's share.
 std::string ShortLines(std::mt19937& random) {
     std::string text;
     while (text.size() < (size_t{4} << 20)) {
-        text += RandomText(random, 1 + random() % 3, "abcdefghijklmnopqrstuvwxyz0123456789");
+        text += RandomText(random, 1 + random() % 4, "abcdefghijklmnopqrstuvwxyz0123456789");
         text += random() % 2 ? "\n" : "\r\n";
     }
     return text;
@@ -120,10 +120,11 @@ std::string LongLines(std::mt19937& random) {
     return text;
 }
 
-// Lines of eight letters, nearly all distinct.
+// Lines of eight letters, nearly all distinct: with the tiny budget, more than the most
+// temporary files of a split can take, so that some are split again.
 std::string DistinctLines(std::mt19937& random) {
     std::string text;
-    while (text.size() < (size_t{4} << 20)) {
+    while (text.size() < (size_t{8} << 20)) {
         text += RandomText(random, 8, "abcdefghijklmnopqrstuvwxyz") + "\n";
     }
     return text;
