@@ -45,13 +45,10 @@ bool CTextOperations::DedupeStrings(std::string source, std::string target) {
 bool CTextOperations::DedupeOnDisk(const std::string& source, const std::string& target) {
     CRunControl* control = Control();
     CPlainTextSource plain;
-    std::string why;
-    if (!plain.Open(source, ReadOptions(), Budget(), control, &why)) {
-        CBasedApp::AppMessageBox("Can't load file" + source + "\n" + why);
-        g_bOperationFailed = 1;
+    if (!OpenPlainSource(source, plain)) {
         return false;
     }
-    FreeFileLines();
+    std::string why;
     CTargetWriter writer;
     writer.SetEncoding(plain.Encoding());
     if (!OpenOperationTarget(writer, target)) {

@@ -155,13 +155,10 @@ bool CTextOperations::SortOnDisk(const std::string& source, const std::string& t
                                  const LineKeyFunction* key) {
     CRunControl* control = Control();
     CPlainTextSource plain;
-    std::string why;
-    if (!plain.Open(source, ReadOptions(), Budget(), control, &why)) {
-        CBasedApp::AppMessageBox("Can't load file" + source + "\n" + why);
-        g_bOperationFailed = 1;
+    if (!OpenPlainSource(source, plain)) {
         return false;
     }
-    FreeFileLines();
+    std::string why;
     CTargetWriter writer;
     UseTempFolderAsFallback(writer);
     writer.SetEncoding(plain.Encoding());

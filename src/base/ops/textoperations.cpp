@@ -45,6 +45,18 @@ bool CTextOperations::BeyondMemory(const std::string& source) const {
     return MaxDecodedSize(size, encoding.name) > memory / 3;
 }
 
+bool CTextOperations::OpenPlainSource(const std::string& source, CPlainTextSource& plain) {
+    std::string why;
+    if (!plain.Open(source, ReadOptions(), Budget(), Control(), &why)) {
+        CBasedApp::AppMessageBox("Can't load file" + source + "\n" + why);
+        g_bOperationFailed = 1;
+        return false;
+    }
+    // Whatever an earlier run left loaded would only take from the budget.
+    FreeFileLines();
+    return true;
+}
+
 bool CTextOperations::LoadSource(const std::string& source, const char* failure) {
     std::string why;
     if (LoadFileLines(source, Control(), &why, ReadOptions())) {

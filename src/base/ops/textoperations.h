@@ -8,6 +8,7 @@
 
 class CProgressRun;
 class CProgressThread;
+class CPlainTextSource;
 class CRunControl;
 struct CRunBudget;
 struct TextReadOptions;
@@ -65,6 +66,9 @@ private:
     // deduplicated on disk. Outside a run and for pipes the in-memory path is taken, and so it is
     // for a source that cannot be read: its load says why.
     bool BeyondMemory(const std::string& source) const;
+    // Opens a source for the paths beyond memory; shows "Can't load file" with the path and the
+    // reason, flags the run and returns false when it cannot.
+    bool OpenPlainSource(const std::string& source, CPlainTextSource& plain);
     // Sorts a source beyond memory into the target, by text (key null) or by a key, in the
     // source's encoding; shows what failed, flags the run and returns false on a failure.
     bool SortOnDisk(const std::string& source, const std::string& target,
