@@ -1,15 +1,20 @@
 #include "base/ops/externalsort.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cerrno>
+#include <condition_variable>
+#include <exception>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <random>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -195,11 +200,15 @@ public:
     CScratchFile(const CScratchFile&) = delete;
     CScratchFile& operator=(const CScratchFile&) = delete;
 
+    // The bytes given out so far; some may still be on their way.
     uint64_t Size() const { return m_size; }
-    void Append(const char* data, size_t size) {
-        WriteAt(m_size, data, size);
+    // Gives out the next `size` bytes of the file to be written with WriteAt, from any thread.
+    uint64_t Reserve(uint64_t size) {
+        const uint64_t offset = m_size;
         m_size += size;
+        return offset;
     }
+    void Append(const char* data, size_t size) { WriteAt(Reserve(size), data, size); }
     void WriteAt(uint64_t offset, const char* data, size_t size) const {
         if (const int error = ::WriteAt(m_fd, offset, data, size)) {
             throw CSortFailure{"Can't write a temporary file in " + m_folder + ": " +
@@ -292,11 +301,108 @@ inline uint64_t PrefixOf(const char* p, size_t size) {
     return v;
 }
 
-// Writes records to a temporary file through a buffer.
+// Writes full buffers on a thread of its own while the caller fills the next one, so that the
+// sort goes on while the system takes the data (and while a busy disk holds the writes up).
+class CWriteBehind final {
+public:
+    // write(data, size, tag) runs on the thread; what it throws comes back from the next
+    // Submit or Finish.
+    using WriteFunction = std::function<void(const char*, size_t, uint64_t)>;
+
+    CWriteBehind(size_t capacity, WriteFunction write)
+        : m_write(std::move(write)), m_capacity(capacity) {
+        for (auto& buffer : m_buffers) {
+            buffer = std::make_unique_for_overwrite<char[]>(capacity);
+        }
+        m_thread = std::thread([this] { Work(); });
+    }
+    // Lets the write in progress end; nothing else is pending after Submit has returned.
+    ~CWriteBehind() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_quit = true;
+        }
+        m_cv.notify_all();
+        m_thread.join();
+    }
+    CWriteBehind(const CWriteBehind&) = delete;
+    CWriteBehind& operator=(const CWriteBehind&) = delete;
+
+    char* Buffer() const { return m_buffers[m_current].get(); }
+    size_t Capacity() const { return m_capacity; }
+
+    // Hands the first `size` bytes of Buffer() over and makes the other buffer current.
+    void Submit(size_t size, uint64_t tag) {
+        std::unique_lock lock(m_mutex);
+        WaitIdle(lock);
+        m_pending = m_buffers[m_current].get();
+        m_pendingSize = size;
+        m_tag = tag;
+        m_busy = true;
+        m_current ^= 1;
+        lock.unlock();
+        m_cv.notify_all();
+    }
+    // Returns once all that was handed over is written.
+    void Finish() {
+        std::unique_lock lock(m_mutex);
+        WaitIdle(lock);
+    }
+
+private:
+    void WaitIdle(std::unique_lock<std::mutex>& lock) {
+        m_cv.wait(lock, [&] { return !m_busy; });
+        if (m_error) {
+            std::rethrow_exception(std::exchange(m_error, nullptr));
+        }
+    }
+    void Work() {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_cv.wait(lock, [&] { return m_busy || m_quit; });
+            if (!m_busy) {
+                return;
+            }
+            lock.unlock();
+            std::exception_ptr error;
+            try {
+                m_write(m_pending, m_pendingSize, m_tag);
+            } catch (...) {
+                error = std::current_exception();
+            }
+            lock.lock();
+            if (error && !m_error) {
+                m_error = error;
+            }
+            m_busy = false;
+            m_cv.notify_all();
+        }
+    }
+
+    WriteFunction m_write;
+    std::unique_ptr<char[]> m_buffers[2];
+    size_t m_capacity;
+    int m_current = 0;
+    std::mutex m_mutex;
+    std::condition_variable m_cv;  // guarded by m_mutex: what follows
+    const char* m_pending = nullptr;
+    size_t m_pendingSize = 0;
+    uint64_t m_tag = 0;
+    bool m_busy = false;
+    bool m_quit = false;
+    std::exception_ptr m_error;
+    std::thread m_thread;
+};
+
+// Writes records to a temporary file through the buffers of a write-behind thread.
 class CRunOutput final {
 public:
-    CRunOutput(CScratchFile& file, char* buffer, size_t capacity, bool keyed)
-        : m_file(file), m_buffer(buffer), m_capacity(capacity), m_keyed(keyed) {}
+    CRunOutput(CScratchFile& file, CWriteBehind& behind, bool keyed)
+        : m_file(file),
+          m_behind(behind),
+          m_buffer(behind.Buffer()),
+          m_capacity(behind.Capacity()),
+          m_keyed(keyed) {}
     ~CRunOutput() = default;
     CRunOutput(const CRunOutput&) = delete;
     CRunOutput& operator=(const CRunOutput&) = delete;
@@ -339,13 +445,18 @@ public:
         std::memcpy(m_buffer + m_used, data, size);
         m_used += size;
     }
+    // Hands the buffer on; the bytes are in the file once the write-behind has finished.
     void Flush() {
-        m_file.Append(m_buffer, m_used);
-        m_used = 0;
+        if (m_used > 0) {
+            m_behind.Submit(m_used, m_file.Reserve(m_used));
+            m_buffer = m_behind.Buffer();
+            m_used = 0;
+        }
     }
 
 private:
     CScratchFile& m_file;
+    CWriteBehind& m_behind;
     char* m_buffer;
     size_t m_capacity;
     size_t m_used = 0;
@@ -376,18 +487,56 @@ struct CMergeInput {
     uint64_t end = 0;   // file offset of the end of the run
 };
 
-// Writes the merged lines to the target, each followed by CR LF.
+// Writes the merged lines to the target, each followed by CR LF, through the buffers of a
+// write-behind thread: only that thread touches the writer until it has finished.
 class CTargetSink final {
 public:
-    explicit CTargetSink(CTargetWriter& writer) : m_writer(writer) {}
-    void Line(std::string_view line, uint32_t) { m_writer.WriteLine(line); }
+    CTargetSink(CWriteBehind& behind, const std::atomic<bool>& failed)
+        : m_behind(behind),
+          m_buffer(behind.Buffer()),
+          m_capacity(behind.Capacity()),
+          m_failed(failed) {}
+    void Line(std::string_view line, uint32_t) {
+        if (line.size() + 2 > m_capacity - m_used) {
+            Bytes(line.data(), line.size());
+            End();
+            return;
+        }
+        char* out = m_buffer + m_used;
+        std::memcpy(out, line.data(), line.size());
+        out[line.size()] = '\r';
+        out[line.size() + 1] = '\n';
+        m_used += line.size() + 2;
+    }
     void Begin(uint64_t, uint32_t) {}
-    void Bytes(const char* data, size_t size) { m_writer.Write(data, size); }
-    void End() { m_writer.Write("\r\n", 2); }
-    bool Failed() const { return m_writer.Failed(); }
+    void Bytes(const char* data, size_t size) {
+        while (size > 0) {
+            if (m_used == m_capacity) {
+                Flush();
+            }
+            const size_t piece = std::min(size, m_capacity - m_used);
+            std::memcpy(m_buffer + m_used, data, piece);
+            m_used += piece;
+            data += piece;
+            size -= piece;
+        }
+    }
+    void End() { Bytes("\r\n", 2); }
+    void Flush() {
+        if (m_used > 0) {
+            m_behind.Submit(m_used, 0);
+            m_buffer = m_behind.Buffer();
+            m_used = 0;
+        }
+    }
+    bool Failed() const { return m_failed.load(std::memory_order_relaxed); }
 
 private:
-    CTargetWriter& m_writer;
+    CWriteBehind& m_behind;
+    char* m_buffer;
+    size_t m_capacity;
+    size_t m_used = 0;
+    const std::atomic<bool>& m_failed;
 };
 
 // Writes the merged records as one new run.
@@ -398,6 +547,7 @@ public:
     void Begin(uint64_t length, uint32_t key) { m_output.Header(length, key); }
     void Bytes(const char* data, size_t size) { m_output.Bytes(data, size); }
     void End() {}
+    void Flush() { m_output.Flush(); }
     bool Failed() const { return false; }
 
 private:
@@ -473,8 +623,8 @@ private:
     bool m_full = false;
     uint64_t m_lines = 0;
 
-    std::unique_ptr<char[]> m_outBuffer;
     std::shared_ptr<CScratchFile> m_scratch;
+    std::unique_ptr<CWriteBehind> m_runWriter;  // writes the runs into m_scratch
     std::vector<SortRun> m_runs;
 
     // For comparing two lines that are both longer than their windows.
@@ -681,7 +831,7 @@ bool CExternalSort::FinishRun() {
         return true;
     }
     CScratchFile& file = Scratch();
-    CRunOutput output(file, m_outBuffer.get(), m_outCapacity, m_key != nullptr);
+    CRunOutput output(file, *m_runWriter, m_key != nullptr);
     const uint64_t start = output.Position();
     for (size_t i = 0; i < n; ++i) {
         output.Record(views[i], m_key ? keys[i] : 0);
@@ -735,8 +885,11 @@ bool CExternalSort::Sort(const std::string& source, std::string* why) {
     }
     m_fd = fd.get();
     DescribeSource(m_fd, m_sourceSize, m_pipe);
-    m_outBuffer = std::make_unique_for_overwrite<char[]>(m_outCapacity);
-    m_arenaSize = static_cast<size_t>(m_memory - m_outCapacity) & ~size_t{15};
+    m_runWriter = std::make_unique<CWriteBehind>(
+        m_outCapacity, [this](const char* data, size_t size, uint64_t offset) {
+            m_scratch->WriteAt(offset, data, size);
+        });
+    m_arenaSize = static_cast<size_t>(m_memory - 2 * m_outCapacity) & ~size_t{15};
     m_block = std::clamp<size_t>(m_arenaSize / 8, 4 << 10, 8 << 20);
     m_arena = MakeBigArray<char>(m_arenaSize);
     try {
@@ -770,7 +923,8 @@ bool CExternalSort::Sort(const std::string& source, std::string* why) {
         return false;
     }
     m_arena.reset();
-    m_outBuffer.reset();
+    m_runWriter->Finish();
+    m_runWriter.reset();
     if (m_control) {
         m_control->CountRead(m_lines);
     }
@@ -891,7 +1045,7 @@ void CExternalSort::Emit(CMergeInput& in, Sink& sink) const {
 template <bool Keyed, typename Sink>
 void CExternalSort::Merge(const std::vector<SortRun>& runs, Sink& sink) {
     const size_t k = runs.size();
-    const size_t reserve = m_outCapacity + 2 * m_compareChunk;
+    const size_t reserve = 2 * m_outCapacity + 2 * m_compareChunk;
     const size_t capacity =
         std::max<size_t>(static_cast<size_t>((m_memory - reserve) / k) & ~size_t{7}, 4 << 10);
     BigArray<char> buffers = MakeBigArray<char>(capacity * k);
@@ -963,7 +1117,7 @@ void CExternalSort::MergeRuns() {
     if (runs.empty()) {
         return;
     }
-    const uint64_t mergeMemory = m_memory - m_outCapacity - 2 * m_compareChunk;
+    const uint64_t mergeMemory = m_memory - 2 * m_outCapacity - 2 * m_compareChunk;
     const uint64_t minWindow = std::clamp<uint64_t>(m_memory / 256, 4 << 10, 1 << 20);
     const auto fanIn =
         static_cast<size_t>(std::clamp<uint64_t>(mergeMemory / minWindow, 2, 1024));
@@ -998,7 +1152,9 @@ void CExternalSort::MergeRuns() {
         }
         BeginPhase(m_control, CRunControl::Phase::Merging, total);
         const std::shared_ptr<CScratchFile> file = OpenScratch();
-        auto buffer = std::make_unique_for_overwrite<char[]>(m_outCapacity);
+        CWriteBehind behind(m_outCapacity, [&file](const char* data, size_t size, uint64_t at) {
+            file->WriteAt(at, data, size);
+        });
         std::vector<SortRun> next;
         auto from = runs.begin();
         for (const size_t g : groups) {
@@ -1008,13 +1164,14 @@ void CExternalSort::MergeRuns() {
             }
             const std::vector<SortRun> group(from, from + static_cast<ptrdiff_t>(g));
             from += static_cast<ptrdiff_t>(g);
-            CRunOutput output(*file, buffer.get(), m_outCapacity, m_key != nullptr);
+            CRunOutput output(*file, behind, m_key != nullptr);
             CRunSink sink(output);
             const uint64_t start = output.Position();
             merge(group, sink);
             output.Flush();
             next.push_back({file, start, file->Size() - start});
         }
+        behind.Finish();
         next.insert(next.end(), from, runs.end());
         runs = std::move(next);
     }
@@ -1023,8 +1180,17 @@ void CExternalSort::MergeRuns() {
         total += run.bytes;
     }
     BeginPhase(m_control, CRunControl::Phase::Writing, total);
-    CTargetSink sink(m_writer);
+    std::atomic<bool> failed{false};
+    CWriteBehind behind(m_outCapacity, [this, &failed](const char* data, size_t size, uint64_t) {
+        m_writer.Write(data, size);
+        if (m_writer.Failed()) {
+            failed.store(true, std::memory_order_relaxed);
+        }
+    });
+    CTargetSink sink(behind, failed);
     merge(runs, sink);
+    sink.Flush();
+    behind.Finish();
 }
 
 }  // namespace
