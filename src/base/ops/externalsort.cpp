@@ -242,11 +242,12 @@ struct SortRun {
     uint64_t bytes = 0;
 };
 
-// A record is the line's length as a variable-length number, for a key sort the key, then the
-// line's bytes. Lines may hold any byte, CR and NUL among them.
+// A record is a variable-length number, twice the line's length plus 1 when a count follows, the
+// count (equal lines next to each other in a run are written once), for a key sort the key,
+// then the line's bytes. Lines may hold any byte, CR and NUL among them.
 constexpr size_t kMaxVarint = 10;
 constexpr size_t kKeySize = sizeof(uint32_t);
-constexpr size_t kMaxHeader = kMaxVarint + kKeySize;
+constexpr size_t kMaxHeader = 2 * kMaxVarint + kKeySize;
 
 size_t PutVarint(char* out, uint64_t value) {
     size_t n = 0;
@@ -266,6 +267,19 @@ void PutPaddedVarint(char* out, uint64_t value) {
         value >>= 7;
     }
     out[kMaxVarint - 1] = static_cast<char>(value);
+}
+
+size_t PutHeader(char* out, uint64_t length, uint64_t count, bool keyed, uint32_t key) {
+    char* p = out;
+    p += PutVarint(p, length * 2 + (count > 1 ? 1 : 0));
+    if (count > 1) {
+        p += PutVarint(p, count);
+    }
+    if (keyed) {
+        std::memcpy(p, &key, kKeySize);
+        p += kKeySize;
+    }
+    return static_cast<size_t>(p - out);
 }
 
 // False when the data ends before the number does.
@@ -409,30 +423,22 @@ public:
 
     uint64_t Position() const { return m_file.Size() + m_used; }
 
-    void Record(std::string_view line, uint32_t key) {
+    void Record(std::string_view line, uint32_t key, uint64_t count) {
         if (kMaxHeader + line.size() > m_capacity - m_used) {
-            Header(line.size(), key);
+            Header(line.size(), key, count);
             Bytes(line.data(), line.size());
             return;
         }
         char* out = m_buffer + m_used;
-        out += PutVarint(out, line.size());
-        if (m_keyed) {
-            std::memcpy(out, &key, kKeySize);
-            out += kKeySize;
-        }
+        out += PutHeader(out, line.size(), count, m_keyed, key);
         std::memcpy(out, line.data(), line.size());
         m_used = static_cast<size_t>(out + line.size() - m_buffer);
     }
-    void Header(uint64_t length, uint32_t key) {
+    void Header(uint64_t length, uint32_t key, uint64_t count) {
         if (kMaxHeader > m_capacity - m_used) {
             Flush();
         }
-        m_used += PutVarint(m_buffer + m_used, length);
-        if (m_keyed) {
-            std::memcpy(m_buffer + m_used, &key, kKeySize);
-            m_used += kKeySize;
-        }
+        m_used += PutHeader(m_buffer + m_used, length, count, m_keyed, key);
     }
     void Bytes(const char* data, size_t size) {
         if (size > m_capacity - m_used) {
@@ -476,6 +482,7 @@ struct CMergeInput {
     const char* data = nullptr;
     size_t have = 0;       // bytes of it in the window
     uint64_t length = 0;
+    uint64_t count = 1;       // how many times the line stands in the run
     uint64_t dataOffset = 0;  // where its bytes start in the file
 
     const CScratchFile* file = nullptr;
@@ -496,17 +503,19 @@ public:
           m_buffer(behind.Buffer()),
           m_capacity(behind.Capacity()),
           m_failed(failed) {}
-    void Line(std::string_view line, uint32_t) {
-        if (line.size() + 2 > m_capacity - m_used) {
-            Bytes(line.data(), line.size());
-            End();
-            return;
+    void Line(std::string_view line, uint32_t, uint64_t count) {
+        for (uint64_t i = 0; i < count; ++i) {
+            if (line.size() + 2 > m_capacity - m_used) {
+                Bytes(line.data(), line.size());
+                End();
+                continue;
+            }
+            char* out = m_buffer + m_used;
+            std::memcpy(out, line.data(), line.size());
+            out[line.size()] = '\r';
+            out[line.size() + 1] = '\n';
+            m_used += line.size() + 2;
         }
-        char* out = m_buffer + m_used;
-        std::memcpy(out, line.data(), line.size());
-        out[line.size()] = '\r';
-        out[line.size() + 1] = '\n';
-        m_used += line.size() + 2;
     }
     void Begin(uint64_t, uint32_t) {}
     void Bytes(const char* data, size_t size) {
@@ -543,8 +552,10 @@ private:
 class CRunSink final {
 public:
     explicit CRunSink(CRunOutput& output) : m_output(output) {}
-    void Line(std::string_view line, uint32_t key) { m_output.Record(line, key); }
-    void Begin(uint64_t length, uint32_t key) { m_output.Header(length, key); }
+    void Line(std::string_view line, uint32_t key, uint64_t count) {
+        m_output.Record(line, key, count);
+    }
+    void Begin(uint64_t length, uint32_t key) { m_output.Header(length, key, 1); }
     void Bytes(const char* data, size_t size) { m_output.Bytes(data, size); }
     void End() {}
     void Flush() { m_output.Flush(); }
@@ -764,7 +775,7 @@ void CExternalSort::StreamLongLine() {
     CScratchFile& file = Scratch();
     const uint64_t start = file.Size();
     char header[kMaxHeader] = {};
-    const size_t headerSize = kMaxVarint + (m_key ? kKeySize : 0);
+    const size_t headerSize = kMaxVarint + (m_key ? kKeySize : 0);  // no count
     file.Append(header, headerSize);
     std::string whole;  // the line itself, for its key
     uint64_t length = 0;
@@ -797,7 +808,7 @@ void CExternalSort::StreamLongLine() {
         m_dataEnd = 1 + ReadSource(text + 1, std::min(m_block, m_arenaSize - 1));
     }
     m_parsed = m_scanned = 0;
-    PutPaddedVarint(header, length);
+    PutPaddedVarint(header, length * 2);
     if (m_key) {
         const uint32_t key = (*m_key)(whole);
         std::memcpy(header + kMaxVarint, &key, kKeySize);
@@ -833,10 +844,16 @@ bool CExternalSort::FinishRun() {
     CScratchFile& file = Scratch();
     CRunOutput output(file, *m_runWriter, m_key != nullptr);
     const uint64_t start = output.Position();
-    for (size_t i = 0; i < n; ++i) {
-        output.Record(views[i], m_key ? keys[i] : 0);
-        if ((i & 0xFFFF) == 0xFFFF) {
+    for (size_t i = 0, checked = 0; i < n;) {
+        size_t next = i + 1;
+        while (next < n && views[next] == views[i]) {
+            ++next;
+        }
+        output.Record(views[i], m_key ? keys[i] : 0, next - i);
+        i = next;
+        if (i - checked > 0xFFFF) {
             CheckStop(m_control);
+            checked = i;
         }
     }
     output.Flush();
@@ -966,9 +983,13 @@ void CExternalSort::Advance(CMergeInput& in) const {
     }
     const char* p = in.buffer + in.pos;
     const char* const stop = in.buffer + in.fill;
-    if (!GetVarint(p, stop, in.length) || (m_key && stop - p < static_cast<ptrdiff_t>(kKeySize))) {
+    uint64_t word = 0;
+    in.count = 1;
+    if (!GetVarint(p, stop, word) || ((word & 1) != 0 && !GetVarint(p, stop, in.count)) ||
+        (m_key && stop - p < static_cast<ptrdiff_t>(kKeySize))) {
         throw CSortFailure{"Can't read a temporary file in " + m_folder + ": " + ReasonOf(EIO)};
     }
+    in.length = word >> 1;
     if (m_key) {
         std::memcpy(&in.key, p, kKeySize);
         p += kKeySize;
@@ -1024,20 +1045,27 @@ int CExternalSort::CompareRecords(const CMergeInput& a, const CMergeInput& b) co
 template <typename Sink>
 void CExternalSort::Emit(CMergeInput& in, Sink& sink) const {
     if (in.whole) {
-        sink.Line(std::string_view(in.data, in.have), in.key);
+        sink.Line(std::string_view(in.data, in.have), in.key, in.count);
         return;
     }
-    sink.Begin(in.length, in.key);
-    sink.Bytes(in.data, in.have);
-    for (uint64_t at = in.have; at < in.length;) {
-        CheckStop(m_control);
-        const auto size = static_cast<size_t>(std::min<uint64_t>(in.capacity, in.length - at));
-        in.file->ReadAt(in.dataOffset + at, in.buffer, size);
-        AddProgress(m_control, size);
-        sink.Bytes(in.buffer, size);
-        at += size;
+    for (uint64_t copy = 0; copy < in.count; ++copy) {
+        sink.Begin(in.length, in.key);
+        // The window holds the first part only until the rest has gone through it.
+        uint64_t at = 0;
+        if (copy == 0) {
+            sink.Bytes(in.data, in.have);
+            at = in.have;
+        }
+        while (at < in.length) {
+            CheckStop(m_control);
+            const auto size = static_cast<size_t>(std::min<uint64_t>(in.capacity, in.length - at));
+            in.file->ReadAt(in.dataOffset + at, in.buffer, size);
+            AddProgress(m_control, size);
+            sink.Bytes(in.buffer, size);
+            at += size;
+        }
+        sink.End();
     }
-    sink.End();
 }
 
 // Merges runs with a loser tree: each node holds the run that lost the match there, the root
