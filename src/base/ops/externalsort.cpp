@@ -589,7 +589,12 @@ private:
     // Sorts the lines of the arena; true when they were all the file had and went to the
     // writer.
     bool FinishRun();
+    // Sorts lines of a run; the keys of a key sort, in the new order.
+    BigArray<uint32_t> SortPart(std::string_view* views, size_t n, CRunControl* control) const;
+    void WritePart(size_t lane, const std::string_view* views, const uint32_t* keys, size_t n,
+                   SortRun& run);
     void CarryOver();
+    // The temporary file of the first lane, which long lines go to.
     CScratchFile& Scratch();
     std::shared_ptr<CScratchFile> OpenScratch();
 
@@ -634,8 +639,13 @@ private:
     bool m_full = false;
     uint64_t m_lines = 0;
 
-    std::shared_ptr<CScratchFile> m_scratch;
-    std::unique_ptr<CWriteBehind> m_runWriter;  // writes the runs into m_scratch
+    // The runs are cut in parts that are sorted and written side by side, each part by a lane
+    // of its own into a temporary file of its own.
+    struct Lane {
+        std::shared_ptr<CScratchFile> file;
+        std::unique_ptr<CWriteBehind> writer;
+    };
+    std::vector<Lane> m_lanes;
     std::vector<SortRun> m_runs;
 
     // For comparing two lines that are both longer than their windows.
@@ -659,7 +669,7 @@ CExternalSort::CExternalSort(const CRunBudget& budget, const LineKeyFunction* ke
     while (m_folder.size() > 1 && m_folder.back() == '/') {
         m_folder.pop_back();
     }
-    m_outCapacity = static_cast<size_t>(std::clamp<uint64_t>(m_memory / 32, 4 << 10, 4 << 20));
+    m_outCapacity = static_cast<size_t>(std::clamp<uint64_t>(m_memory / 64, 4 << 10, 4 << 20));
     m_compareChunk = static_cast<size_t>(std::clamp<uint64_t>(m_memory / 64, 1 << 10, 64 << 10));
     // A text sort adds the views (16 bytes) and its cached keys (8); a key sort the views, the
     // keys, and the second set of both that its radix passes move them to.
@@ -814,25 +824,52 @@ void CExternalSort::StreamLongLine() {
         std::memcpy(header + kMaxVarint, &key, kKeySize);
     }
     file.WriteAt(start, header, headerSize);
-    m_runs.push_back({m_scratch, start, file.Size() - start});
+    m_runs.push_back({m_lanes.front().file, start, file.Size() - start});
     ++m_lines;
+}
+
+BigArray<uint32_t> CExternalSort::SortPart(std::string_view* views, size_t n,
+                                           CRunControl* control) const {
+    BigArray<uint32_t> keys;
+    if (m_key) {
+        keys = MakeBigArray<uint32_t>(n);
+        CheckStop(m_control);
+        ComputeLineKeys(views, keys.get(), n, *m_key);
+        SortLinesByKey(views, keys.get(), n, control);
+    } else {
+        SortLinesByText(views, n, control);
+    }
+    return keys;
+}
+
+void CExternalSort::WritePart(size_t lane, const std::string_view* views, const uint32_t* keys,
+                              size_t n, SortRun& run) {
+    CScratchFile& file = *m_lanes[lane].file;
+    CRunOutput output(file, *m_lanes[lane].writer, m_key != nullptr);
+    const uint64_t start = output.Position();
+    for (size_t i = 0, checked = 0; i < n;) {
+        size_t next = i + 1;
+        while (next < n && views[next] == views[i]) {
+            ++next;
+        }
+        output.Record(views[i], keys ? keys[i] : 0, next - i);
+        i = next;
+        if (i - checked > 0xFFFF) {
+            CheckStop(m_control);
+            checked = i;
+        }
+    }
+    output.Flush();
+    run = {m_lanes[lane].file, start, file.Size() - start};
 }
 
 bool CExternalSort::FinishRun() {
     const size_t n = m_count;
     std::string_view* views = ViewsTop() - n;
     std::reverse(views, views + n);
-    BigArray<uint32_t> keys;
-    if (m_key) {
-        keys = MakeBigArray<uint32_t>(n);
-        CheckStop(m_control);
-        ComputeLineKeys(views, keys.get(), n, *m_key);
-        SortLinesByKey(views, keys.get(), n, m_control);
-    } else {
-        SortLinesByText(views, n, m_control);
-    }
     m_lines += n;
     if (m_runs.empty() && m_sourceEnded && m_parsed == m_dataEnd) {
+        SortPart(views, n, m_control);
         ForEachSlice(m_control, CRunControl::Phase::Writing, n, size_t{1} << 16,
                      [&](size_t begin, size_t end) {
                          for (size_t i = begin; i < end; ++i) {
@@ -841,23 +878,39 @@ bool CExternalSort::FinishRun() {
                      });
         return true;
     }
-    CScratchFile& file = Scratch();
-    CRunOutput output(file, *m_runWriter, m_key != nullptr);
-    const uint64_t start = output.Position();
-    for (size_t i = 0, checked = 0; i < n;) {
-        size_t next = i + 1;
-        while (next < n && views[next] == views[i]) {
-            ++next;
+    Scratch();
+    // Parts in file order, so that runs keep the order of the source among equal keys. Only the
+    // first part shows its progress and is stopped in the middle of its sort; the others see a
+    // stop request when they write.
+    constexpr size_t kMinPart = size_t{1} << 12;
+    const size_t parts = std::clamp<size_t>(n / kMinPart, 1, m_lanes.size());
+    std::vector<SortRun> made(parts);
+    std::vector<std::exception_ptr> errors(parts);
+    const auto work = [&](size_t part) {
+        try {
+            const size_t begin = n * part / parts;
+            const size_t end = n * (part + 1) / parts;
+            const BigArray<uint32_t> keys =
+                SortPart(views + begin, end - begin, part == 0 ? m_control : nullptr);
+            WritePart(part, views + begin, keys.get(), end - begin, made[part]);
+        } catch (...) {
+            errors[part] = std::current_exception();
         }
-        output.Record(views[i], m_key ? keys[i] : 0, next - i);
-        i = next;
-        if (i - checked > 0xFFFF) {
-            CheckStop(m_control);
-            checked = i;
+    };
+    std::vector<std::thread> threads;
+    for (size_t part = 1; part < parts; ++part) {
+        threads.emplace_back(work, part);
+    }
+    work(0);
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    for (const std::exception_ptr& error : errors) {
+        if (error) {
+            std::rethrow_exception(error);
         }
     }
-    output.Flush();
-    m_runs.push_back({m_scratch, start, file.Size() - start});
+    m_runs.insert(m_runs.end(), made.begin(), made.end());
     return false;
 }
 
@@ -882,7 +935,7 @@ std::shared_ptr<CScratchFile> CExternalSort::OpenScratch() {
 }
 
 CScratchFile& CExternalSort::Scratch() {
-    if (!m_scratch) {
+    if (!m_lanes.front().file) {
         uint64_t free = 0;
         if (m_sourceSize > 0 && FreeSpaceOf(m_folder, free) && free < m_sourceSize) {
             constexpr uint64_t kMB = uint64_t{1} << 20;
@@ -890,9 +943,16 @@ CScratchFile& CExternalSort::Scratch() {
                                ": " + std::to_string((m_sourceSize + kMB - 1) / kMB) +
                                " MB needed, " + std::to_string(free / kMB) + " MB free"};
         }
-        m_scratch = OpenScratch();
+        for (Lane& lane : m_lanes) {
+            lane.file = OpenScratch();
+            lane.writer = std::make_unique<CWriteBehind>(
+                m_outCapacity, [file = lane.file.get()](const char* data, size_t size,
+                                                        uint64_t offset) {
+                    file->WriteAt(offset, data, size);
+                });
+        }
     }
-    return *m_scratch;
+    return *m_lanes.front().file;
 }
 
 bool CExternalSort::Sort(const std::string& source, std::string* why) {
@@ -902,11 +962,8 @@ bool CExternalSort::Sort(const std::string& source, std::string* why) {
     }
     m_fd = fd.get();
     DescribeSource(m_fd, m_sourceSize, m_pipe);
-    m_runWriter = std::make_unique<CWriteBehind>(
-        m_outCapacity, [this](const char* data, size_t size, uint64_t offset) {
-            m_scratch->WriteAt(offset, data, size);
-        });
-    m_arenaSize = static_cast<size_t>(m_memory - 2 * m_outCapacity) & ~size_t{15};
+    m_lanes.resize(std::thread::hardware_concurrency() >= 2 ? 2 : 1);
+    m_arenaSize = static_cast<size_t>(m_memory - 2 * m_lanes.size() * m_outCapacity) & ~size_t{15};
     m_block = std::clamp<size_t>(m_arenaSize / 8, 4 << 10, 8 << 20);
     m_arena = MakeBigArray<char>(m_arenaSize);
     try {
@@ -940,8 +997,11 @@ bool CExternalSort::Sort(const std::string& source, std::string* why) {
         return false;
     }
     m_arena.reset();
-    m_runWriter->Finish();
-    m_runWriter.reset();
+    for (Lane& lane : m_lanes) {
+        if (lane.writer) {
+            lane.writer->Finish();
+        }
+    }
     if (m_control) {
         m_control->CountRead(m_lines);
     }
@@ -1141,7 +1201,7 @@ void CExternalSort::Merge(const std::vector<SortRun>& runs, Sink& sink) {
 
 void CExternalSort::MergeRuns() {
     std::vector<SortRun> runs = std::move(m_runs);
-    m_scratch.reset();  // the runs hold their files
+    m_lanes.clear();  // the runs hold their files
     if (runs.empty()) {
         return;
     }
