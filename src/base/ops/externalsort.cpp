@@ -473,8 +473,9 @@ private:
 // A record longer than the window is held by its first part; the rest is read from the file
 // when it is needed.
 struct CMergeInput {
-    // The record at the head; valid while !done.
-    uint64_t prefix = 0;
+    // The record at the head; valid while !done. What decides most matches: the key and the run's
+    // number for a key sort, the first bytes for a text sort; the largest number once done.
+    uint64_t order = 0;
     uint32_t key = 0;
     uint32_t index = 0;
     bool done = false;
@@ -1036,6 +1037,7 @@ void CExternalSort::Advance(CMergeInput& in) const {
     }
     if (in.pos == in.fill && in.next == in.end) {
         in.done = true;
+        in.order = UINT64_MAX;
         return;
     }
     if (in.fill - in.pos < kMaxHeader && in.next < in.end) {
@@ -1068,9 +1070,7 @@ void CExternalSort::Advance(CMergeInput& in) const {
         in.dataOffset = in.next - in.have;
         in.pos = in.fill;
     }
-    if (!m_key) {
-        in.prefix = PrefixOf(in.data, in.have);
-    }
+    in.order = m_key ? (uint64_t{in.key} << 32) | in.index : PrefixOf(in.data, in.have);
 }
 
 // Byte order of the records at the heads of two runs whose first 8 bytes are equal.
@@ -1152,18 +1152,14 @@ void CExternalSort::Merge(const std::vector<SortRun>& runs, Sink& sink) {
     const auto less = [&](uint32_t x, uint32_t y) {
         const CMergeInput& a = inputs[x];
         const CMergeInput& b = inputs[y];
+        if (Keyed || a.order != b.order) {
+            return a.order < b.order;
+        }
         if (a.done || b.done) {
             return !a.done;
         }
-        if constexpr (Keyed) {
-            return a.key != b.key ? a.key < b.key : x < y;
-        } else {
-            if (a.prefix != b.prefix) {
-                return a.prefix < b.prefix;
-            }
-            const int c = CompareRecords(a, b);
-            return c != 0 ? c < 0 : x < y;
-        }
+        const int c = CompareRecords(a, b);
+        return c != 0 ? c < 0 : x < y;
     };
     // Node n > 0 has children 2n and 2n + 1; leaves are k .. 2k - 1.
     std::vector<uint32_t> tree(k);
