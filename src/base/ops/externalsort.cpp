@@ -964,7 +964,13 @@ bool CExternalSort::Sort(const std::string& source, std::string* why) {
     m_fd = fd.get();
     DescribeSource(m_fd, m_sourceSize, m_pipe);
     m_lanes.resize(std::thread::hardware_concurrency() >= 2 ? 2 : 1);
-    m_arenaSize = static_cast<size_t>(m_memory - 2 * m_lanes.size() * m_outCapacity) & ~size_t{15};
+    uint64_t arena = m_memory - 2 * m_lanes.size() * m_outCapacity;
+    if (m_sourceSize > 0) {
+        // No more than the file could ask for were each of its bytes a line end: a budget of
+        // half the machine need not be taken for a small file.
+        arena = std::min(arena, m_sourceSize + (m_sourceSize + 2) * m_perLine + (uint64_t{1} << 20));
+    }
+    m_arenaSize = static_cast<size_t>(arena) & ~size_t{15};
     m_block = std::clamp<size_t>(m_arenaSize / 8, 4 << 10, 8 << 20);
     m_arena = MakeBigArray<char>(m_arenaSize);
     try {
