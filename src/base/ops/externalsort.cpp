@@ -5,16 +5,19 @@
 #include <bit>
 #include <cerrno>
 #include <condition_variable>
-#include <exception>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <new>
 #include <random>
+#include <string>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
