@@ -44,71 +44,65 @@ std::string ReasonOf(int error) {
     return std::generic_category().message(error);
 }
 
+// "Can't write a temporary file in FOLDER" and the system's reason on the next line.
+CSortFailure TemporaryFailure(const char* doing, const std::string& folder, int error) {
+    return {std::string("Can't ") + doing + " a temporary file in " + folder + "\n" +
+            ReasonOf(error)};
+}
+
 // ---------------------------------------------------------------------------------------------
 // The system calls of the sort, kept together. Each returns 0 or the errno of its failure.
 
-// Reads until `size` bytes or the end of the data. A pipe is waited on in short turns, so that
-// a stop request is seen while its writer is silent.
-int ReadSome(int fd, char* to, size_t size, size_t& got, bool pipe, const CRunControl* control) {
-    got = 0;
-    while (got < size) {
-        if (pipe) {
-            pollfd ready{fd, POLLIN, 0};
-            const int polled = ::poll(&ready, 1, 200);
-            if (polled < 0 && errno != EINTR) {
-                return errno;
-            }
-            CheckStop(control);
-            if (polled <= 0) {
-                continue;
-            }
-        }
-        const ssize_t n = ::read(fd, to + got, size - got);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return errno ? errno : EIO;
-        }
-        if (n == 0) {
-            break;
-        }
-        got += static_cast<size_t>(n);
-    }
-    return 0;
-}
-
-int ReadAt(int fd, uint64_t offset, char* to, size_t size, size_t& got) {
-    got = 0;
-    while (got < size) {
-        const ssize_t n = ::pread(fd, to + got, size - got, static_cast<off_t>(offset + got));
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return errno ? errno : EIO;
-        }
-        if (n == 0) {
-            break;
-        }
-        got += static_cast<size_t>(n);
-    }
-    return 0;
-}
-
-int WriteAt(int fd, uint64_t offset, const char* data, size_t size) {
-    size_t done = 0;
+// Repeats a read or a write until `size` bytes went through, the data ended (a step of 0) or a
+// step failed other than by an interruption.
+template <typename Step>
+int Repeat(size_t size, size_t& done, const Step& step) {
+    done = 0;
     while (done < size) {
-        const ssize_t n = ::pwrite(fd, data + done, size - done, static_cast<off_t>(offset + done));
+        const ssize_t n = step(done);
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
             }
             return errno ? errno : EIO;
+        }
+        if (n == 0) {
+            break;
         }
         done += static_cast<size_t>(n);
     }
     return 0;
+}
+
+// Reads until `size` bytes or the end of the data. A pipe is waited on in short turns, so that
+// a stop request is seen while its writer is silent.
+int ReadSome(int fd, char* to, size_t size, size_t& got, bool pipe, const CRunControl* control) {
+    return Repeat(size, got, [&](size_t done) -> ssize_t {
+        if (pipe) {
+            pollfd ready{fd, POLLIN, 0};
+            const int polled = ::poll(&ready, 1, 200);
+            CheckStop(control);
+            if (polled == 0) {
+                errno = EINTR;
+                return -1;
+            }
+        }
+        return ::read(fd, to + done, size - done);
+    });
+}
+
+int ReadAt(int fd, uint64_t offset, char* to, size_t size, size_t& got) {
+    return Repeat(size, got, [&](size_t done) {
+        return ::pread(fd, to + done, size - done, static_cast<off_t>(offset + done));
+    });
+}
+
+int WriteAt(int fd, uint64_t offset, const char* data, size_t size) {
+    size_t done = 0;
+    const int error = Repeat(size, done, [&](size_t from) {
+        return ::pwrite(fd, data + from, size - from, static_cast<off_t>(offset + from));
+    });
+    return error != 0 ? error : (done < size ? EIO : 0);
 }
 
 // A file in `folder` that has no name, or loses it at once, so that it goes with its
@@ -124,11 +118,13 @@ int OpenScratchFile(const std::string& folder, int& fd) {
         return errno ? errno : EIO;
     }
 #endif
+    // The name has the target writer's form, so that a later writer in the folder clears away
+    // what a run killed between open and unlink leaves.
     std::random_device random;
     for (int attempt = 0; attempt < 16; ++attempt) {
-        char name[64];
-        std::snprintf(name, sizeof name, "/.vzd-sort-%ld-%08x%08x", static_cast<long>(::getpid()),
-                      random(), random());
+        char name[80];
+        std::snprintf(name, sizeof name, "/.vazeradav-sort.vzd-tmp-%ld-%08x%08x",
+                      static_cast<long>(::getpid()), random(), random());
         const std::string path = folder + name;
         // Registered before it exists: a signal in between still removes it.
         const int slot = RegisterTemporaryFile(path.c_str());
@@ -214,8 +210,7 @@ public:
     void Append(const char* data, size_t size) { WriteAt(Reserve(size), data, size); }
     void WriteAt(uint64_t offset, const char* data, size_t size) const {
         if (const int error = ::WriteAt(m_fd, offset, data, size)) {
-            throw CSortFailure{"Can't write a temporary file in " + m_folder + ": " +
-                               ReasonOf(error)};
+            throw TemporaryFailure("write", m_folder, error);
         }
     }
     // Reads exactly `size` bytes: what was written is there.
@@ -226,8 +221,7 @@ public:
             error = EIO;
         }
         if (error) {
-            throw CSortFailure{"Can't read a temporary file in " + m_folder + ": " +
-                               ReasonOf(error)};
+            throw TemporaryFailure("read", m_folder, error);
         }
     }
 
@@ -482,9 +476,9 @@ struct CMergeInput {
     uint32_t key = 0;
     uint32_t index = 0;
     bool done = false;
-    bool whole = true;     // the record is all in the window
+    bool whole = true;  // the record is all in the window
     const char* data = nullptr;
-    size_t have = 0;       // bytes of it in the window
+    size_t have = 0;  // bytes of it in the window
     uint64_t length = 0;
     uint64_t count = 1;       // how many times the line stands in the run
     uint64_t dataOffset = 0;  // where its bytes start in the file
@@ -492,7 +486,7 @@ struct CMergeInput {
     const CScratchFile* file = nullptr;
     char* buffer = nullptr;
     size_t capacity = 0;
-    size_t pos = 0;   // unread window is [pos, fill)
+    size_t pos = 0;  // unread window is [pos, fill)
     size_t fill = 0;
     uint64_t next = 0;  // file offset of what follows the window
     uint64_t end = 0;   // file offset of the end of the run
@@ -631,12 +625,12 @@ private:
     // lines down from the end.
     BigArray<char> m_arena;
     size_t m_arenaSize = 0;
-    size_t m_perLine = 0;     // what a line costs besides its text, while its run is sorted
-    size_t m_block = 0;       // how much is read at once
-    size_t m_dataEnd = 0;     // text read is [0, m_dataEnd)
-    size_t m_parsed = 0;      // the lines of [0, m_parsed) are in the run
-    size_t m_scanned = 0;     // [m_parsed, m_scanned) holds no LF
-    size_t m_count = 0;       // lines in the run
+    size_t m_perLine = 0;  // what a line costs besides its text, while its run is sorted
+    size_t m_block = 0;    // how much is read at once
+    size_t m_dataEnd = 0;  // text read is [0, m_dataEnd)
+    size_t m_parsed = 0;   // the lines of [0, m_parsed) are in the run
+    size_t m_scanned = 0;  // [m_parsed, m_scanned) holds no LF
+    size_t m_count = 0;    // lines in the run
     // What earlier runs have touched of the arena: its pages stay with the process.
     size_t m_dataHigh = 0;
     size_t m_viewsHigh = 0;
@@ -714,8 +708,7 @@ bool CExternalSort::LineFits() {
         return false;
     }
     if (std::max(m_dataHigh, m_dataEnd) + std::max(m_viewsHigh, views) + outside > m_arenaSize) {
-        ReleasePages(m_arena.get() + m_dataEnd,
-                     reinterpret_cast<char*>(ViewsTop() - m_count));
+        ReleasePages(m_arena.get() + m_dataEnd, reinterpret_cast<char*>(ViewsTop() - m_count));
         m_dataHigh = m_dataEnd;
         m_viewsHigh = m_count * sizeof(std::string_view);
     }
@@ -932,8 +925,7 @@ void CExternalSort::CarryOver() {
 std::shared_ptr<CScratchFile> CExternalSort::OpenScratch() {
     int fd = -1;
     if (const int error = OpenScratchFile(m_folder, fd)) {
-        throw CSortFailure{"Can't create a temporary file in " + m_folder + ": " +
-                           ReasonOf(error)};
+        throw TemporaryFailure("create", m_folder, error);
     }
     return std::make_shared<CScratchFile>(fd, m_folder);
 }
@@ -943,15 +935,15 @@ CScratchFile& CExternalSort::Scratch() {
         uint64_t free = 0;
         if (m_sourceSize > 0 && FreeSpaceOf(m_folder, free) && free < m_sourceSize) {
             constexpr uint64_t kMB = uint64_t{1} << 20;
-            throw CSortFailure{"Not enough free space for temporary files in " + m_folder +
-                               ": " + std::to_string((m_sourceSize + kMB - 1) / kMB) +
-                               " MB needed, " + std::to_string(free / kMB) + " MB free"};
+            throw CSortFailure{"Not enough free space for temporary files in " + m_folder + ": " +
+                               std::to_string((m_sourceSize + kMB - 1) / kMB) + " MB needed, " +
+                               std::to_string(free / kMB) + " MB free"};
         }
         for (Lane& lane : m_lanes) {
             lane.file = OpenScratch();
             lane.writer = std::make_unique<CWriteBehind>(
-                m_outCapacity, [file = lane.file.get()](const char* data, size_t size,
-                                                        uint64_t offset) {
+                m_outCapacity,
+                [file = lane.file.get()](const char* data, size_t size, uint64_t offset) {
                     file->WriteAt(offset, data, size);
                 });
         }
@@ -971,7 +963,8 @@ bool CExternalSort::Sort(const std::string& source, std::string* why) {
     if (m_sourceSize > 0) {
         // No more than the file could ask for were each of its bytes a line end: a budget of
         // half the machine need not be taken for a small file.
-        arena = std::min(arena, m_sourceSize + (m_sourceSize + 2) * m_perLine + (uint64_t{1} << 20));
+        arena =
+            std::min(arena, m_sourceSize + (m_sourceSize + 2) * m_perLine + (uint64_t{1} << 20));
     }
     m_arenaSize = static_cast<size_t>(arena) & ~size_t{15};
     m_block = std::clamp<size_t>(m_arenaSize / 8, 4 << 10, 8 << 20);
@@ -1058,7 +1051,7 @@ void CExternalSort::Advance(CMergeInput& in) const {
     in.count = 1;
     if (!GetVarint(p, stop, word) || ((word & 1) != 0 && !GetVarint(p, stop, in.count)) ||
         (m_key && stop - p < static_cast<ptrdiff_t>(kKeySize))) {
-        throw CSortFailure{"Can't read a temporary file in " + m_folder + ": " + ReasonOf(EIO)};
+        throw TemporaryFailure("read", m_folder, EIO);
     }
     in.length = word >> 1;
     if (m_key) {
@@ -1212,8 +1205,7 @@ void CExternalSort::MergeRuns() {
     }
     const uint64_t mergeMemory = m_memory - 2 * m_outCapacity - 2 * m_compareChunk;
     const uint64_t minWindow = std::clamp<uint64_t>(m_memory / 256, 4 << 10, 1 << 20);
-    const auto fanIn =
-        static_cast<size_t>(std::clamp<uint64_t>(mergeMemory / minWindow, 2, 1024));
+    const auto fanIn = static_cast<size_t>(std::clamp<uint64_t>(mergeMemory / minWindow, 2, 1024));
     const auto merge = [&](const std::vector<SortRun>& group, auto& sink) {
         if (m_key) {
             Merge<true>(group, sink);
@@ -1289,8 +1281,7 @@ void CExternalSort::MergeRuns() {
 }  // namespace
 
 bool SortFileLines(const std::string& source, const CRunBudget& budget, const LineKeyFunction* key,
-                   CTargetWriter& writer, CRunControl* control, std::string* why,
-                   uint64_t* lines) {
+                   CTargetWriter& writer, CRunControl* control, std::string* why, uint64_t* lines) {
     if (lines) {
         *lines = 0;
     }
