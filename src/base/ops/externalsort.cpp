@@ -1,15 +1,23 @@
 #include "base/ops/externalsort.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <random>
+#include <string>
 #include <system_error>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -36,71 +44,65 @@ std::string ReasonOf(int error) {
     return std::generic_category().message(error);
 }
 
+// "Can't write a temporary file in FOLDER" and the system's reason on the next line.
+CSortFailure TemporaryFailure(const char* doing, const std::string& folder, int error) {
+    return {std::string("Can't ") + doing + " a temporary file in " + folder + "\n" +
+            ReasonOf(error)};
+}
+
 // ---------------------------------------------------------------------------------------------
 // The system calls of the sort, kept together. Each returns 0 or the errno of its failure.
 
-// Reads until `size` bytes or the end of the data. A pipe is waited on in short turns, so that
-// a stop request is seen while its writer is silent.
-int ReadSome(int fd, char* to, size_t size, size_t& got, bool pipe, const CRunControl* control) {
-    got = 0;
-    while (got < size) {
-        if (pipe) {
-            pollfd ready{fd, POLLIN, 0};
-            const int polled = ::poll(&ready, 1, 200);
-            if (polled < 0 && errno != EINTR) {
-                return errno;
-            }
-            CheckStop(control);
-            if (polled <= 0) {
-                continue;
-            }
-        }
-        const ssize_t n = ::read(fd, to + got, size - got);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return errno ? errno : EIO;
-        }
-        if (n == 0) {
-            break;
-        }
-        got += static_cast<size_t>(n);
-    }
-    return 0;
-}
-
-int ReadAt(int fd, uint64_t offset, char* to, size_t size, size_t& got) {
-    got = 0;
-    while (got < size) {
-        const ssize_t n = ::pread(fd, to + got, size - got, static_cast<off_t>(offset + got));
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return errno ? errno : EIO;
-        }
-        if (n == 0) {
-            break;
-        }
-        got += static_cast<size_t>(n);
-    }
-    return 0;
-}
-
-int WriteAt(int fd, uint64_t offset, const char* data, size_t size) {
-    size_t done = 0;
+// Repeats a read or a write until `size` bytes went through, the data ended (a step of 0) or a
+// step failed other than by an interruption.
+template <typename Step>
+int Repeat(size_t size, size_t& done, const Step& step) {
+    done = 0;
     while (done < size) {
-        const ssize_t n = ::pwrite(fd, data + done, size - done, static_cast<off_t>(offset + done));
+        const ssize_t n = step(done);
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
             }
             return errno ? errno : EIO;
+        }
+        if (n == 0) {
+            break;
         }
         done += static_cast<size_t>(n);
     }
     return 0;
+}
+
+// Reads until `size` bytes or the end of the data. A pipe is waited on in short turns, so that
+// a stop request is seen while its writer is silent.
+int ReadSome(int fd, char* to, size_t size, size_t& got, bool pipe, const CRunControl* control) {
+    return Repeat(size, got, [&](size_t done) -> ssize_t {
+        if (pipe) {
+            pollfd ready{fd, POLLIN, 0};
+            const int polled = ::poll(&ready, 1, 200);
+            CheckStop(control);
+            if (polled == 0) {
+                errno = EINTR;
+                return -1;
+            }
+        }
+        return ::read(fd, to + done, size - done);
+    });
+}
+
+int ReadAt(int fd, uint64_t offset, char* to, size_t size, size_t& got) {
+    return Repeat(size, got, [&](size_t done) {
+        return ::pread(fd, to + done, size - done, static_cast<off_t>(offset + done));
+    });
+}
+
+int WriteAt(int fd, uint64_t offset, const char* data, size_t size) {
+    size_t done = 0;
+    const int error = Repeat(size, done, [&](size_t from) {
+        return ::pwrite(fd, data + from, size - from, static_cast<off_t>(offset + from));
+    });
+    return error != 0 ? error : (done < size ? EIO : 0);
 }
 
 // A file in `folder` that has no name, or loses it at once, so that it goes with its
@@ -116,11 +118,13 @@ int OpenScratchFile(const std::string& folder, int& fd) {
         return errno ? errno : EIO;
     }
 #endif
+    // The name has the target writer's form, so that a later writer in the folder clears away
+    // what a run killed between open and unlink leaves.
     std::random_device random;
     for (int attempt = 0; attempt < 16; ++attempt) {
-        char name[64];
-        std::snprintf(name, sizeof name, "/.vzd-sort-%ld-%08x%08x", static_cast<long>(::getpid()),
-                      random(), random());
+        char name[80];
+        std::snprintf(name, sizeof name, "/.vazeradav-sort.vzd-tmp-%ld-%08x%08x",
+                      static_cast<long>(::getpid()), random(), random());
         const std::string path = folder + name;
         // Registered before it exists: a signal in between still removes it.
         const int slot = RegisterTemporaryFile(path.c_str());
@@ -195,15 +199,18 @@ public:
     CScratchFile(const CScratchFile&) = delete;
     CScratchFile& operator=(const CScratchFile&) = delete;
 
+    // The bytes given out so far; some may still be on their way.
     uint64_t Size() const { return m_size; }
-    void Append(const char* data, size_t size) {
-        WriteAt(m_size, data, size);
+    // Gives out the next `size` bytes of the file to be written with WriteAt, from any thread.
+    uint64_t Reserve(uint64_t size) {
+        const uint64_t offset = m_size;
         m_size += size;
+        return offset;
     }
+    void Append(const char* data, size_t size) { WriteAt(Reserve(size), data, size); }
     void WriteAt(uint64_t offset, const char* data, size_t size) const {
         if (const int error = ::WriteAt(m_fd, offset, data, size)) {
-            throw CSortFailure{"Can't write a temporary file in " + m_folder + ": " +
-                               ReasonOf(error)};
+            throw TemporaryFailure("write", m_folder, error);
         }
     }
     // Reads exactly `size` bytes: what was written is there.
@@ -214,8 +221,7 @@ public:
             error = EIO;
         }
         if (error) {
-            throw CSortFailure{"Can't read a temporary file in " + m_folder + ": " +
-                               ReasonOf(error)};
+            throw TemporaryFailure("read", m_folder, error);
         }
     }
 
@@ -233,11 +239,12 @@ struct SortRun {
     uint64_t bytes = 0;
 };
 
-// A record is the line's length as a variable-length number, for a key sort the key, then the
-// line's bytes. Lines may hold any byte, CR and NUL among them.
+// A record is a variable-length number, twice the line's length plus 1 when a count follows, the
+// count (equal lines next to each other in a run are written once), for a key sort the key,
+// then the line's bytes. Lines may hold any byte, CR and NUL among them.
 constexpr size_t kMaxVarint = 10;
 constexpr size_t kKeySize = sizeof(uint32_t);
-constexpr size_t kMaxHeader = kMaxVarint + kKeySize;
+constexpr size_t kMaxHeader = 2 * kMaxVarint + kKeySize;
 
 size_t PutVarint(char* out, uint64_t value) {
     size_t n = 0;
@@ -257,6 +264,19 @@ void PutPaddedVarint(char* out, uint64_t value) {
         value >>= 7;
     }
     out[kMaxVarint - 1] = static_cast<char>(value);
+}
+
+size_t PutHeader(char* out, uint64_t length, uint64_t count, bool keyed, uint32_t key) {
+    char* p = out;
+    p += PutVarint(p, length * 2 + (count > 1 ? 1 : 0));
+    if (count > 1) {
+        p += PutVarint(p, count);
+    }
+    if (keyed) {
+        std::memcpy(p, &key, kKeySize);
+        p += kKeySize;
+    }
+    return static_cast<size_t>(p - out);
 }
 
 // False when the data ends before the number does.
@@ -292,41 +312,130 @@ inline uint64_t PrefixOf(const char* p, size_t size) {
     return v;
 }
 
-// Writes records to a temporary file through a buffer.
+// Writes full buffers on a thread of its own while the caller fills the next one, so that the
+// sort goes on while the system takes the data (and while a busy disk holds the writes up).
+class CWriteBehind final {
+public:
+    // write(data, size, tag) runs on the thread; what it throws comes back from the next
+    // Submit or Finish.
+    using WriteFunction = std::function<void(const char*, size_t, uint64_t)>;
+
+    CWriteBehind(size_t capacity, WriteFunction write)
+        : m_write(std::move(write)), m_capacity(capacity) {
+        for (auto& buffer : m_buffers) {
+            buffer = std::make_unique_for_overwrite<char[]>(capacity);
+        }
+        m_thread = std::thread([this] { Work(); });
+    }
+    // Lets the write in progress end; nothing else is pending after Submit has returned.
+    ~CWriteBehind() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_quit = true;
+        }
+        m_cv.notify_all();
+        m_thread.join();
+    }
+    CWriteBehind(const CWriteBehind&) = delete;
+    CWriteBehind& operator=(const CWriteBehind&) = delete;
+
+    char* Buffer() const { return m_buffers[m_current].get(); }
+    size_t Capacity() const { return m_capacity; }
+
+    // Hands the first `size` bytes of Buffer() over and makes the other buffer current.
+    void Submit(size_t size, uint64_t tag) {
+        std::unique_lock lock(m_mutex);
+        WaitIdle(lock);
+        m_pending = m_buffers[m_current].get();
+        m_pendingSize = size;
+        m_tag = tag;
+        m_busy = true;
+        m_current ^= 1;
+        lock.unlock();
+        m_cv.notify_all();
+    }
+    // Returns once all that was handed over is written.
+    void Finish() {
+        std::unique_lock lock(m_mutex);
+        WaitIdle(lock);
+    }
+
+private:
+    void WaitIdle(std::unique_lock<std::mutex>& lock) {
+        m_cv.wait(lock, [&] { return !m_busy; });
+        if (m_error) {
+            std::rethrow_exception(std::exchange(m_error, nullptr));
+        }
+    }
+    void Work() {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_cv.wait(lock, [&] { return m_busy || m_quit; });
+            if (!m_busy) {
+                return;
+            }
+            lock.unlock();
+            std::exception_ptr error;
+            try {
+                m_write(m_pending, m_pendingSize, m_tag);
+            } catch (...) {
+                error = std::current_exception();
+            }
+            lock.lock();
+            if (error && !m_error) {
+                m_error = error;
+            }
+            m_busy = false;
+            m_cv.notify_all();
+        }
+    }
+
+    WriteFunction m_write;
+    std::unique_ptr<char[]> m_buffers[2];
+    size_t m_capacity;
+    int m_current = 0;
+    std::mutex m_mutex;
+    std::condition_variable m_cv;  // guarded by m_mutex: what follows
+    const char* m_pending = nullptr;
+    size_t m_pendingSize = 0;
+    uint64_t m_tag = 0;
+    bool m_busy = false;
+    bool m_quit = false;
+    std::exception_ptr m_error;
+    std::thread m_thread;
+};
+
+// Writes records to a temporary file through the buffers of a write-behind thread.
 class CRunOutput final {
 public:
-    CRunOutput(CScratchFile& file, char* buffer, size_t capacity, bool keyed)
-        : m_file(file), m_buffer(buffer), m_capacity(capacity), m_keyed(keyed) {}
+    CRunOutput(CScratchFile& file, CWriteBehind& behind, bool keyed)
+        : m_file(file),
+          m_behind(behind),
+          m_buffer(behind.Buffer()),
+          m_capacity(behind.Capacity()),
+          m_keyed(keyed) {}
     ~CRunOutput() = default;
     CRunOutput(const CRunOutput&) = delete;
     CRunOutput& operator=(const CRunOutput&) = delete;
 
     uint64_t Position() const { return m_file.Size() + m_used; }
 
-    void Record(std::string_view line, uint32_t key) {
+    void Record(std::string_view line, uint32_t key, uint64_t count) {
         if (kMaxHeader + line.size() > m_capacity - m_used) {
-            Header(line.size(), key);
+            Header(line.size(), key, count);
             Bytes(line.data(), line.size());
             return;
         }
         char* out = m_buffer + m_used;
-        out += PutVarint(out, line.size());
-        if (m_keyed) {
-            std::memcpy(out, &key, kKeySize);
-            out += kKeySize;
-        }
+        out += PutHeader(out, line.size(), count, m_keyed, key);
         std::memcpy(out, line.data(), line.size());
         m_used = static_cast<size_t>(out + line.size() - m_buffer);
     }
-    void Header(uint64_t length, uint32_t key) {
+    void Header(uint64_t length, uint32_t key, uint64_t count) {
         if (kMaxHeader > m_capacity - m_used) {
             Flush();
         }
-        m_used += PutVarint(m_buffer + m_used, length);
-        if (m_keyed) {
-            std::memcpy(m_buffer + m_used, &key, kKeySize);
-            m_used += kKeySize;
-        }
+        m_used += PutHeader(m_buffer + m_used, length, count, m_keyed, key);
     }
     void Bytes(const char* data, size_t size) {
         if (size > m_capacity - m_used) {
@@ -339,13 +448,18 @@ public:
         std::memcpy(m_buffer + m_used, data, size);
         m_used += size;
     }
+    // Hands the buffer on; the bytes are in the file once the write-behind has finished.
     void Flush() {
-        m_file.Append(m_buffer, m_used);
-        m_used = 0;
+        if (m_used > 0) {
+            m_behind.Submit(m_used, m_file.Reserve(m_used));
+            m_buffer = m_behind.Buffer();
+            m_used = 0;
+        }
     }
 
 private:
     CScratchFile& m_file;
+    CWriteBehind& m_behind;
     char* m_buffer;
     size_t m_capacity;
     size_t m_used = 0;
@@ -356,48 +470,93 @@ private:
 // A record longer than the window is held by its first part; the rest is read from the file
 // when it is needed.
 struct CMergeInput {
-    // The record at the head; valid while !done.
-    uint64_t prefix = 0;
+    // The record at the head; valid while !done. What decides most matches: the key and the run's
+    // number for a key sort, the first bytes for a text sort; the largest number once done.
+    uint64_t order = 0;
     uint32_t key = 0;
     uint32_t index = 0;
     bool done = false;
-    bool whole = true;     // the record is all in the window
+    bool whole = true;  // the record is all in the window
     const char* data = nullptr;
-    size_t have = 0;       // bytes of it in the window
+    size_t have = 0;  // bytes of it in the window
     uint64_t length = 0;
+    uint64_t count = 1;       // how many times the line stands in the run
     uint64_t dataOffset = 0;  // where its bytes start in the file
 
     const CScratchFile* file = nullptr;
     char* buffer = nullptr;
     size_t capacity = 0;
-    size_t pos = 0;   // unread window is [pos, fill)
+    size_t pos = 0;  // unread window is [pos, fill)
     size_t fill = 0;
     uint64_t next = 0;  // file offset of what follows the window
     uint64_t end = 0;   // file offset of the end of the run
 };
 
-// Writes the merged lines to the target, each followed by CR LF.
+// Writes the merged lines to the target, each followed by CR LF, through the buffers of a
+// write-behind thread: only that thread touches the writer until it has finished.
 class CTargetSink final {
 public:
-    explicit CTargetSink(CTargetWriter& writer) : m_writer(writer) {}
-    void Line(std::string_view line, uint32_t) { m_writer.WriteLine(line); }
+    CTargetSink(CWriteBehind& behind, const std::atomic<bool>& failed)
+        : m_behind(behind),
+          m_buffer(behind.Buffer()),
+          m_capacity(behind.Capacity()),
+          m_failed(failed) {}
+    void Line(std::string_view line, uint32_t, uint64_t count) {
+        for (uint64_t i = 0; i < count; ++i) {
+            if (line.size() + 2 > m_capacity - m_used) {
+                Bytes(line.data(), line.size());
+                End();
+                continue;
+            }
+            char* out = m_buffer + m_used;
+            std::memcpy(out, line.data(), line.size());
+            out[line.size()] = '\r';
+            out[line.size() + 1] = '\n';
+            m_used += line.size() + 2;
+        }
+    }
     void Begin(uint64_t, uint32_t) {}
-    void Bytes(const char* data, size_t size) { m_writer.Write(data, size); }
-    void End() { m_writer.Write("\r\n", 2); }
-    bool Failed() const { return m_writer.Failed(); }
+    void Bytes(const char* data, size_t size) {
+        while (size > 0) {
+            if (m_used == m_capacity) {
+                Flush();
+            }
+            const size_t piece = std::min(size, m_capacity - m_used);
+            std::memcpy(m_buffer + m_used, data, piece);
+            m_used += piece;
+            data += piece;
+            size -= piece;
+        }
+    }
+    void End() { Bytes("\r\n", 2); }
+    void Flush() {
+        if (m_used > 0) {
+            m_behind.Submit(m_used, 0);
+            m_buffer = m_behind.Buffer();
+            m_used = 0;
+        }
+    }
+    bool Failed() const { return m_failed.load(std::memory_order_relaxed); }
 
 private:
-    CTargetWriter& m_writer;
+    CWriteBehind& m_behind;
+    char* m_buffer;
+    size_t m_capacity;
+    size_t m_used = 0;
+    const std::atomic<bool>& m_failed;
 };
 
 // Writes the merged records as one new run.
 class CRunSink final {
 public:
     explicit CRunSink(CRunOutput& output) : m_output(output) {}
-    void Line(std::string_view line, uint32_t key) { m_output.Record(line, key); }
-    void Begin(uint64_t length, uint32_t key) { m_output.Header(length, key); }
+    void Line(std::string_view line, uint32_t key, uint64_t count) {
+        m_output.Record(line, key, count);
+    }
+    void Begin(uint64_t length, uint32_t key) { m_output.Header(length, key, 1); }
     void Bytes(const char* data, size_t size) { m_output.Bytes(data, size); }
     void End() {}
+    void Flush() { m_output.Flush(); }
     bool Failed() const { return false; }
 
 private:
@@ -428,7 +587,12 @@ private:
     // Sorts the lines of the arena; true when they were all the file had and went to the
     // writer.
     bool FinishRun();
+    // Sorts lines of a run; the keys of a key sort, in the new order.
+    BigArray<uint32_t> SortPart(std::string_view* views, size_t n, CRunControl* control) const;
+    void WritePart(size_t lane, const std::string_view* views, const uint32_t* keys, size_t n,
+                   SortRun& run);
     void CarryOver();
+    // The temporary file of the first lane, which long lines go to.
     CScratchFile& Scratch();
     std::shared_ptr<CScratchFile> OpenScratch();
 
@@ -461,20 +625,25 @@ private:
     // lines down from the end.
     BigArray<char> m_arena;
     size_t m_arenaSize = 0;
-    size_t m_perLine = 0;     // what a line costs besides its text, while its run is sorted
-    size_t m_block = 0;       // how much is read at once
-    size_t m_dataEnd = 0;     // text read is [0, m_dataEnd)
-    size_t m_parsed = 0;      // the lines of [0, m_parsed) are in the run
-    size_t m_scanned = 0;     // [m_parsed, m_scanned) holds no LF
-    size_t m_count = 0;       // lines in the run
+    size_t m_perLine = 0;  // what a line costs besides its text, while its run is sorted
+    size_t m_block = 0;    // how much is read at once
+    size_t m_dataEnd = 0;  // text read is [0, m_dataEnd)
+    size_t m_parsed = 0;   // the lines of [0, m_parsed) are in the run
+    size_t m_scanned = 0;  // [m_parsed, m_scanned) holds no LF
+    size_t m_count = 0;    // lines in the run
     // What earlier runs have touched of the arena: its pages stay with the process.
     size_t m_dataHigh = 0;
     size_t m_viewsHigh = 0;
     bool m_full = false;
     uint64_t m_lines = 0;
 
-    std::unique_ptr<char[]> m_outBuffer;
-    std::shared_ptr<CScratchFile> m_scratch;
+    // The runs are cut in parts that are sorted and written side by side, each part by a lane
+    // of its own into a temporary file of its own.
+    struct Lane {
+        std::shared_ptr<CScratchFile> file;
+        std::unique_ptr<CWriteBehind> writer;
+    };
+    std::vector<Lane> m_lanes;
     std::vector<SortRun> m_runs;
 
     // For comparing two lines that are both longer than their windows.
@@ -498,7 +667,7 @@ CExternalSort::CExternalSort(const CRunBudget& budget, const LineKeyFunction* ke
     while (m_folder.size() > 1 && m_folder.back() == '/') {
         m_folder.pop_back();
     }
-    m_outCapacity = static_cast<size_t>(std::clamp<uint64_t>(m_memory / 32, 4 << 10, 4 << 20));
+    m_outCapacity = static_cast<size_t>(std::clamp<uint64_t>(m_memory / 64, 4 << 10, 4 << 20));
     m_compareChunk = static_cast<size_t>(std::clamp<uint64_t>(m_memory / 64, 1 << 10, 64 << 10));
     // A text sort adds the views (16 bytes) and its cached keys (8); a key sort the views, the
     // keys, and the second set of both that its radix passes move them to.
@@ -539,8 +708,7 @@ bool CExternalSort::LineFits() {
         return false;
     }
     if (std::max(m_dataHigh, m_dataEnd) + std::max(m_viewsHigh, views) + outside > m_arenaSize) {
-        ReleasePages(m_arena.get() + m_dataEnd,
-                     reinterpret_cast<char*>(ViewsTop() - m_count));
+        ReleasePages(m_arena.get() + m_dataEnd, reinterpret_cast<char*>(ViewsTop() - m_count));
         m_dataHigh = m_dataEnd;
         m_viewsHigh = m_count * sizeof(std::string_view);
     }
@@ -614,7 +782,7 @@ void CExternalSort::StreamLongLine() {
     CScratchFile& file = Scratch();
     const uint64_t start = file.Size();
     char header[kMaxHeader] = {};
-    const size_t headerSize = kMaxVarint + (m_key ? kKeySize : 0);
+    const size_t headerSize = kMaxVarint + (m_key ? kKeySize : 0);  // no count
     file.Append(header, headerSize);
     std::string whole;  // the line itself, for its key
     uint64_t length = 0;
@@ -647,31 +815,58 @@ void CExternalSort::StreamLongLine() {
         m_dataEnd = 1 + ReadSource(text + 1, std::min(m_block, m_arenaSize - 1));
     }
     m_parsed = m_scanned = 0;
-    PutPaddedVarint(header, length);
+    PutPaddedVarint(header, length * 2);
     if (m_key) {
         const uint32_t key = (*m_key)(whole);
         std::memcpy(header + kMaxVarint, &key, kKeySize);
     }
     file.WriteAt(start, header, headerSize);
-    m_runs.push_back({m_scratch, start, file.Size() - start});
+    m_runs.push_back({m_lanes.front().file, start, file.Size() - start});
     ++m_lines;
+}
+
+BigArray<uint32_t> CExternalSort::SortPart(std::string_view* views, size_t n,
+                                           CRunControl* control) const {
+    BigArray<uint32_t> keys;
+    if (m_key) {
+        keys = MakeBigArray<uint32_t>(n);
+        CheckStop(m_control);
+        ComputeLineKeys(views, keys.get(), n, *m_key);
+        SortLinesByKey(views, keys.get(), n, control);
+    } else {
+        SortLinesByText(views, n, control);
+    }
+    return keys;
+}
+
+void CExternalSort::WritePart(size_t lane, const std::string_view* views, const uint32_t* keys,
+                              size_t n, SortRun& run) {
+    CScratchFile& file = *m_lanes[lane].file;
+    CRunOutput output(file, *m_lanes[lane].writer, m_key != nullptr);
+    const uint64_t start = output.Position();
+    for (size_t i = 0, checked = 0; i < n;) {
+        size_t next = i + 1;
+        while (next < n && views[next] == views[i]) {
+            ++next;
+        }
+        output.Record(views[i], keys ? keys[i] : 0, next - i);
+        i = next;
+        if (i - checked > 0xFFFF) {
+            CheckStop(m_control);
+            checked = i;
+        }
+    }
+    output.Flush();
+    run = {m_lanes[lane].file, start, file.Size() - start};
 }
 
 bool CExternalSort::FinishRun() {
     const size_t n = m_count;
     std::string_view* views = ViewsTop() - n;
     std::reverse(views, views + n);
-    BigArray<uint32_t> keys;
-    if (m_key) {
-        keys = MakeBigArray<uint32_t>(n);
-        CheckStop(m_control);
-        ComputeLineKeys(views, keys.get(), n, *m_key);
-        SortLinesByKey(views, keys.get(), n, m_control);
-    } else {
-        SortLinesByText(views, n, m_control);
-    }
     m_lines += n;
     if (m_runs.empty() && m_sourceEnded && m_parsed == m_dataEnd) {
+        SortPart(views, n, m_control);
         ForEachSlice(m_control, CRunControl::Phase::Writing, n, size_t{1} << 16,
                      [&](size_t begin, size_t end) {
                          for (size_t i = begin; i < end; ++i) {
@@ -680,17 +875,39 @@ bool CExternalSort::FinishRun() {
                      });
         return true;
     }
-    CScratchFile& file = Scratch();
-    CRunOutput output(file, m_outBuffer.get(), m_outCapacity, m_key != nullptr);
-    const uint64_t start = output.Position();
-    for (size_t i = 0; i < n; ++i) {
-        output.Record(views[i], m_key ? keys[i] : 0);
-        if ((i & 0xFFFF) == 0xFFFF) {
-            CheckStop(m_control);
+    Scratch();
+    // Parts in file order, so that runs keep the order of the source among equal keys. Only the
+    // first part shows its progress and is stopped in the middle of its sort; the others see a
+    // stop request when they write.
+    constexpr size_t kMinPart = size_t{1} << 12;
+    const size_t parts = std::clamp<size_t>(n / kMinPart, 1, m_lanes.size());
+    std::vector<SortRun> made(parts);
+    std::vector<std::exception_ptr> errors(parts);
+    const auto work = [&](size_t part) {
+        try {
+            const size_t begin = n * part / parts;
+            const size_t end = n * (part + 1) / parts;
+            const BigArray<uint32_t> keys =
+                SortPart(views + begin, end - begin, part == 0 ? m_control : nullptr);
+            WritePart(part, views + begin, keys.get(), end - begin, made[part]);
+        } catch (...) {
+            errors[part] = std::current_exception();
+        }
+    };
+    std::vector<std::thread> threads;
+    for (size_t part = 1; part < parts; ++part) {
+        threads.emplace_back(work, part);
+    }
+    work(0);
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    for (const std::exception_ptr& error : errors) {
+        if (error) {
+            std::rethrow_exception(error);
         }
     }
-    output.Flush();
-    m_runs.push_back({m_scratch, start, file.Size() - start});
+    m_runs.insert(m_runs.end(), made.begin(), made.end());
     return false;
 }
 
@@ -708,24 +925,30 @@ void CExternalSort::CarryOver() {
 std::shared_ptr<CScratchFile> CExternalSort::OpenScratch() {
     int fd = -1;
     if (const int error = OpenScratchFile(m_folder, fd)) {
-        throw CSortFailure{"Can't create a temporary file in " + m_folder + ": " +
-                           ReasonOf(error)};
+        throw TemporaryFailure("create", m_folder, error);
     }
     return std::make_shared<CScratchFile>(fd, m_folder);
 }
 
 CScratchFile& CExternalSort::Scratch() {
-    if (!m_scratch) {
+    if (!m_lanes.front().file) {
         uint64_t free = 0;
         if (m_sourceSize > 0 && FreeSpaceOf(m_folder, free) && free < m_sourceSize) {
             constexpr uint64_t kMB = uint64_t{1} << 20;
-            throw CSortFailure{"Not enough free space for temporary files in " + m_folder +
-                               ": " + std::to_string((m_sourceSize + kMB - 1) / kMB) +
-                               " MB needed, " + std::to_string(free / kMB) + " MB free"};
+            throw CSortFailure{"Not enough free space for temporary files in " + m_folder + ": " +
+                               std::to_string((m_sourceSize + kMB - 1) / kMB) + " MB needed, " +
+                               std::to_string(free / kMB) + " MB free"};
         }
-        m_scratch = OpenScratch();
+        for (Lane& lane : m_lanes) {
+            lane.file = OpenScratch();
+            lane.writer = std::make_unique<CWriteBehind>(
+                m_outCapacity,
+                [file = lane.file.get()](const char* data, size_t size, uint64_t offset) {
+                    file->WriteAt(offset, data, size);
+                });
+        }
     }
-    return *m_scratch;
+    return *m_lanes.front().file;
 }
 
 bool CExternalSort::Sort(const std::string& source, std::string* why) {
@@ -735,8 +958,15 @@ bool CExternalSort::Sort(const std::string& source, std::string* why) {
     }
     m_fd = fd.get();
     DescribeSource(m_fd, m_sourceSize, m_pipe);
-    m_outBuffer = std::make_unique_for_overwrite<char[]>(m_outCapacity);
-    m_arenaSize = static_cast<size_t>(m_memory - m_outCapacity) & ~size_t{15};
+    m_lanes.resize(std::thread::hardware_concurrency() >= 2 ? 2 : 1);
+    uint64_t arena = m_memory - 2 * m_lanes.size() * m_outCapacity;
+    if (m_sourceSize > 0) {
+        // No more than the file could ask for were each of its bytes a line end: a budget of
+        // half the machine need not be taken for a small file.
+        arena =
+            std::min(arena, m_sourceSize + (m_sourceSize + 2) * m_perLine + (uint64_t{1} << 20));
+    }
+    m_arenaSize = static_cast<size_t>(arena) & ~size_t{15};
     m_block = std::clamp<size_t>(m_arenaSize / 8, 4 << 10, 8 << 20);
     m_arena = MakeBigArray<char>(m_arenaSize);
     try {
@@ -770,7 +1000,11 @@ bool CExternalSort::Sort(const std::string& source, std::string* why) {
         return false;
     }
     m_arena.reset();
-    m_outBuffer.reset();
+    for (Lane& lane : m_lanes) {
+        if (lane.writer) {
+            lane.writer->Finish();
+        }
+    }
     if (m_control) {
         m_control->CountRead(m_lines);
     }
@@ -805,6 +1039,7 @@ void CExternalSort::Advance(CMergeInput& in) const {
     }
     if (in.pos == in.fill && in.next == in.end) {
         in.done = true;
+        in.order = UINT64_MAX;
         return;
     }
     if (in.fill - in.pos < kMaxHeader && in.next < in.end) {
@@ -812,9 +1047,13 @@ void CExternalSort::Advance(CMergeInput& in) const {
     }
     const char* p = in.buffer + in.pos;
     const char* const stop = in.buffer + in.fill;
-    if (!GetVarint(p, stop, in.length) || (m_key && stop - p < static_cast<ptrdiff_t>(kKeySize))) {
-        throw CSortFailure{"Can't read a temporary file in " + m_folder + ": " + ReasonOf(EIO)};
+    uint64_t word = 0;
+    in.count = 1;
+    if (!GetVarint(p, stop, word) || ((word & 1) != 0 && !GetVarint(p, stop, in.count)) ||
+        (m_key && stop - p < static_cast<ptrdiff_t>(kKeySize))) {
+        throw TemporaryFailure("read", m_folder, EIO);
     }
+    in.length = word >> 1;
     if (m_key) {
         std::memcpy(&in.key, p, kKeySize);
         p += kKeySize;
@@ -833,9 +1072,7 @@ void CExternalSort::Advance(CMergeInput& in) const {
         in.dataOffset = in.next - in.have;
         in.pos = in.fill;
     }
-    if (!m_key) {
-        in.prefix = PrefixOf(in.data, in.have);
-    }
+    in.order = m_key ? (uint64_t{in.key} << 32) | in.index : PrefixOf(in.data, in.have);
 }
 
 // Byte order of the records at the heads of two runs whose first 8 bytes are equal.
@@ -870,20 +1107,27 @@ int CExternalSort::CompareRecords(const CMergeInput& a, const CMergeInput& b) co
 template <typename Sink>
 void CExternalSort::Emit(CMergeInput& in, Sink& sink) const {
     if (in.whole) {
-        sink.Line(std::string_view(in.data, in.have), in.key);
+        sink.Line(std::string_view(in.data, in.have), in.key, in.count);
         return;
     }
-    sink.Begin(in.length, in.key);
-    sink.Bytes(in.data, in.have);
-    for (uint64_t at = in.have; at < in.length;) {
-        CheckStop(m_control);
-        const auto size = static_cast<size_t>(std::min<uint64_t>(in.capacity, in.length - at));
-        in.file->ReadAt(in.dataOffset + at, in.buffer, size);
-        AddProgress(m_control, size);
-        sink.Bytes(in.buffer, size);
-        at += size;
+    for (uint64_t copy = 0; copy < in.count; ++copy) {
+        sink.Begin(in.length, in.key);
+        // The window holds the first part only until the rest has gone through it.
+        uint64_t at = 0;
+        if (copy == 0) {
+            sink.Bytes(in.data, in.have);
+            at = in.have;
+        }
+        while (at < in.length) {
+            CheckStop(m_control);
+            const auto size = static_cast<size_t>(std::min<uint64_t>(in.capacity, in.length - at));
+            in.file->ReadAt(in.dataOffset + at, in.buffer, size);
+            AddProgress(m_control, size);
+            sink.Bytes(in.buffer, size);
+            at += size;
+        }
+        sink.End();
     }
-    sink.End();
 }
 
 // Merges runs with a loser tree: each node holds the run that lost the match there, the root
@@ -891,7 +1135,7 @@ void CExternalSort::Emit(CMergeInput& in, Sink& sink) const {
 template <bool Keyed, typename Sink>
 void CExternalSort::Merge(const std::vector<SortRun>& runs, Sink& sink) {
     const size_t k = runs.size();
-    const size_t reserve = m_outCapacity + 2 * m_compareChunk;
+    const size_t reserve = 2 * m_outCapacity + 2 * m_compareChunk;
     const size_t capacity =
         std::max<size_t>(static_cast<size_t>((m_memory - reserve) / k) & ~size_t{7}, 4 << 10);
     BigArray<char> buffers = MakeBigArray<char>(capacity * k);
@@ -910,18 +1154,14 @@ void CExternalSort::Merge(const std::vector<SortRun>& runs, Sink& sink) {
     const auto less = [&](uint32_t x, uint32_t y) {
         const CMergeInput& a = inputs[x];
         const CMergeInput& b = inputs[y];
+        if (Keyed || a.order != b.order) {
+            return a.order < b.order;
+        }
         if (a.done || b.done) {
             return !a.done;
         }
-        if constexpr (Keyed) {
-            return a.key != b.key ? a.key < b.key : x < y;
-        } else {
-            if (a.prefix != b.prefix) {
-                return a.prefix < b.prefix;
-            }
-            const int c = CompareRecords(a, b);
-            return c != 0 ? c < 0 : x < y;
-        }
+        const int c = CompareRecords(a, b);
+        return c != 0 ? c < 0 : x < y;
     };
     // Node n > 0 has children 2n and 2n + 1; leaves are k .. 2k - 1.
     std::vector<uint32_t> tree(k);
@@ -959,14 +1199,13 @@ void CExternalSort::Merge(const std::vector<SortRun>& runs, Sink& sink) {
 
 void CExternalSort::MergeRuns() {
     std::vector<SortRun> runs = std::move(m_runs);
-    m_scratch.reset();  // the runs hold their files
+    m_lanes.clear();  // the runs hold their files
     if (runs.empty()) {
         return;
     }
-    const uint64_t mergeMemory = m_memory - m_outCapacity - 2 * m_compareChunk;
+    const uint64_t mergeMemory = m_memory - 2 * m_outCapacity - 2 * m_compareChunk;
     const uint64_t minWindow = std::clamp<uint64_t>(m_memory / 256, 4 << 10, 1 << 20);
-    const auto fanIn =
-        static_cast<size_t>(std::clamp<uint64_t>(mergeMemory / minWindow, 2, 1024));
+    const auto fanIn = static_cast<size_t>(std::clamp<uint64_t>(mergeMemory / minWindow, 2, 1024));
     const auto merge = [&](const std::vector<SortRun>& group, auto& sink) {
         if (m_key) {
             Merge<true>(group, sink);
@@ -998,7 +1237,9 @@ void CExternalSort::MergeRuns() {
         }
         BeginPhase(m_control, CRunControl::Phase::Merging, total);
         const std::shared_ptr<CScratchFile> file = OpenScratch();
-        auto buffer = std::make_unique_for_overwrite<char[]>(m_outCapacity);
+        CWriteBehind behind(m_outCapacity, [&file](const char* data, size_t size, uint64_t at) {
+            file->WriteAt(at, data, size);
+        });
         std::vector<SortRun> next;
         auto from = runs.begin();
         for (const size_t g : groups) {
@@ -1008,13 +1249,14 @@ void CExternalSort::MergeRuns() {
             }
             const std::vector<SortRun> group(from, from + static_cast<ptrdiff_t>(g));
             from += static_cast<ptrdiff_t>(g);
-            CRunOutput output(*file, buffer.get(), m_outCapacity, m_key != nullptr);
+            CRunOutput output(*file, behind, m_key != nullptr);
             CRunSink sink(output);
             const uint64_t start = output.Position();
             merge(group, sink);
             output.Flush();
             next.push_back({file, start, file->Size() - start});
         }
+        behind.Finish();
         next.insert(next.end(), from, runs.end());
         runs = std::move(next);
     }
@@ -1023,15 +1265,23 @@ void CExternalSort::MergeRuns() {
         total += run.bytes;
     }
     BeginPhase(m_control, CRunControl::Phase::Writing, total);
-    CTargetSink sink(m_writer);
+    std::atomic<bool> failed{false};
+    CWriteBehind behind(m_outCapacity, [this, &failed](const char* data, size_t size, uint64_t) {
+        m_writer.Write(data, size);
+        if (m_writer.Failed()) {
+            failed.store(true, std::memory_order_relaxed);
+        }
+    });
+    CTargetSink sink(behind, failed);
     merge(runs, sink);
+    sink.Flush();
+    behind.Finish();
 }
 
 }  // namespace
 
 bool SortFileLines(const std::string& source, const CRunBudget& budget, const LineKeyFunction* key,
-                   CTargetWriter& writer, CRunControl* control, std::string* why,
-                   uint64_t* lines) {
+                   CTargetWriter& writer, CRunControl* control, std::string* why, uint64_t* lines) {
     if (lines) {
         *lines = 0;
     }

@@ -105,8 +105,8 @@ std::string AwkwardBytes() {
                 break;
             case 3:
                 // a line longer than the tiny budget only now and then
-                text += std::string(i % 300 == 3 ? 60000 + rng() % 40000 : rng() % 100, '\r') +
-                        "\r\n";
+                text +=
+                    std::string(i % 300 == 3 ? 60000 + rng() % 40000 : rng() % 100, '\r') + "\r\n";
                 break;
             case 4:
                 text += RandomText(rng, rng() % 20, "\r\x01 a") + "\n";
@@ -166,8 +166,7 @@ void PrintTo(const Order& order, std::ostream* out) {
 const Order kOrders[] = {{"Text", nullptr}, {"Length", &kByLength}, {"FewKeys", &kFewKeys}};
 
 // What the in-memory path writes for the file.
-std::string SortedInMemory(const std::string& path, const LineKeyFunction* key,
-                           uint64_t& count) {
+std::string SortedInMemory(const std::string& path, const LineKeyFunction* key, uint64_t& count) {
     CLineSet set;
     TextReadOptions utf8;
     utf8.encoding = "UTF-8";
@@ -191,7 +190,8 @@ std::string SortedInMemory(const std::string& path, const LineKeyFunction* key,
 
 size_t OpenDescriptors() {
     size_t count = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    for ([[maybe_unused]] const auto& entry :
+         std::filesystem::directory_iterator("/proc/self/fd")) {
         ++count;
     }
     return count;
@@ -217,8 +217,8 @@ protected:
             return outcome;
         }
         const CRunBudget budget{memory, temp};
-        outcome.sorted = SortFileLines(from, budget, key, writer, control, &outcome.why,
-                                       &outcome.lines);
+        outcome.sorted =
+            SortFileLines(from, budget, key, writer, control, &outcome.why, &outcome.lines);
         if (outcome.sorted && writer.Commit()) {
             outcome.bytes = ReadFile(target);
         }
@@ -231,9 +231,9 @@ protected:
     const std::string temp = dir / "temp";
 };
 
-class ExternalSortRows
-    : public ExternalSortTest,
-      public ::testing::WithParamInterface<std::tuple<Shape, Order, uint64_t>> {};
+class ExternalSortRows : public ExternalSortTest,
+                         public ::testing::WithParamInterface<std::tuple<Shape, Order, uint64_t>> {
+};
 
 TEST_P(ExternalSortRows, WritesWhatTheInMemorySortWrites) {
     const auto& [shape, order, memory] = GetParam();
@@ -324,21 +324,22 @@ TEST_F(ExternalSortTest, FailsCleanlyWithoutItsTemporaryFolder) {
     std::filesystem::remove(temp);
     const Outcome outcome = Sort(source, kTinyBudget, nullptr);
     EXPECT_FALSE(outcome.sorted);
-    EXPECT_EQ(outcome.why, "Can't create a temporary file in " + temp + ": No such file or directory");
+    EXPECT_EQ(outcome.why,
+              "Can't create a temporary file in " + temp + "\nNo such file or directory");
 }
 
 TEST_F(ExternalSortTest, FailsCleanlyInAFolderItMayNotWrite) {
     WriteFile(source, ShortLinesWithDuplicates());
     ::chmod(temp.c_str(), 0555);
-    const std::string why = "Can't create a temporary file in " + temp + ": Permission denied";
+    const std::string why = "Can't create a temporary file in " + temp + "\nPermission denied";
     const int status = testutil::RunInChild([&] {
         if (!testutil::DropRoot()) {
             return 9;
         }
         CTargetWriter writer;
         std::string reason;
-        const bool sorted = SortFileLines(source, CRunBudget{kTinyBudget, temp}, nullptr, writer,
-                                          nullptr, &reason);
+        const bool sorted =
+            SortFileLines(source, CRunBudget{kTinyBudget, temp}, nullptr, writer, nullptr, &reason);
         return sorted ? 1 : reason != why ? 2 : 0;
     });
     EXPECT_EQ(status, 0);
@@ -346,7 +347,7 @@ TEST_F(ExternalSortTest, FailsCleanlyInAFolderItMayNotWrite) {
 
 TEST_F(ExternalSortTest, FailsCleanlyWhenTheTemporaryFolderFillsUp) {
     WriteFile(source, ShortLinesWithDuplicates());
-    const std::string why = "Can't write a temporary file in " + temp + ": File too large";
+    const std::string why = "Can't write a temporary file in " + temp + "\nFile too large";
     for (const LineKeyFunction* key : {static_cast<const LineKeyFunction*>(nullptr), &kByLength}) {
         const int status = testutil::RunInChild([&] {
             testutil::LimitFileSize(256 << 10);
