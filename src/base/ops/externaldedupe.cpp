@@ -165,8 +165,7 @@ int CreateTemporaryFile(const std::string& folder, CFile& file) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         char name[80];
         std::snprintf(name, sizeof name, "/.vazeradav-dedupe.vzd-tmp-%ld-%016llx",
-                      static_cast<long>(::getpid()),
-                      static_cast<unsigned long long>(random()));
+                      static_cast<long>(::getpid()), static_cast<unsigned long long>(random()));
         const std::string path = folder + name;
         const int slot = RegisterTemporaryFile(path.c_str());
         const int fd = ::open(path.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0600);
@@ -401,8 +400,7 @@ private:
             Refill();
             if (const void* lf = std::memchr(buffer, '\n', m_end)) {
                 const size_t length = static_cast<size_t>(static_cast<const char*>(lf) - buffer);
-                const size_t last =
-                    length > 0 && buffer[length - 1] == '\r' ? length - 1 : length;
+                const size_t last = length > 0 && buffer[length - 1] == '\r' ? length - 1 : length;
                 onPiece(static_cast<const char*>(buffer), last);
                 size += last;
                 m_begin = length + 1;
@@ -570,7 +568,7 @@ private:
     uint64_t m_arenaSize = 0;
     uint64_t m_used = 0;
     BigArray<uint64_t> m_slots;
-    size_t m_capacity = 0;  // slots allocated
+    size_t m_capacity = 0;   // slots allocated
     size_t m_slotCount = 0;  // slots in use
     size_t m_mask = 0;
     size_t m_size = 0;
@@ -832,8 +830,8 @@ private:
         char* const buffer = m_pending.get();
         for (Cursor& cursor : m_cursors) {
             while (cursor.offset < cursor.end) {
-                const size_t want =
-                    static_cast<size_t>(std::min<uint64_t>(kPendingBytes, cursor.end - cursor.offset));
+                const size_t want = static_cast<size_t>(
+                    std::min<uint64_t>(kPendingBytes, cursor.end - cursor.offset));
                 const ssize_t got = m_runs.ReadAt(cursor.offset, buffer, want);
                 if (got < 0 || static_cast<size_t>(got) != want) {
                     throw CFailure{TemporaryFailure(m_folder, got < 0 ? errno : EIO)};
@@ -1070,6 +1068,8 @@ private:
                     }
                     if (m_split) {
                         m_longMarks.push_back(number - m_splitLine);
+                    } else if (line.data) {
+                        WriteLine(line.data, line.size);
                     } else {
                         m_long.CopyTo(m_writer, line.offset, line.size);
                         m_writer.Write("\n", 1);
@@ -1090,9 +1090,10 @@ private:
                     m_split = true;
                     m_splitLine = number;
                     m_splitOffset = line.offset;
-                    const uint64_t bytesPerLine = std::max<uint64_t>(line.offset / std::max<uint64_t>(number, 1), 1);
-                    parts = StartParts(0, (m_sourceSize - line.offset) / bytesPerLine,
-                                       bytesPerLine);
+                    const uint64_t bytesPerLine =
+                        std::max<uint64_t>(line.offset / std::max<uint64_t>(number, 1), 1);
+                    parts =
+                        StartParts(0, (m_sourceSize - line.offset) / bytesPerLine, bytesPerLine);
                 } else if (store.Contains(text, hashes[i])) {
                     continue;
                 }
@@ -1113,7 +1114,8 @@ private:
         const uint64_t readBuffer = m_chunk + kRecordHead;
         m_first = std::make_unique<CFirstLines>(
             lines, m_budget / 4,
-            std::max<uint64_t>(m_budget > m_fixed + kMiB ? m_budget - m_fixed - kMiB : 0, 64 * kKiB),
+            std::max<uint64_t>(m_budget > m_fixed + kMiB ? m_budget - m_fixed - kMiB : 0,
+                               64 * kKiB),
             m_folder);
         m_first->BeginRun();
         for (const uint64_t number : m_longMarks) {
@@ -1292,8 +1294,7 @@ bool CheckTemporaryFolder(const std::string& folder, uint64_t sourceSize, std::s
 }  // namespace
 
 bool DedupeFileLines(const std::string& source, const CRunBudget& budget, CTargetWriter& writer,
-                     CRunControl* control, uint64_t& total, uint64_t& distinct,
-                     std::string* why) {
+                     CRunControl* control, uint64_t& total, uint64_t& distinct, std::string* why) {
     total = 0;
     distinct = 0;
     std::string failure;

@@ -25,5 +25,4 @@ class CTargetWriter;
 // its commit to report: the call then ends early and returns true. Throws CRunStopped on a stop
 // request.
 bool DedupeFileLines(const std::string& source, const CRunBudget& budget, CTargetWriter& writer,
-                     CRunControl* control, uint64_t& total, uint64_t& distinct,
-                     std::string* why);
+                     CRunControl* control, uint64_t& total, uint64_t& distinct, std::string* why);

@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <random>
@@ -132,7 +132,7 @@ std::string DistinctLines(std::mt19937& random) {
 
 // Every oddity of the line model, many times over so that the tiny budget splits the file.
 std::string Oddities(std::mt19937& random) {
-    const std::string pieces[] = {"a\rb", "a", "", "\r", "\0"s, "a\0b"s, "a\0c"s,
+    const std::string pieces[] = {"a\rb", "a",  "",   "\r",   "\0"s,      "a\0b"s,   "a\0c"s,
                                   "ab",   " a", "a ", "\r\r", "\xc3\xa9", "\xff\xfe"};
     std::string text;
     while (text.size() < (size_t{2} << 20)) {
@@ -146,7 +146,7 @@ const SourceRow kSources[] = {
     {"Empty", [](std::mt19937&) { return ""s; }},
     {"OneLineWithoutEnd", [](std::mt19937&) { return "solo"s; }},
     {"OnlyLineEnds", [](std::mt19937&) { return "\r\n\n\r\n"s; }},
-    {"CtrlZAtTheStart", [](std::mt19937&) { return "\x1a" "a\nb\n"s; }},
+    {"CtrlZAtTheStart", [](std::mt19937&) { return "\x1a"s + "a\nb\n"; }},
     {"ManyDuplicates", ManyDuplicates},
     {"ShortLines", ShortLines},
     {"DistinctLines", DistinctLines},
@@ -173,9 +173,8 @@ struct BudgetRow {
     uint64_t bytes;
 };
 
-const BudgetRow kBudgets[] = {{"Tiny", kTinyBudget},
-                              {"Small", uint64_t{1} << 20},
-                              {"Ample", uint64_t{1} << 30}};
+const BudgetRow kBudgets[] = {
+    {"Tiny", kTinyBudget}, {"Small", uint64_t{1} << 20}, {"Ample", uint64_t{1} << 30}};
 
 class ExternalDedupe : public ::testing::TestWithParam<std::tuple<SourceRow, BudgetRow>> {
 protected:
@@ -220,8 +219,12 @@ INSTANTIATE_TEST_SUITE_P(Rows, ExternalDedupe,
 class ExternalDedupeRun : public ::testing::Test {
 protected:
     ExternalDedupeRun() {
-        std::mt19937 random(7);
-        WriteFile(dir / "in.txt", DistinctLines(random));
+        // 3.6 MB of distinct numbers: more than the tiny budget holds.
+        std::string text;
+        for (uint64_t i = 0; i < 500000; ++i) {
+            text += std::to_string(i * 7919 % 1000003) + "\n";
+        }
+        WriteFile(dir / "in.txt", text);
         WriteFile(dir / "out.txt", "old target\n");
         std::filesystem::create_directory(dir / "temp");
     }
@@ -253,8 +256,8 @@ TEST_F(ExternalDedupeRun, SourceThatCannotBeReadSaysWhy) {
                                  total, distinct, &why));
     EXPECT_EQ(why, "Can't load file" + missing + "\nNo such file or directory");
     EXPECT_EQ(total, 0u);
-    EXPECT_FALSE(DedupeFileLines(dir.Path(), CRunBudget{kTinyBudget, dir / "temp"}, writer,
-                                 nullptr, total, distinct, &why));
+    EXPECT_FALSE(DedupeFileLines(dir.Path(), CRunBudget{kTinyBudget, dir / "temp"}, writer, nullptr,
+                                 total, distinct, &why));
     EXPECT_EQ(why, "Can't load file" + dir.Path() + "\nIs a directory");
 }
 
@@ -302,13 +305,31 @@ TEST_F(ExternalDedupeRun, FullTemporaryDiskFailsCleanly) {
         if (Run(dir / "temp", why)) {
             return 3;
         }
-        return why == "Can't write a temporary file in " + (dir / "temp") + "\nFile too large"
-                   ? 0
-                   : 4;
+        return why == "Can't write a temporary file in " + (dir / "temp") + "\nFile too large" ? 0
+                                                                                               : 4;
     });
     EXPECT_EQ(status, 0);
     EXPECT_EQ(ReadFile(dir / "out.txt"), "old target\n");
     EXPECT_TRUE(testutil::ListFolder(dir / "temp").empty());
+}
+
+// A sparse source far larger than the free space of the temporary folder is refused before a
+// byte is read.
+TEST_F(ExternalDedupeRun, TooLittleFreeSpaceIsRefused) {
+    uint64_t free = 0;
+    ASSERT_TRUE(FreeSpaceOf(dir / "temp", free));
+    const uint64_t size = (free / 4096 + 1) * 4096 * 2;
+    if (::truncate((dir / "in.txt").c_str(), static_cast<off_t>(size)) != 0) {
+        GTEST_SKIP() << "the file system holds no file of " << size << " bytes";
+    }
+    std::string why;
+    EXPECT_FALSE(Run(dir / "temp", why));
+    const uint64_t needed = (size + size / 16 + (1 << 20) - 1) >> 20;
+    const std::string start = "Not enough free space for temporary files in " + (dir / "temp") +
+                              ": " + std::to_string(needed) + " MB needed, ";
+    EXPECT_EQ(why.substr(0, start.size()), start);
+    EXPECT_TRUE(why.ends_with(" MB free")) << why;
+    EXPECT_EQ(ReadFile(dir / "out.txt"), "old target\n");
 }
 
 TEST_F(ExternalDedupeRun, StopBeforeTheStartThrows) {
@@ -343,8 +364,8 @@ TEST_F(ExternalDedupeRun, StopInTheMiddleLeavesNothingBehind) {
         });
         uint64_t total = 0, distinct = 0;
         std::string why;
-        EXPECT_THROW(DedupeFileLines(dir / "in.txt", CRunBudget{kTinyBudget, dir / "temp"},
-                                     writer, &control, total, distinct, &why),
+        EXPECT_THROW(DedupeFileLines(dir / "in.txt", CRunBudget{kTinyBudget, dir / "temp"}, writer,
+                                     &control, total, distinct, &why),
                      CRunStopped);
         EXPECT_EQ(control.Read().phase, CRunControl::Phase::Writing);
         writer.Discard();
