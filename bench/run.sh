@@ -2,14 +2,25 @@
 # Measures the engine against the tools people use for the same jobs, on the same generated
 # files, in one run, and prints a table of median wall times, ratios and peak memory.
 #
-#   bench/run.sh [RUNS]        RUNS timed runs of each command after one warm-up (default 3)
+#   bench/run.sh [--big] [RUNS]   RUNS timed runs of each command after one warm-up (default 3)
 #
 # The corpus (10 million lines, CR LF, about half duplicates, a UTF-16 LE copy of them, and a
 # 43 MB prose text) is made once under bench/work/ from a fixed seed. Not part of the tests.
+#
+# With --big, a file of about 4 GB (150 million such lines) is made as well and the operations
+# that work beyond memory run on it with a budget of 512 MB, against the tools with the same
+# memory and temporary folder; each command runs once (they take minutes), and its peak memory is
+# compared with the budget. It needs about 20 GB free under bench/work/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
+big=0
+if [ "${1:-}" = --big ]; then
+    big=1
+    shift
+fi
 runs=${1:-3}
+warmup=1
 scripts/install-deps.sh bench
 
 cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVAZERADAV_TESTS=OFF \
@@ -42,7 +53,7 @@ text_size=$(stat -c %s "$text")
 measure() {
     local i times=() peak=0 t m report
     report=$(mktemp)
-    "$@" >/dev/null 2>&1 || true  # warm-up
+    if ((warmup)); then "$@" >/dev/null 2>&1 || true; fi
     for ((i = 0; i < runs; i++)); do
         /usr/bin/time -o "$report" -f '%e %M' "$@" >/dev/null 2>&1 || true
         read -r t m < <(tail -n 1 "$report")
@@ -117,5 +128,45 @@ fi
 if "$cli" stats --html "$out/Stat.html" "$text" >/dev/null 2>&1; then
     row "statistics (43 MB text)" 8 - "$text_size" "wc -w" \
         "$cli" stats --html "$out/Stat.html" "$text" -- wc -w "$text"
+fi
+
+if ((big)); then
+    huge=$work/lines-4g.txt
+    [ -s "$huge" ] || "$gen" lines "$huge" 150000000 20261213
+    huge_size=$(stat -c %s "$huge")
+    temp=$work/temp
+    mkdir -p "$temp"
+    budget=512M
+    runs=1
+    warmup=0
+    echo
+    printf '%-34s %9s %-22s %9s %7s %8s %9s %s\n' "operation ($((huge_size >> 20)) MB, $budget)" \
+        ours "compared with" theirs ratio required "peak MB" "(<= budget + 64 MB)"
+    bigrow() {  # name required-ratio label our-cmd -- their-cmd
+        local name=$1 need=$2 label=$3
+        shift 3
+        local ours=() theirs=()
+        while [ "$1" != "--" ]; do ours+=("$1"); shift; done
+        shift
+        theirs=("$@")
+        read -r ot om < <(measure "${ours[@]}")
+        rm -f "$out"/*
+        read -r tt tm < <(measure "${theirs[@]}")
+        rm -f "$out"/*
+        awk -v name="$name" -v ot="$ot" -v tt="$tt" -v om="$om" -v need="$need" \
+            -v label="$label" 'BEGIN {
+            printf "%-34s %8.2fs %-22s %8.2fs %7.2f %8s %9.0f %s\n", name, ot, label, tt,
+                   tt > 0 ? ot / tt : 0, "<= " need, om / 1024, (om <= (512 + 64) * 1024 ? "" : " too much")
+        }'
+    }
+    bigrow "$q" 0.5 "sort -S $budget -T" \
+        "$cli" run --memory $budget --temp "$temp" "$q" "$huge" "$out/sorted.txt" -- \
+        env LC_ALL=C sort -S $budget -T "$temp" -o "$out/gnu-sorted.txt" "$huge"
+    bigrow "Dedupe Strings" 0.5 "sort -u -S $budget -T" \
+        "$cli" run --memory $budget --temp "$temp" "Dedupe Strings" "$huge" "$out/dedupe.txt" -- \
+        env LC_ALL=C sort -u -S $budget -T "$temp" -o "$out/gnu-dedupe.txt" "$huge"
+    bigrow "Revert Strings" 1.5 "tac" \
+        "$cli" run --memory $budget --temp "$temp" "Revert Strings" "$huge" "$out/reverted.txt" -- \
+        sh -c "exec tac '$huge' >'$out/tac.txt'"
 fi
 rm -rf "$out"

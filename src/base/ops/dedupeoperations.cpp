@@ -13,6 +13,10 @@
 #include "base/ops/textoperations.h"
 
 bool CTextOperations::DedupeStrings(std::string source, std::string target) {
+    CPlainTextSource pipeCopy;
+    if (!SpoolPipe(source, pipeCopy, source)) {
+        return false;
+    }
     if (BeyondMemory(source)) {
         return DedupeOnDisk(source, target);
     }

@@ -60,6 +60,10 @@ ssize_t ReadSome(int fd, char* to, size_t size) {
     return static_cast<ssize_t>(done);
 }
 
+std::string FolderOf(const CRunBudget& budget) {
+    return budget.tempFolder.empty() ? std::string("/tmp") : budget.tempFolder;
+}
+
 }  // namespace
 
 CPlainTextSource::~CPlainTextSource() {
@@ -72,27 +76,8 @@ CPlainTextSource::~CPlainTextSource() {
     }
 }
 
-bool CPlainTextSource::Open(const std::string& source, const TextReadOptions* options,
-                            const CRunBudget& budget, CRunControl* control, std::string* why) {
-    const bool pipe = IsPipe(source);
-    if (!PeekFileEncoding(source, options, m_encoding, why)) {
-        return false;
-    }
-    if (!pipe && IsPlainUtf8(m_encoding)) {
-        struct stat st {};
-        if (::stat(source.c_str(), &st) != 0) {
-            if (why) {
-                *why = Reason(errno);
-            }
-            return false;
-        }
-        m_path = source;
-        m_size = static_cast<uint64_t>(st.st_size);
-        return true;
-    }
-
+bool CPlainTextSource::CreateCopy(const std::string& folder, std::string* why) {
     // The copy: an unnamed file where the system has them, reached by its descriptor's name.
-    const std::string folder = budget.tempFolder.empty() ? std::string("/tmp") : budget.tempFolder;
 #ifdef O_TMPFILE
     m_fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
 #endif
@@ -115,7 +100,71 @@ bool CPlainTextSource::Open(const std::string& source, const TextReadOptions* op
         }
         m_path = m_named;
     }
+    return true;
+}
 
+bool CPlainTextSource::Spool(const std::string& source, const CRunBudget& budget,
+                             CRunControl* control, std::string* why) {
+    const std::string folder = FolderOf(budget);
+    const int in = OpenSourceFile(source, why);
+    if (in < 0) {
+        return false;
+    }
+    const std::unique_ptr<int, void (*)(int*)> closeIn(new int(in), [](int* fd) {
+        ::close(*fd);
+        delete fd;
+    });
+    if (!CreateCopy(folder, why)) {
+        return false;
+    }
+    BeginPhase(control, CRunControl::Phase::Reading, 0);
+    std::unique_ptr<char[]> slice(new char[kSlice]);
+    for (;;) {
+        CheckStop(control);
+        const ssize_t got = ReadSome(in, slice.get(), kSlice);
+        if (got < 0) {
+            if (why) {
+                *why = Reason(errno);
+            }
+            return false;
+        }
+        if (got == 0) {
+            return true;
+        }
+        AddProgress(control, static_cast<uint64_t>(got));
+        if (!WriteAll(m_fd, slice.get(), static_cast<size_t>(got))) {
+            if (why) {
+                *why = "Can't write temporary files in " + folder + ": " + Reason(errno);
+            }
+            return false;
+        }
+        m_size += static_cast<uint64_t>(got);
+    }
+}
+
+bool CPlainTextSource::Open(const std::string& source, const TextReadOptions* options,
+                            const CRunBudget& budget, CRunControl* control, std::string* why) {
+    const bool pipe = IsPipe(source);
+    if (!PeekFileEncoding(source, options, m_encoding, why)) {
+        return false;
+    }
+    if (!pipe && IsPlainUtf8(m_encoding)) {
+        struct stat st {};
+        if (::stat(source.c_str(), &st) != 0) {
+            if (why) {
+                *why = Reason(errno);
+            }
+            return false;
+        }
+        m_path = source;
+        m_size = static_cast<uint64_t>(st.st_size);
+        return true;
+    }
+
+    const std::string folder = FolderOf(budget);
+    if (!CreateCopy(folder, why)) {
+        return false;
+    }
     const int in = OpenSourceFile(source, why);
     if (in < 0) {
         return false;

@@ -24,6 +24,11 @@ public:
     bool Open(const std::string& source, const TextReadOptions* options, const CRunBudget& budget,
               CRunControl* control, std::string* why);
 
+    // Copies a source (a pipe, which can be read only once) as it is, without looking into it,
+    // into a temporary file in the budget's folder, to be read as a file. False as Open is.
+    bool Spool(const std::string& source, const CRunBudget& budget, CRunControl* control,
+               std::string* why);
+
     // The file to read: the source itself, or its converted copy.
     const std::string& Path() const { return m_path; }
     // What the source was written in: what its targets are written in.
@@ -33,6 +38,9 @@ public:
     bool IsCopy() const { return m_fd >= 0; }
 
 private:
+    // Creates the temporary file that the copy goes to.
+    bool CreateCopy(const std::string& folder, std::string* why);
+
     std::string m_path;
     TextEncoding m_encoding{"UTF-8", 0};
     uint64_t m_size = 0;

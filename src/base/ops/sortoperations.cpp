@@ -172,7 +172,7 @@ bool CTextOperations::SortOnDisk(const std::string& source, const std::string& t
         // Temporary files are named in their own message; anything else was the source.
         CBasedApp::AppMessageBox(why.find("temporary file") != std::string::npos
                                      ? why
-                                     : "Can't load file" + source + "\n" + why);
+                                     : "Can't load file" + Shown(source) + "\n" + why);
         g_bOperationFailed = 1;
         return false;
     }
@@ -185,6 +185,10 @@ bool CTextOperations::SortOnDisk(const std::string& source, const std::string& t
 }
 
 bool CTextOperations::QuickSortInMemory(std::string source, std::string target) {
+    CPlainTextSource pipeCopy;
+    if (!SpoolPipe(source, pipeCopy, source)) {
+        return false;
+    }
     if (BeyondMemory(source)) {
         return SortOnDisk(source, target, nullptr);
     }
@@ -196,6 +200,10 @@ bool CTextOperations::QuickSortInMemory(std::string source, std::string target) 
 }
 
 bool CTextOperations::QuickSortInMemory1(std::string source, std::string target) {
+    CPlainTextSource pipeCopy;
+    if (!SpoolPipe(source, pipeCopy, source)) {
+        return false;
+    }
     if (BeyondMemory(source)) {
         const LineKeyFunction key = [](std::string_view line) {
             return static_cast<uint32_t>(std::min<size_t>(CountCharacters(line), UINT32_MAX));
@@ -223,6 +231,10 @@ bool CTextOperations::QuickSortInMemory1(std::string source, std::string target)
 }
 
 bool CTextOperations::QuickSortInMemory2(std::string source, std::string target) {
+    CPlainTextSource pipeCopy;
+    if (!SpoolPipe(source, pipeCopy, source)) {
+        return false;
+    }
     if (BeyondMemory(source)) {
         const LineKeyFunction key = [](std::string_view line) {
             return static_cast<uint32_t>(CountWords(line));
@@ -238,6 +250,10 @@ bool CTextOperations::QuickSortInMemory2(std::string source, std::string target)
 }
 
 bool CTextOperations::QuickSortInMemory3(std::string source, std::string target) {
+    CPlainTextSource pipeCopy;
+    if (!SpoolPipe(source, pipeCopy, source)) {
+        return false;
+    }
     const bool onDisk = BeyondMemory(source);
     if (!onDisk && !LoadSource(source)) {
         return false;

@@ -27,6 +27,7 @@ const CRunBudget& CTextOperations::Budget() const {
 }
 
 bool CTextOperations::BeyondMemory(const std::string& source) const {
+    // A pipe that reaches here is not copied (see SpoolPipe): it is read once, in memory.
     if (!m_pDialog || IsPipe(source)) {
         return false;
     }
@@ -45,10 +46,32 @@ bool CTextOperations::BeyondMemory(const std::string& source) const {
     return MaxDecodedSize(size, encoding.name) > memory / 3;
 }
 
+bool CTextOperations::SpoolPipe(const std::string& source, CPlainTextSource& copy,
+                                std::string& path) {
+    path = source;
+    if (!m_pDialog || !IsPipe(source)) {
+        return true;
+    }
+    std::string why;
+    if (!copy.Spool(source, Budget(), Control(), &why)) {
+        CBasedApp::AppMessageBox("Can't load file" + source + "\n" + why);
+        g_bOperationFailed = 1;
+        return false;
+    }
+    m_pipeName = source;
+    m_pipeCopy = copy.Path();
+    path = copy.Path();
+    return true;
+}
+
+const std::string& CTextOperations::Shown(const std::string& path) const {
+    return !m_pipeCopy.empty() && path == m_pipeCopy ? m_pipeName : path;
+}
+
 bool CTextOperations::OpenPlainSource(const std::string& source, CPlainTextSource& plain) {
     std::string why;
     if (!plain.Open(source, ReadOptions(), Budget(), Control(), &why)) {
-        CBasedApp::AppMessageBox("Can't load file" + source + "\n" + why);
+        CBasedApp::AppMessageBox("Can't load file" + Shown(source) + "\n" + why);
         g_bOperationFailed = 1;
         return false;
     }
@@ -62,7 +85,7 @@ bool CTextOperations::LoadSource(const std::string& source, const char* failure)
     if (LoadFileLines(source, Control(), &why, ReadOptions())) {
         return true;
     }
-    CBasedApp::AppMessageBox(failure + source + (why.empty() ? "" : "\n" + why));
+    CBasedApp::AppMessageBox(failure + Shown(source) + (why.empty() ? "" : "\n" + why));
     g_bOperationFailed = 1;
     return false;
 }

@@ -66,6 +66,13 @@ private:
     // deduplicated on disk. Outside a run and for pipes the in-memory path is taken, and so it is
     // for a source that cannot be read: its load says why.
     bool BeyondMemory(const std::string& source) const;
+    // A pipe can be read only once and tells its size only at its end, so a sort or a dedupe in a
+    // run first copies it as it comes into a temporary file in the budget's folder, and reads
+    // that as it would read a file. `path` is what to read: the copy, or the source itself when
+    // it is no pipe. False, the failure shown and the run flagged, when the copy cannot be made.
+    bool SpoolPipe(const std::string& source, CPlainTextSource& copy, std::string& path);
+    // What messages call a source: the pipe's own name for its copy.
+    const std::string& Shown(const std::string& path) const;
     // Opens a source for the paths beyond memory; shows "Can't load file" with the path and the
     // reason, flags the run and returns false when it cannot.
     bool OpenPlainSource(const std::string& source, CPlainTextSource& plain);
@@ -87,4 +94,7 @@ private:
     bool RevertFileBackwards(const std::string& source, const std::string& target);
     // Writes the sorted line buffer to the target, in the encoding of its file, and frees it.
     bool SaveSorted(const std::string& target);
+
+    std::string m_pipeName;  // the pipe whose copy is m_pipeCopy
+    std::string m_pipeCopy;
 };

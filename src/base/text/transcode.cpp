@@ -212,8 +212,10 @@ Converter Open(const std::string& encoding, std::string* why) {
 
 size_t MaxDecodedSize(size_t size, const std::string& encoding) {
     if (UnitForm form; UnitFormOf(encoding, form)) {
+        // A UTF-16 unit gives at most three bytes, a pair four. A UTF-32 unit that is no
+        // character keeps each of its bytes as a three-byte sequence: twelve in all.
         const size_t width = static_cast<size_t>(form.width);
-        return (size / width) * (width == 4 ? 4 : 3) + (size % width) * 3;
+        return (size / width) * (width == 4 ? 12 : 3) + (size % width) * 3;
     }
     // A byte gives at most one UTF-16 unit (three bytes here); a longer sequence one character
     // (four bytes at most).

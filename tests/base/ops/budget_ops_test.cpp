@@ -7,7 +7,10 @@
 #include <iterator>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <sys/stat.h>
 
 #include "base/text/transcode.h"
 #include "opsfixture.h"
@@ -75,6 +78,35 @@ TEST_P(BudgetOps, GiveTheBytesOfTheInMemoryPath) {
         ASSERT_EQ(g_bOperationFailed, 0);
         EXPECT_TRUE(dialogs.messages.empty());
         EXPECT_TRUE(ReadFile(Path("disk.txt")) == ReadFile(Path("memory.txt")));
+        EXPECT_TRUE(testutil::ListFolder(Path("temp")).empty());
+    }
+}
+
+// A pipe tells its size only at its end: it is copied aside first, and read from the copy in
+// memory or on disk as a file of its size would be.
+TEST_P(BudgetOps, ReadAPipeAsTheFileItCarries) {
+    const BudgetRow& row = GetParam();
+    std::string utf16;
+    ASSERT_TRUE(EncodeFromUtf8("pipe\r\n" + MixedText(7), "UTF-16LE", utf16));
+    const std::string text = "\xFF\xFE" + utf16;
+    WriteFile(Path("in.txt"), text);
+    dialogs.answers.assign(row.answers.begin(), row.answers.end());
+    Run(row.operation, Path("in.txt"), Path("file.txt"));
+    ASSERT_EQ(g_bOperationFailed, 0);
+    const std::string fifo = Path("pipe");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::create_directory(Path("temp"));
+    for (const uint64_t memory : {uint64_t{0}, uint64_t{64} << 10}) {
+        SCOPED_TRACE(memory);
+        budget.memoryBytes = memory;
+        budget.tempFolder = Path("temp");
+        dialogs.answers.assign(row.answers.begin(), row.answers.end());
+        std::thread feed([&] { WriteFile(fifo, text); });
+        Run(row.operation, fifo, Path("pipe.txt"));
+        feed.join();
+        ASSERT_EQ(g_bOperationFailed, 0);
+        EXPECT_TRUE(dialogs.messages.empty());
+        EXPECT_TRUE(ReadFile(Path("pipe.txt")) == ReadFile(Path("file.txt")));
         EXPECT_TRUE(testutil::ListFolder(Path("temp")).empty());
     }
 }

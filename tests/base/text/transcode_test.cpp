@@ -63,6 +63,29 @@ TEST(Transcoding, AStreamedEncodingCarriesACutCharacterOver) {
 
 using std::string_literals::operator""s;
 
+// The bound is what callers reserve for a decoded text: going past it writes past their memory.
+// Units that are no character at all expand the most, each byte to a three-byte sequence.
+TEST(Transcoding, NoTextDecodesBeyondItsBound) {
+    struct Worst {
+        const char* encoding;
+        std::string bytes;
+    };
+    const Worst rows[] = {
+        // A UTF-16 text read as UTF-32 (their marks share two bytes): no unit is a character.
+        {"UTF-32LE", " \0 \0\xFF\xFF\xFF\xFFz"s},
+        {"UTF-32BE", "\xFF\xFF\xFF\xFF\x7F\0\0\0\x01"s},
+        {"UTF-16LE", "\x00\xD8\x00\xDC\x00\xDC\x00\xD8z"s},
+        {"windows-1251", "\x98\xE6\xFF"s},
+        {"Shift_JIS", "\x82\xA0\xFF\x80\xA0"s},
+    };
+    for (const Worst& row : rows) {
+        SCOPED_TRACE(row.encoding);
+        std::string decoded;
+        ASSERT_TRUE(DecodeToUtf8(row.bytes, row.encoding, decoded));
+        EXPECT_LE(decoded.size(), MaxDecodedSize(row.bytes.size(), row.encoding));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Rows, Transcoding,
     ::testing::Values(
