@@ -876,6 +876,23 @@ bool CExternalSort::FinishRun() {
         return true;
     }
     Scratch();
+    // Sorting one run is a step of the phase that reads and sorts the whole file, which shows
+    // the bytes read so far.
+    struct CHold {
+        CRunControl* control;
+        explicit CHold(CRunControl* c) : control(c) {
+            if (control) {
+                control->HoldPhase(true);
+            }
+        }
+        ~CHold() {
+            if (control) {
+                control->HoldPhase(false);
+            }
+        }
+        CHold(const CHold&) = delete;
+        CHold& operator=(const CHold&) = delete;
+    } hold(m_control);
     // Parts in file order, so that runs keep the order of the source among equal keys. Only the
     // first part shows its progress and is stopped in the middle of its sort; the others see a
     // stop request when they write.
@@ -985,7 +1002,7 @@ bool CExternalSort::Sort(const std::string& source, std::string* why) {
                 break;
             }
             CarryOver();
-            BeginPhase(m_control, CRunControl::Phase::Reading, m_sourceSize);
+            BeginPhase(m_control, CRunControl::Phase::Sorting, m_sourceSize);
             if (m_control) {
                 m_control->SetDone(m_bytesRead);
             }

@@ -35,6 +35,9 @@ const char* CRunControl::PhaseName(Phase phase) {
 }
 
 void CRunControl::BeginPhase(Phase phase, uint64_t total) noexcept {
+    if (m_held.load(std::memory_order_relaxed)) {
+        return;
+    }
     // Total first and the phase last: a reader that sees the new phase sees its total.
     m_done.store(0, std::memory_order_relaxed);
     m_total.store(total, std::memory_order_relaxed);

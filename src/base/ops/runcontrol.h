@@ -45,8 +45,20 @@ public:
 
     // A new phase whose amount of work is `total` (bytes or lines; 0 when not known).
     void BeginPhase(Phase phase, uint64_t total) noexcept;
-    void SetDone(uint64_t done) noexcept { m_done.store(done, std::memory_order_relaxed); }
-    void AddDone(uint64_t delta) noexcept { m_done.fetch_add(delta, std::memory_order_relaxed); }
+    void SetDone(uint64_t done) noexcept {
+        if (!m_held.load(std::memory_order_relaxed)) {
+            m_done.store(done, std::memory_order_relaxed);
+        }
+    }
+    void AddDone(uint64_t delta) noexcept {
+        if (!m_held.load(std::memory_order_relaxed)) {
+            m_done.fetch_add(delta, std::memory_order_relaxed);
+        }
+    }
+    // While held, the phase and its progress stay as they are: a step of a larger phase (sorting
+    // one of many runs of a file) does not show as a phase of its own that starts at 0 %. Stop
+    // requests are seen as ever.
+    void HoldPhase(bool held) noexcept { m_held.store(held, std::memory_order_relaxed); }
 
     struct Progress {
         Phase phase = Phase::Starting;
@@ -73,6 +85,7 @@ private:
     std::atomic<int32_t> m_phase{0};
     std::atomic<uint64_t> m_done{0};
     std::atomic<uint64_t> m_total{0};
+    std::atomic<bool> m_held{false};
     std::atomic<uint64_t> m_linesRead{0};
     std::atomic<uint64_t> m_linesWritten{0};
     mutable std::mutex m_mutex;  // guards what follows
