@@ -79,12 +79,23 @@ bool CTextOperations::DedupeOnDisk(const std::string& source, const std::string&
 }
 
 bool CTextOperations::RevertStrings(std::string source, std::string target) {
-    // A file of the engine's own form is read backwards in blocks, whatever its size; any other
-    // (a pipe, a text to convert) is loaded whole.
+    CPlainTextSource pipeCopy;
+    if (!SpoolPipe(source, pipeCopy, source)) {
+        return false;
+    }
+    // A file of the engine's own form is read backwards in blocks, whatever its size; one in
+    // another encoding is too once converted into a temporary copy, when it does not fit in
+    // memory.
     TextEncoding encoding;
-    if (!IsPipe(source) && PeekFileEncoding(source, ReadOptions(), encoding, nullptr) &&
-        IsPlainUtf8(encoding)) {
-        return RevertFileBackwards(source, target);
+    if (PeekFileEncoding(source, ReadOptions(), encoding, nullptr) && IsPlainUtf8(encoding)) {
+        return RevertFileBackwards(source, target, encoding);
+    }
+    if (BeyondMemory(source)) {
+        CPlainTextSource plain;
+        if (!OpenPlainSource(source, plain)) {
+            return false;
+        }
+        return RevertFileBackwards(plain.Path(), target, plain.Encoding());
     }
     if (!LoadSource(source)) {
         return false;
@@ -103,19 +114,21 @@ bool CTextOperations::RevertStrings(std::string source, std::string target) {
     return true;
 }
 
-bool CTextOperations::RevertFileBackwards(const std::string& source, const std::string& target) {
+bool CTextOperations::RevertFileBackwards(const std::string& source, const std::string& target,
+                                          const TextEncoding& encoding) {
     CRunControl* control = Control();
     CReverseLineReader reader;
     std::string why;
     if (!reader.Open(source, &why, control) || reader.DataSize() == 0) {
         // The same messages as a load that failed or found nothing.
-        CBasedApp::AppMessageBox("Can't load file" + source + "\n" +
+        CBasedApp::AppMessageBox("Can't load file" + Shown(source) + "\n" +
                                  (why.empty() ? std::string("The file is empty") : why));
         g_bOperationFailed = 1;
         return false;
     }
     FreeFileLines();
     CTargetWriter writer;
+    writer.SetEncoding(encoding);
     if (!OpenOperationTarget(writer, target)) {
         return false;
     }
@@ -132,7 +145,7 @@ bool CTextOperations::RevertFileBackwards(const std::string& source, const std::
     }
     if (reader.Failed()) {
         writer.Discard();
-        CBasedApp::AppMessageBox("Can't load file" + source);
+        CBasedApp::AppMessageBox("Can't load file" + Shown(source));
         g_bOperationFailed = 1;
         return false;
     }

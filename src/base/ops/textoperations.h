@@ -11,6 +11,7 @@ class CProgressThread;
 class CPlainTextSource;
 class CRunControl;
 struct CRunBudget;
+struct TextEncoding;
 struct TextReadOptions;
 class CTargetWriter;
 
@@ -90,8 +91,10 @@ private:
                     LineEnd end = LineEnd::CrLf);
     // "Dedupe Strings" beyond memory, on disk.
     bool DedupeOnDisk(const std::string& source, const std::string& target);
-    // "Revert Strings" on a file of the engine's own form, read backwards in blocks.
-    bool RevertFileBackwards(const std::string& source, const std::string& target);
+    // "Revert Strings" on a file of the engine's own form, read backwards in blocks; the target
+    // is written in `encoding`, what the source was written in.
+    bool RevertFileBackwards(const std::string& source, const std::string& target,
+                             const TextEncoding& encoding);
     // Writes the sorted line buffer to the target, in the encoding of its file, and frees it.
     bool SaveSorted(const std::string& target);
 
