@@ -1,0 +1,495 @@
+#include "base/ops/linepartitions.h"
+
+#include <bit>
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <system_error>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "base/ops/linebuffer.h"
+#include "base/ops/runbudget.h"
+#include "base/ops/targetwriter.h"
+#include "base/ops/tempfiles.h"
+
+namespace linepartitions {
+
+std::string ReasonOf(int error) {
+    return std::generic_category().message(error);
+}
+
+std::string LoadFailure(const std::string& path, int error) {
+    return "Can't load file" + path + "\n" + ReasonOf(error);
+}
+
+std::string TemporaryFailure(const std::string& folder, int error) {
+    return "Can't write a temporary file in " + folder + "\n" + ReasonOf(error);
+}
+
+// ---- Files.
+
+CFile& CFile::operator=(CFile&& other) noexcept {
+    if (this != &other) {
+        Close();
+        m_fd = std::exchange(other.m_fd, -1);
+    }
+    return *this;
+}
+
+void CFile::Close() {
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+}
+
+ssize_t CFile::ReadAt(uint64_t offset, char* to, size_t size) const {
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::pread(m_fd, to + done, size - done, static_cast<off_t>(offset + done));
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return -1;
+        }
+        if (n == 0) {
+            break;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return static_cast<ssize_t>(done);
+}
+
+int CFile::Append(const char* data, size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(m_fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return errno;
+        }
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return 0;
+}
+
+bool OpenSource(const std::string& path, CFile& file, uint64_t& size, std::string& why) {
+    const int fd = OpenSourceFile(path, &why);
+    if (fd < 0) {
+        return false;
+    }
+    file = CFile(fd);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        why = ReasonOf(errno);
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        why = "Not a regular file";
+        return false;
+    }
+    size = static_cast<uint64_t>(st.st_size);
+#ifdef POSIX_FADV_SEQUENTIAL
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+#endif
+    return true;
+}
+
+int CreateTemporaryFile(const std::string& folder, CFile& file) {
+#ifdef O_TMPFILE
+    const int unnamed = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (unnamed >= 0) {
+        file = CFile(unnamed);
+        return 0;
+    }
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+        return errno;
+    }
+#endif
+    // The name has the target writer's form, so that a later writer in the folder clears away
+    // what a killed run may have left in the moment between open and unlink.
+    static thread_local std::mt19937_64 random(std::random_device{}());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char name[80];
+        std::snprintf(name, sizeof name, "/.vazeradav-lines.vzd-tmp-%ld-%016llx",
+                      static_cast<long>(::getpid()), static_cast<unsigned long long>(random()));
+        const std::string path = folder + name;
+        const int slot = RegisterTemporaryFile(path.c_str());
+        const int fd = ::open(path.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0600);
+        const int error = errno;
+        if (fd >= 0) {
+            ::unlink(path.c_str());
+        }
+        ForgetTemporaryFile(slot);
+        if (fd >= 0) {
+            file = CFile(fd);
+            return 0;
+        }
+        if (error != EEXIST) {
+            return error;
+        }
+    }
+    return EEXIST;
+}
+
+std::string TemporaryFolderOf(const CRunBudget& budget) {
+    if (!budget.tempFolder.empty()) {
+        return budget.tempFolder;
+    }
+    std::error_code error;
+    const auto folder = std::filesystem::temp_directory_path(error);
+    return error ? std::string("/tmp") : folder.string();
+}
+
+bool CheckTemporaryFolder(const std::string& folder, uint64_t bytes, std::string& why) {
+    CFile probe;
+    if (const int error = CreateTemporaryFile(folder, probe)) {
+        why = TemporaryFailure(folder, error);
+        return false;
+    }
+    uint64_t free = 0;
+    const uint64_t needed = bytes + bytes / 16;
+    if (FreeSpaceOf(folder, free) && free < needed) {
+        char text[96];
+        std::snprintf(text, sizeof text, ": %llu MB needed, %llu MB free",
+                      static_cast<unsigned long long>((needed + kMiB - 1) / kMiB),
+                      static_cast<unsigned long long>(free / kMiB));
+        why = "Not enough free space for temporary files in " + folder + text;
+        return false;
+    }
+    return true;
+}
+
+// ---- Reading by the line model.
+
+void CLineScanner::Refill() {
+    CheckStop(m_control);
+    char* const buffer = m_buffer.get();
+    const size_t pending = m_end - m_begin;
+    std::memmove(buffer, buffer + m_begin, pending);
+    m_bufferOffset += m_begin;
+    m_begin = 0;
+    m_end = pending;
+    const size_t wanted = m_capacity - m_end;
+    const ssize_t got = m_source.ReadAt(m_readOffset, buffer + m_end, wanted);
+    if (got < 0) {
+        throw CFailure{LoadFailure(m_path, errno)};
+    }
+    size_t size = static_cast<size_t>(got);
+    m_readOffset += size;
+    AddProgress(m_control, size);
+    if (size < wanted) {
+        m_atEnd = true;
+    }
+    if (const void* eof = std::memchr(buffer + m_end, kCtrlZ, size)) {
+        size = static_cast<size_t>(static_cast<const char*>(eof) - (buffer + m_end));
+        m_atEnd = true;
+    }
+    m_end += size;
+}
+
+// ---- The set of distinct lines.
+
+CLineStore::CLineStore(uint64_t budget, uint64_t most) : m_budget(budget) {
+    m_arena = MakeBigArray<char>(static_cast<size_t>(std::min(budget, most)));
+    m_arenaSize = std::min(budget, most);
+    Clear(0);
+}
+
+void CLineStore::Clear(uint64_t expected) {
+    m_used = 0;
+    m_size = 0;
+    m_full = false;
+    uint64_t slots = std::bit_ceil(std::max<uint64_t>(expected * 2, kLeastSlots));
+    while (slots > kLeastSlots && slots * sizeof(uint64_t) > m_budget / 4) {
+        slots /= 2;
+    }
+    UseTable(static_cast<size_t>(slots));
+}
+
+void CLineStore::UseTable(size_t count) {
+    if (count > m_capacity) {
+        m_slots.reset();
+        m_slots = MakeBigArray<uint64_t>(count);
+        m_capacity = count;
+    }
+    std::memset(m_slots.get(), 0, count * sizeof(uint64_t));
+    m_slotCount = count;
+    m_mask = count - 1;
+}
+
+CLineStore::Result CLineStore::Add(std::string_view line, uint64_t hash, size_t pos) {
+    if (m_full) {
+        return Result::Full;
+    }
+    if ((m_size + 1) * 2 > m_slotCount && Grow()) {
+        return Insert(line, hash);
+    }
+    const uint64_t need = NumberSize(line.size()) + line.size();
+    if ((m_size + 1) * 4 > m_slotCount * 3 || HeldBytes(m_slotCount) + need > m_budget ||
+        m_used + need > m_arenaSize || m_used + need >= (uint64_t{1} << 40)) {
+        m_full = true;
+        return Result::Full;
+    }
+    char* entry = m_arena.get() + m_used;
+    char* bytes = PutNumber(entry, line.size());
+    std::memcpy(bytes, line.data(), line.size());
+    m_slots[pos] = ((m_used + 1) << 24) | (hash >> 40);
+    m_used += need;
+    ++m_size;
+    return Result::Inserted;
+}
+
+// The entries are read back from the arena in order, which is far cheaper than walking the old
+// table at random, and lets the old table go first.
+bool CLineStore::Grow() {
+    const size_t count = m_slotCount * 2;
+    if (HeldBytes(count) > m_budget) {
+        return false;
+    }
+    UseTable(count);
+    const char* arena = m_arena.get();
+    for (uint64_t at = 0; at < m_used;) {
+        uint64_t size = 0;
+        const size_t head = GetNumber(arena + at, arena + m_used, size);
+        const uint64_t hash = HashLine(std::string_view(arena + at + head, size));
+        size_t pos = hash & m_mask;
+        while (m_slots[pos] != 0) {
+            pos = (pos + 1) & m_mask;
+        }
+        m_slots[pos] = ((at + 1) << 24) | (hash >> 40);
+        at += head + size;
+    }
+    return true;
+}
+
+// ---- Part files.
+
+CPartWriter::CPartWriter(const std::string& folder, unsigned level, size_t parts,
+                         size_t bufferBytes)
+    : m_folder(folder), m_level(level), m_bufferBytes(bufferBytes), m_parts(parts) {
+    for (auto& part : m_parts) {
+        part.buffer = std::make_unique_for_overwrite<char[]>(bufferBytes);
+    }
+}
+
+std::vector<CPartFile> CPartWriter::Finish() {
+    std::vector<CPartFile> files = FinishAll();
+    std::erase_if(files, [](const CPartFile& file) { return file.size == 0; });
+    return files;
+}
+
+std::vector<CPartFile> CPartWriter::FinishAll() {
+    std::vector<CPartFile> files;
+    for (auto& part : m_parts) {
+        Flush(part);
+        part.buffer.reset();
+        files.push_back(std::move(part.file));
+    }
+    m_parts.clear();
+    return files;
+}
+
+void CPartWriter::Write(Part& part, const char* data, size_t size) {
+    if (!part.file.file.IsOpen()) {
+        if (const int error = CreateTemporaryFile(m_folder, part.file.file)) {
+            throw CFailure{TemporaryFailure(m_folder, error)};
+        }
+    }
+    if (const int error = part.file.file.Append(data, size)) {
+        throw CFailure{TemporaryFailure(m_folder, error)};
+    }
+    part.file.size += size;
+}
+
+void CPartReader::Refill() {
+    CheckStop(m_control);
+    char* const buffer = m_buffer.get();
+    const size_t pending = m_end - m_begin;
+    std::memmove(buffer, buffer + m_begin, pending);
+    m_begin = 0;
+    m_end = pending;
+    const size_t wanted =
+        static_cast<size_t>(std::min<uint64_t>(m_capacity - m_end, m_file.size - m_readOffset));
+    const ssize_t got = m_file.file.ReadAt(m_readOffset, buffer + m_end, wanted);
+    if (got < 0 || static_cast<size_t>(got) != wanted || (wanted == 0 && pending > 0)) {
+        throw CFailure{TemporaryFailure(m_folder, got < 0 ? errno : EIO)};
+    }
+    m_readOffset += wanted;
+    m_end += wanted;
+    AddProgress(m_control, wanted);
+}
+
+// ---- Marks.
+
+CLineMarks::CLineMarks(uint64_t count, uint64_t bitmapLimit, uint64_t windowBytes,
+                       const std::string& folder)
+    : m_folder(folder) {
+    const uint64_t words = (count + 63) / 64;
+    if (words * 8 <= bitmapLimit) {
+        m_windowLines = words * 64;
+        m_windowEnd = m_windowLines;
+        m_bits = std::make_unique<uint64_t[]>(std::max<uint64_t>(words, 1));
+    } else {
+        m_inRuns = true;
+        m_windowLines = std::max<uint64_t>(windowBytes / 8, 1) * 64;
+        m_pending = std::make_unique_for_overwrite<char[]>(kPendingBytes);
+        if (const int error = CreateTemporaryFile(m_folder, m_runs)) {
+            throw CFailure{TemporaryFailure(m_folder, error)};
+        }
+    }
+}
+
+void CLineMarks::Flush() {
+    if (const int error = m_runs.Append(m_pending.get(), m_used)) {
+        throw CFailure{TemporaryFailure(m_folder, error)};
+    }
+    m_written += m_used;
+    m_used = 0;
+}
+
+void CLineMarks::LoadWindow(uint64_t number) {
+    if (m_used > 0) {
+        Flush();
+    }
+    if (!m_bits) {
+        m_bits = std::make_unique<uint64_t[]>(m_windowLines / 64);
+    } else {
+        std::memset(m_bits.get(), 0, m_windowLines / 8);
+    }
+    m_windowStart = number & ~uint64_t{63};
+    m_windowEnd = m_windowStart + m_windowLines;
+    char* const buffer = m_pending.get();
+    for (Cursor& cursor : m_cursors) {
+        while (cursor.offset < cursor.end) {
+            const size_t want =
+                static_cast<size_t>(std::min<uint64_t>(kPendingBytes, cursor.end - cursor.offset));
+            const ssize_t got = m_runs.ReadAt(cursor.offset, buffer, want);
+            if (got < 0 || static_cast<size_t>(got) != want) {
+                throw CFailure{TemporaryFailure(m_folder, got < 0 ? errno : EIO)};
+            }
+            size_t at = 0;
+            bool past = false;
+            while (at < want) {
+                uint64_t delta = 0;
+                const size_t used = GetNumber(buffer + at, buffer + want, delta);
+                if (used == 0) {
+                    if (at == 0) {
+                        throw CFailure{TemporaryFailure(m_folder, EIO)};
+                    }
+                    break;  // cut off by the read: read again from here
+                }
+                const uint64_t value = cursor.last + delta;
+                if (value >= m_windowEnd) {
+                    past = true;
+                    break;
+                }
+                const uint64_t bit = value - m_windowStart;
+                m_bits[bit >> 6] |= uint64_t{1} << (bit & 63);
+                cursor.last = value;
+                at += used;
+            }
+            cursor.offset += at;
+            if (past) {
+                break;
+            }
+        }
+    }
+}
+
+// ---- Long lines.
+
+bool CLongLines::IsNew(uint64_t hash, uint64_t offset, uint64_t size) {
+    if (Holds(hash, m_source, m_path, offset, size)) {
+        return false;
+    }
+    m_seen.emplace(hash, Place{offset, size});
+    return true;
+}
+
+bool CLongLines::Holds(uint64_t hash, const CFile& file, const std::string& path, uint64_t offset,
+                       uint64_t size) {
+    const auto [first, last] = m_seen.equal_range(hash);
+    for (auto it = first; it != last; ++it) {
+        if (it->second.size == size && SameBytes(file, path, it->second.offset, offset, size)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void CLongLines::CopyTo(CTargetWriter& writer, uint64_t offset, uint64_t size) {
+    ReadLine(m_source, m_path, offset, size,
+             [&](const char* data, size_t piece) { writer.Write(data, piece); });
+}
+
+void CLongLines::Buffers() {
+    if (!m_a) {
+        m_a = std::make_unique_for_overwrite<char[]>(kPiece);
+        m_b = std::make_unique_for_overwrite<char[]>(kPiece);
+    }
+}
+
+void CLongLines::Read(const CFile& file, const std::string& path, uint64_t offset, char* to,
+                      size_t size) {
+    const ssize_t got = file.ReadAt(offset, to, size);
+    if (got < 0 || static_cast<size_t>(got) != size) {
+        throw CFailure{LoadFailure(path, got < 0 ? errno : EIO)};
+    }
+}
+
+// `a` is in the source, `b` in `file`.
+bool CLongLines::SameBytes(const CFile& file, const std::string& path, uint64_t a, uint64_t b,
+                           uint64_t size) {
+    Buffers();
+    while (size > 0) {
+        const size_t piece = static_cast<size_t>(std::min<uint64_t>(size, kPiece));
+        Read(m_source, m_path, a, m_a.get(), piece);
+        Read(file, path, b, m_b.get(), piece);
+        if (std::memcmp(m_a.get(), m_b.get(), piece) != 0) {
+            return false;
+        }
+        a += piece;
+        b += piece;
+        size -= piece;
+    }
+    return true;
+}
+
+// ---- Budget shares.
+
+size_t CBudgetShares::ChunkFor(uint64_t budget) {
+    return std::clamp<size_t>(std::bit_floor(budget / 16), 4 * kKiB, 4 * kMiB);
+}
+
+CBudgetShares::CBudgetShares(uint64_t budget) : m_budget(budget) {
+    m_chunk = ChunkFor(budget);
+    m_longerThan = m_chunk - 2;
+    m_partReserve = budget / 8;
+    m_fixed = m_chunk + kBlock * (sizeof(ScannedLine) + sizeof(uint64_t)) + 256 * kKiB;
+}
+
+uint64_t CBudgetShares::StoreBudget(uint64_t others) const {
+    const uint64_t least = 2 * (m_chunk + kRecordHead) + 64 * kKiB;
+    return std::max(least, m_budget > others ? m_budget - others : 0);
+}
+
+size_t CBudgetShares::PartCount(uint64_t lines, uint64_t bytesPerLine) const {
+    const uint64_t needed = lines * (bytesPerLine + 16);
+    const uint64_t perPart = StoreBudget(m_fixed + m_chunk + m_partReserve + m_budget / 8) / 4 * 3;
+    return static_cast<size_t>(
+        std::clamp<uint64_t>((needed + perPart - 1) / perPart, 1, kMaxParts));
+}
+
+size_t CBudgetShares::PartBuffer(size_t parts) const {
+    return std::clamp<size_t>(static_cast<size_t>(m_partReserve / parts), 4 * kKiB, kMiB);
+}
+
+}  // namespace linepartitions
