@@ -30,6 +30,10 @@ const char* CRunControl::PhaseName(Phase phase) {
             return "Merging";
         case Phase::Sifting:
             return "Finding duplicates in temporary files";
+        case Phase::Matching:
+            return "Matching lines";
+        case Phase::MatchingParts:
+            return "Matching lines in temporary files";
     }
     return "";
 }

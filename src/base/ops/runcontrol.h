@@ -31,7 +31,9 @@ public:
         Listing,
         Creating,
         Merging,
-        Sifting,  // duplicates among lines that were put in temporary files
+        Sifting,        // duplicates among lines that were put in temporary files
+        Matching,       // the lines of one file looked up among those of another
+        MatchingParts,  // the same among lines that were put in temporary files
     };
     static const char* PhaseName(Phase phase);
 
