@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include <sys/stat.h>
@@ -15,9 +16,10 @@
 #include "base/fileutil/numbertext.h"
 #include "base/fileutil/path.h"
 #include "base/ops/linebuffer.h"
-#include "base/ops/linehashset.h"
+#include "base/ops/externalmember.h"
 #include "base/ops/linereader.h"
 #include "base/ops/operationtargets.h"
+#include "base/ops/plaintextsource.h"
 #include "base/ops/runcontrol.h"
 #include "base/ops/targetwriter.h"
 #include "base/ops/textoperations.h"
@@ -173,6 +175,49 @@ bool CTextOperations::SplitFiles(std::string source, std::string target) {
     return true;
 }
 
+namespace {
+
+// The text of the "New Elements" box: each new element followed by '\n', repeats kept, up to
+// kNewElementsTextLimit bytes; the elements beyond are counted on a last line.
+class CNewElementsText final {
+public:
+    // A piece of an element; `ends` on its last one.
+    void Add(std::string_view piece, bool ends) {
+        if (!m_cut) {
+            if (m_text.size() + piece.size() + 1 <= kNewElementsTextLimit) {
+                m_text.append(piece);
+            } else {
+                m_text.resize(m_lineStart);
+                m_cut = true;
+            }
+        }
+        if (!ends) {
+            return;
+        }
+        if (m_cut) {
+            ++m_more;
+        } else {
+            m_text += '\n';
+            m_lineStart = m_text.size();
+        }
+    }
+
+    std::string Take() {
+        if (m_more > 0) {
+            m_text += "... and " + std::to_string(m_more) + " more\n";
+        }
+        return std::move(m_text);
+    }
+
+private:
+    std::string m_text;
+    size_t m_lineStart = 0;  // where the element being added starts
+    bool m_cut = false;
+    uint64_t m_more = 0;
+};
+
+}  // namespace
+
 bool CTextOperations::CombineFiles(std::string source, std::string target) {
     const auto typed =
         CBasedApp::CurrentDialogs().PromptValue("Enter a file what need to adding", "");
@@ -187,64 +232,97 @@ bool CTextOperations::CombineFiles(std::string source, std::string target) {
         g_bOperationFailed = 1;
         return false;
     }
-    if (!LoadSource(source)) {
+    // Both files are read as they stream past, whatever their size: the source's lines are
+    // written, then the second file's, and the new elements are found among those by the
+    // membership engine, within the run's budget.
+    CPlainTextSource plainSource;
+    if (!OpenPlainSource(source, plainSource)) {
         return false;
+    }
+    const auto fail = [](const std::string& message) {
+        CBasedApp::AppMessageBox(message);
+        g_bOperationFailed = 1;
+        return false;
+    };
+    const MemberFile sourceFile{plainSource.Path(), source};
+    std::string why;
+    bool any = false;
+    if (!FileHasLines(sourceFile, any, &why)) {
+        return fail(why);
+    }
+    if (!any) {
+        return fail("Can't load file" + source + "\nThe file is empty");
     }
     // The target is replaced only at the end, so a second file that is the target itself is
     // still read with its old content. It is written in the encoding of the source, into which
     // the second file's text is converted.
     CTargetWriter writer;
-    writer.SetEncoding(LoadedFileEncoding());
+    writer.SetEncoding(plainSource.Encoding());
     if (!OpenOperationTarget(writer, target)) {
         return false;
     }
-    WriteLines(writer, g_pLines, static_cast<size_t>(g_nLineCount));
-    const CLineSet sourceLines = TakeFileLines();
-    std::string why;
-    if (!LoadFileLines(second, Control(), &why, ReadOptions())) {
-        // The source lines written so far make the target, as they always did; the run failed.
-        CommitOperationTarget(writer, target);
-        CBasedApp::AppMessageBox("Can't load file" + second + (why.empty() ? "" : "\n" + why));
-        g_bOperationFailed = 1;
-        return false;
-    }
-
     CRunControl* control = Control();
-    CLineHashSet known(sourceLines.lines.get(), static_cast<size_t>(sourceLines.count));
-    BeginPhase(control, CRunControl::Phase::Hashing, static_cast<uint64_t>(sourceLines.count));
-    for (int32_t i = 0; i < sourceLines.count; ++i) {
-        if ((i & 0xFFFF) == 0) {
-            CheckStop(control);
-            AddProgress(control, i == 0 ? 0 : 0x10000);
+    BeginPhase(control, CRunControl::Phase::Writing, plainSource.Size());
+    uint64_t sourceLines = 0;
+    const LineSink writeSource = [&writer](std::string_view text, bool ends) {
+        if (ends) {
+            writer.WriteLine(text);
+        } else {
+            writer.Write(text);
         }
-        known.Insert(static_cast<uint32_t>(i));
-    }
-    BeginPhase(control, CRunControl::Phase::Writing, static_cast<uint64_t>(g_nLineCount));
-    std::string newLines;
-    uint64_t added = 0;
-    for (int32_t i = 0; i < g_nLineCount; ++i) {
-        if ((i & 0xFFFF) == 0) {
-            CheckStop(control);
-            AddProgress(control, i == 0 ? 0 : 0x10000);
-        }
-        const std::string_view line = g_pLines[i];
-        writer.WriteLine(line);
-        if (!known.Contains(line)) {
-            newLines.append(line);
-            newLines += '\n';
-            ++added;
-        }
+        return !writer.Failed();
+    };
+    if (!StreamFileLines(sourceFile, Budget(), control, writeSource, sourceLines, &why)) {
+        writer.Discard();
+        return fail(why);
     }
     if (control) {
-        control->CountWritten(static_cast<uint64_t>(sourceLines.count) +
-                              static_cast<uint64_t>(g_nLineCount));
-        control->SetOutcome(added, added == 1 ? "new element" : "new elements");
+        control->CountRead(sourceLines);
+    }
+
+    CPlainTextSource plainSecond;
+    std::string failure;  // why the second file cannot be loaded
+    if (!plainSecond.Open(second, ReadOptions(), Budget(), control, &why)) {
+        failure = "Can't load file" + second + (why.empty() ? "" : "\n" + why);
+    } else if (FileHasLines(MemberFile{plainSecond.Path(), second}, any, &failure) && !any) {
+        failure = "Can't load file" + second + "\nThe file is empty";
+    }
+    if (!failure.empty()) {
+        // The source lines written so far make the target, as they always did; the run failed.
+        CommitOperationTarget(writer, target);
+        return fail(failure);
+    }
+
+    CNewElementsText added;
+    const ProbeSink writeSecond = [&writer, &added](std::string_view text, bool present,
+                                                    bool ends) {
+        if (ends) {
+            writer.WriteLine(text);
+        } else {
+            writer.Write(text);
+        }
+        if (!present) {
+            added.Add(text, ends);
+        }
+        return !writer.Failed();
+    };
+    // A target that cannot take more is reported by its commit; nothing is worth reading for it.
+    MemberCounts counts;
+    if (!writer.Failed() && !MatchFileLines(MemberFile{plainSecond.Path(), second}, sourceFile,
+                                            Budget(), control, writeSecond, counts, &why)) {
+        writer.Discard();
+        return fail(why);
+    }
+    const uint64_t newElements = counts.probeLines - counts.present;
+    if (control) {
+        control->CountRead(counts.probeLines);
+        control->CountWritten(sourceLines + counts.probeLines);
+        control->SetOutcome(newElements, newElements == 1 ? "new element" : "new elements");
     }
     if (!CommitOperationTarget(writer, target)) {
         return false;
     }
-    FreeFileLines();
-    CBasedApp::ShowMessageBox(newLines, "New Elements", MsgIcon::None, MsgButtons::Ok,
+    CBasedApp::ShowMessageBox(added.Take(), "New Elements", MsgIcon::None, MsgButtons::Ok,
                               MsgOwner::MainWindow);
     return true;
 }

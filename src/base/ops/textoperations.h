@@ -18,6 +18,10 @@ class CTargetWriter;
 // The symbols typed at the prompt of "Quick Sort In Memory3"; kept until its next run.
 extern std::string g_strSortSymbols;
 
+// The most text of new elements that the box of "Combine Files" lists; beyond it, a last line
+// says how many more there are. A box cannot show gigabytes, nor can memory hold them.
+inline constexpr size_t kNewElementsTextLimit = size_t{4} << 20;
+
 // Comparators of the four sorts: negative, 0 or positive as the first line's key is smaller,
 // equal or greater. Text compares bytes of UTF-8, which is the order of code points; lengths and
 // symbols are counted in characters (see characters.h).
