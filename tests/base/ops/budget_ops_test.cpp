@@ -8,6 +8,8 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include <sys/stat.h>
@@ -128,14 +130,88 @@ INSTANTIATE_TEST_SUITE_P(Rows, BudgetOps,
 
 class BudgetOpsTest : public opstest::OperationTest {};
 
+// The lines of a file by the line model, as a run reads them.
+std::vector<std::string> LinesOf(const std::string& path) {
+    CLineSet set;
+    std::string why;
+    EXPECT_TRUE(ReadLineSet(path, set, nullptr, &why)) << why;
+    return std::vector<std::string>(set.lines.get(), set.lines.get() + set.count);
+}
+
+// "Combine Files" writes the source's lines, then the second file's, and lists those of the
+// second that the source lacks: beyond its budget as in memory, whichever file is not UTF-8.
+TEST_F(BudgetOpsTest, CombineFilesGivesTheTargetAndTheNewElementsOfTheInMemoryPath) {
+    const std::string source = MixedText(5);
+    // About half of the second file's lines are in the source.
+    const std::string second = MixedText(6) + MixedText(5).substr(0, 1 << 20);
+    const auto utf16 = [](const std::string& text) {
+        std::string bytes;
+        EXPECT_TRUE(EncodeFromUtf8(text, "UTF-16LE", bytes));
+        return "\xFF\xFE" + bytes;
+    };
+    struct Case {
+        const char* name;
+        std::string source;
+        std::string second;
+    };
+    const Case cases[] = {{"Utf8", source, second},
+                          {"SecondInUtf16", source, utf16(second)},
+                          {"SourceInUtf16", utf16(source), second}};
+    std::filesystem::create_directory(Path("temp"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(Path("in.txt"), c.source);
+        WriteFile(Path("second.txt"), c.second);
+        std::string shown[2];
+        for (const bool tiny : {false, true}) {
+            budget = tiny ? CRunBudget{64 << 10, Path("temp")} : CRunBudget{};
+            dialogs.messages.clear();
+            dialogs.answers = {Path("second.txt")};
+            Run("Combine Files", Path("in.txt"), Path(tiny ? "disk.txt" : "memory.txt"));
+            ASSERT_EQ(g_bOperationFailed, 0);
+            ASSERT_EQ(dialogs.messages.size(), 1u);
+            EXPECT_EQ(dialogs.messages[0].caption, "New Elements");
+            shown[tiny] = dialogs.messages[0].text;
+        }
+        EXPECT_TRUE(ReadFile(Path("disk.txt")) == ReadFile(Path("memory.txt")));
+        EXPECT_TRUE(shown[1] == shown[0]);
+        EXPECT_TRUE(testutil::ListFolder(Path("temp")).empty());
+        if (std::string(c.name) != "Utf8") {
+            continue;
+        }
+        // What a set of the source's lines in memory gives.
+        const std::vector<std::string> known = LinesOf(Path("in.txt"));
+        const std::unordered_set<std::string> set(known.begin(), known.end());
+        std::string target, added;
+        for (const std::string& line : known) {
+            target += line + "\r\n";
+        }
+        for (const std::string& line : LinesOf(Path("second.txt"))) {
+            target += line + "\r\n";
+            if (!set.contains(line)) {
+                added += line + "\n";
+            }
+        }
+        EXPECT_TRUE(ReadFile(Path("memory.txt")) == target);
+        EXPECT_TRUE(shown[0] == added);
+        EXPECT_GT(added.size(), 1u << 20);
+        EXPECT_LT(added.size(), second.size() - (1u << 19));
+    }
+}
+
 TEST_F(BudgetOpsTest, AMissingTemporaryFolderFailsAndKeepsTheTarget) {
     WriteFile(Path("in.txt"), MixedText(9));
+    WriteFile(Path("second.txt"), MixedText(10));
     WriteFile(Path("out.txt"), "kept");
     budget.memoryBytes = 64 << 10;
     budget.tempFolder = Path("missing");
-    for (const char* operation : {"Quick Sort In Memory", "Dedupe Strings"}) {
+    const std::pair<const char*, std::string> runs[] = {{"Quick Sort In Memory", ""},
+                                                        {"Dedupe Strings", ""},
+                                                        {"Combine Files", Path("second.txt")}};
+    for (const auto& [operation, answer] : runs) {
         SCOPED_TRACE(operation);
         dialogs.messages.clear();
+        dialogs.answers = {answer};
         g_bOperationFailed = 0;
         Run(operation, Path("in.txt"), Path("out.txt"));
         EXPECT_EQ(g_bOperationFailed, 1);

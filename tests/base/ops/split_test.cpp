@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/fileutil/fileutil.h"
+#include "base/ops/textoperations.h"
 #include "opsfixture.h"
 
 namespace {
@@ -374,6 +375,36 @@ TEST_F(CombineTest, WithTheTargetAsSource) {
     Run("Combine Files", Path("in.txt"), Path("in.txt"));
     EXPECT_EQ(ReadFile(Path("in.txt")), "a\r\nb\r\nc\r\n");
     EXPECT_EQ(g_bOperationFailed, 0);
+}
+
+// A list of new elements too long for a box shows its first part, as far as whole elements fit,
+// and says how many more there are; the target holds them all. An element that crosses the limit
+// ends the list even when it comes in pieces (the tiny budget's read buffer is far shorter).
+TEST_F(CombineTest, ALongListOfNewElementsEndsWithHowManyMore) {
+    WriteFile(Path("in.txt"), "known\r\n");
+    std::string second, shown;
+    for (int i = 0; shown.size() < kNewElementsTextLimit / 2; ++i) {
+        const std::string line = "new element " + std::to_string(i);
+        second += line + "\r\nknown\r\n";
+        shown += line + "\n";
+    }
+    second += std::string(kNewElementsTextLimit * 3 / 4, 'L') + "\r\nknown\r\n";
+    for (int i = 0; i < 10; ++i) {
+        second += "short " + std::to_string(i) + "\r\n";
+    }
+    WriteFile(Path("second.txt"), second);
+    std::filesystem::create_directory(Path("temp"));
+    for (const uint64_t memory : {uint64_t{0}, uint64_t{64} << 10}) {
+        SCOPED_TRACE(memory);
+        budget = CRunBudget{memory, Path("temp")};
+        dialogs.messages.clear();
+        dialogs.answers = {Path("second.txt")};
+        Run("Combine Files", Path("in.txt"), Path("out.txt"));
+        EXPECT_EQ(g_bOperationFailed, 0);
+        EXPECT_TRUE(ReadFile(Path("out.txt")) == "known\r\n" + second);
+        ASSERT_EQ(dialogs.messages.size(), 1u);
+        EXPECT_TRUE(dialogs.messages[0].text == shown + "... and 11 more\n");
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
