@@ -20,6 +20,7 @@
 #include "base/ops/linereader.h"
 #include "base/ops/operationtargets.h"
 #include "base/ops/plaintextsource.h"
+#include "base/ops/runbudget.h"
 #include "base/ops/runcontrol.h"
 #include "base/ops/targetwriter.h"
 #include "base/ops/textoperations.h"
@@ -184,6 +185,10 @@ public:
     // A piece of an element; `ends` on its last one.
     void Add(std::string_view piece, bool ends) {
         if (!m_cut) {
+            if (m_text.capacity() < kNewElementsTextLimit) {
+                // Taken at once: growing by copies would hold the text up to three times over.
+                m_text.reserve(kNewElementsTextLimit);
+            }
             if (m_text.size() + piece.size() + 1 <= kNewElementsTextLimit) {
                 m_text.append(piece);
             } else {
@@ -306,10 +311,15 @@ bool CTextOperations::CombineFiles(std::string source, std::string target) {
         }
         return !writer.Failed();
     };
+    // The text of the box is held beside what the engine holds: it comes out of the budget.
+    CRunBudget budget = Budget();
+    const uint64_t memory = budget.Memory();
+    budget.memoryBytes =
+        std::max(memory / 2, memory > kNewElementsTextLimit ? memory - kNewElementsTextLimit : 0);
     // A target that cannot take more is reported by its commit; nothing is worth reading for it.
     MemberCounts counts;
     if (!writer.Failed() && !MatchFileLines(MemberFile{plainSecond.Path(), second}, sourceFile,
-                                            Budget(), control, writeSecond, counts, &why)) {
+                                            budget, control, writeSecond, counts, &why)) {
         writer.Discard();
         return fail(why);
     }
