@@ -377,6 +377,23 @@ TEST_F(CombineTest, WithTheTargetAsSource) {
     EXPECT_EQ(g_bOperationFailed, 0);
 }
 
+// Each line is counted once, whichever file it came from.
+TEST_F(CombineTest, TheSummaryCountsTheLinesOfBothFiles) {
+    WriteFile(Path("in.txt"), "a\r\nb\r\n");
+    WriteFile(Path("second.txt"), "b\r\nc\r\nc\r\n");
+    dialogs.answers = {Path("second.txt")};
+    CProgressRun run;
+    run.m_strOperation = "Combine Files";
+    run.m_strSource = Path("in.txt");
+    run.m_strTarget = Path("out.txt");
+    CProgressThread worker(&run);
+    worker.Start();
+    worker.Join();
+    EXPECT_TRUE(run.m_strSummary.starts_with(
+        "Combine Files: 5 lines read, 5 written, 2 new elements in "))
+        << run.m_strSummary;
+}
+
 // A list of new elements too long for a box shows its first part, as far as whole elements fit,
 // and says how many more there are; the target holds them all. An element that crosses the limit
 // ends the list even when it comes in pieces (the tiny budget's read buffer is far shorter).
