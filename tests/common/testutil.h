@@ -74,6 +74,25 @@ inline std::vector<std::string> ListFolder(const std::filesystem::path& folder) 
     return names;
 }
 
+// The descriptors the process has open: what a run must give back.
+inline size_t OpenDescriptors() {
+    size_t count = 0;
+    for ([[maybe_unused]] const auto& entry :
+         std::filesystem::directory_iterator("/proc/self/fd")) {
+        ++count;
+    }
+    return count;
+}
+
+// `size` characters drawn from `alphabet`.
+inline std::string RandomText(std::mt19937& random, size_t size, const std::string& alphabet) {
+    std::string text(size, ' ');
+    for (char& c : text) {
+        c = alphabet[random() % alphabet.size()];
+    }
+    return text;
+}
+
 struct ShownMessage {
     std::string text;
     std::string caption;

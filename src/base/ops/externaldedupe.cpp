@@ -1,9 +1,7 @@
 #include "base/ops/externaldedupe.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <memory>
-#include <new>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -27,17 +25,15 @@ namespace {
 
 using namespace linepartitions;
 
-class CDedupeRun final : private CBudgetShares {
+class CDedupeRun final : private CPartitionedRun {
 public:
     CDedupeRun(const std::string& path, const CFile& source, uint64_t sourceSize,
                std::string folder, uint64_t budget, CTargetWriter& writer, CRunControl* control)
-        : CBudgetShares(budget),
+        : CPartitionedRun(budget, std::move(folder), control),
           m_path(path),
           m_source(source),
           m_sourceSize(sourceSize),
-          m_folder(std::move(folder)),
           m_writer(writer),
-          m_control(control),
           m_long(source, path) {}
 
     void Run() {
@@ -73,59 +69,31 @@ private:
         BeginPhase(m_control, CRunControl::Phase::Hashing, m_sourceSize);
         CLineStore store(StoreBudget(m_fixed + m_partReserve), MostHeld(m_sourceSize));
         std::unique_ptr<CPartWriter> parts;
-        CLineScanner scanner(m_source, m_path, 0, m_chunk, m_control);
-        std::vector<ScannedLine> lines;
-        lines.reserve(kBlock);
-        std::vector<uint64_t> hashes(kBlock);
-        CLongHash pieces;
-        const auto onPiece = [&](const char* data, size_t size) { pieces.Update(data, size); };
-        uint64_t number = 0;
-        while (scanner.Next(lines, onPiece)) {
-            const size_t count = lines.size();
-            for (size_t i = 0; i < count; ++i) {
-                if (lines[i].data && lines[i].size <= m_longerThan) {
-                    hashes[i] = HashLine(std::string_view(lines[i].data, lines[i].size));
-                    if (i < kAhead) {
-                        store.PrefetchSlot(hashes[i]);
+        const uint64_t lines = ScanLines(
+            m_source, m_path, store, [&](const ScannedLine& line, uint64_t hash, uint64_t number) {
+                if (IsLong(line)) {
+                    if (m_long.IsNew(hash, line.offset, line.size)) {
+                        if (m_split) {
+                            m_longMarks.push_back(number - m_splitLine);
+                        } else if (line.data) {
+                            WriteLine(line.data, line.size);
+                        } else {
+                            m_long.CopyTo(m_writer, line.offset, line.size);
+                            m_writer.Write("\n", 1);
+                            ++distinct;
+                        }
                     }
-                }
-            }
-            for (size_t i = 0; i < count; ++i, ++number) {
-                if (i + kAhead < count) {
-                    store.PrefetchSlot(hashes[i + kAhead]);
-                }
-                const ScannedLine& line = lines[i];
-                if (!line.data || line.size > m_longerThan) {
-                    uint64_t hash = 0;
-                    if (line.data) {
-                        hash = CLongHash::Of(line.data, line.size);
-                    } else {
-                        hash = pieces.Final();
-                        pieces = CLongHash();
-                    }
-                    if (!m_long.IsNew(hash, line.offset, line.size)) {
-                        continue;
-                    }
-                    if (m_split) {
-                        m_longMarks.push_back(number - m_splitLine);
-                    } else if (line.data) {
-                        WriteLine(line.data, line.size);
-                    } else {
-                        m_long.CopyTo(m_writer, line.offset, line.size);
-                        m_writer.Write("\n", 1);
-                        ++distinct;
-                    }
-                    continue;
+                    return !m_writer.Failed();
                 }
                 const std::string_view text(line.data, line.size);
                 if (!m_split) {
-                    const auto result = store.Insert(text, hashes[i]);
+                    const auto result = store.Insert(text, hash);
                     if (result == CLineStore::Result::Inserted) {
                         WriteLine(line.data, line.size);
-                        continue;
+                        return !m_writer.Failed();
                     }
                     if (result == CLineStore::Result::Present) {
-                        continue;
+                        return true;
                     }
                     m_split = true;
                     m_splitLine = number;
@@ -134,16 +102,16 @@ private:
                         std::max<uint64_t>(line.offset / std::max<uint64_t>(number, 1), 1);
                     parts =
                         StartParts(0, (m_sourceSize - line.offset) / bytesPerLine, bytesPerLine);
-                } else if (store.Contains(text, hashes[i])) {
-                    continue;
+                } else if (store.Contains(text, hash)) {
+                    return true;
                 }
-                parts->Add(number - m_splitLine, text, hashes[i]);
-            }
-            if (m_writer.Failed()) {
-                return;
-            }
+                parts->Add(number - m_splitLine, text, hash);
+                return true;
+            });
+        if (m_writer.Failed()) {
+            return;
         }
-        total = number;
+        total = lines;
         if (parts) {
             m_parts = parts->Finish();
         }
@@ -188,44 +156,27 @@ private:
         {
             store.Clear(file.records);
             std::unique_ptr<CPartWriter> parts;
-            CPartReader reader(file, m_chunk + kRecordHead, m_folder, m_control);
-            std::vector<PartRecord> records;
-            records.reserve(kBlock);
-            std::vector<uint64_t> hashes(kBlock);
             uint64_t done = 0;  // records taken from the file
             m_first->BeginRun();
-            while (reader.Next(records)) {
-                const size_t count = records.size();
-                for (size_t i = 0; i < count; ++i) {
-                    hashes[i] = HashLine(std::string_view(records[i].data, records[i].size));
-                    if (i < kAhead) {
-                        store.PrefetchSlot(hashes[i]);
+            ScanRecords(file, store, [&](const PartRecord& record, uint64_t hash) {
+                const std::string_view text(record.data, record.size);
+                ++done;
+                if (!parts) {
+                    const auto result = store.Insert(text, hash);
+                    if (result == CLineStore::Result::Inserted) {
+                        m_first->Add(record.number);
+                        return;
                     }
+                    if (result == CLineStore::Result::Present) {
+                        return;
+                    }
+                    parts = StartParts(level, file.records - done,
+                                       std::max<uint64_t>(file.size / file.records, 1));
+                } else if (store.Contains(text, hash)) {
+                    return;
                 }
-                for (size_t i = 0; i < count; ++i) {
-                    if (i + kAhead < count) {
-                        store.PrefetchSlot(hashes[i + kAhead]);
-                    }
-                    const PartRecord& record = records[i];
-                    const std::string_view text(record.data, record.size);
-                    ++done;
-                    if (!parts) {
-                        const auto result = store.Insert(text, hashes[i]);
-                        if (result == CLineStore::Result::Inserted) {
-                            m_first->Add(record.number);
-                            continue;
-                        }
-                        if (result == CLineStore::Result::Present) {
-                            continue;
-                        }
-                        parts = StartParts(level, file.records - done,
-                                           std::max<uint64_t>(file.size / file.records, 1));
-                    } else if (store.Contains(text, hashes[i])) {
-                        continue;
-                    }
-                    parts->Add(record.number, text, hashes[i]);
-                }
-            }
+                parts->Add(record.number, text, hash);
+            });
             m_first->EndRun();
             if (parts) {
                 next = parts->Finish();
@@ -284,9 +235,7 @@ private:
     const std::string& m_path;
     const CFile& m_source;
     uint64_t m_sourceSize;
-    std::string m_folder;
     CTargetWriter& m_writer;
-    CRunControl* m_control;
     CLongLines m_long;
     std::vector<uint64_t> m_longMarks;  // long first occurrences after the split point
     bool m_split = false;
@@ -311,28 +260,12 @@ bool DedupeFileLines(const std::string& source, const CRunBudget& budget, CTarge
         }
         return false;
     }
-    const std::string folder = TemporaryFolderOf(budget);
-    const uint64_t memory = budget.Memory();
-    // A source of at most half the budget fits in memory unless its lines are very short, and
-    // then the files it needs are small.
-    if (size > memory / 2 && !CheckTemporaryFolder(folder, size, failure)) {
-        if (why) {
-            *why = failure;
-        }
+    std::string folder;
+    if (!TemporaryFolderFor(budget, size, size, folder, why)) {
         return false;
     }
-    CDedupeRun run(source, file, size, folder, memory, writer, control);
-    try {
-        run.Run();
-    } catch (const CFailure& error) {
-        if (why) {
-            *why = error.message;
-        }
-        return false;
-    } catch (const std::bad_alloc&) {
-        if (why) {
-            *why = "Can't load file" + source + "\n" + ReasonOf(ENOMEM);
-        }
+    CDedupeRun run(source, file, size, folder, budget.Memory(), writer, control);
+    if (!RunPasses([&run] { run.Run(); }, source, why)) {
         return false;
     }
     total = run.total;

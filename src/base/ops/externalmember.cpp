@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <memory>
-#include <new>
 #include <utility>
 #include <vector>
 
@@ -34,20 +33,18 @@ const std::string& NameOf(const MemberFile& file) {
     return file.name.empty() ? file.path : file.name;
 }
 
-class CMemberRun final : private CBudgetShares {
+class CMemberRun final : private CPartitionedRun {
 public:
     CMemberRun(const std::string& probeName, const CFile& probe, uint64_t probeSize,
                const std::string& setName, const CFile& set, uint64_t setSize, std::string folder,
                uint64_t budget, CRunControl* control, const ProbeSink& sink)
-        : CBudgetShares(budget),
+        : CPartitionedRun(budget, std::move(folder), control),
           m_probeName(probeName),
           m_probe(probe),
           m_probeSize(probeSize),
           m_setName(setName),
           m_set(set),
           m_setSize(setSize),
-          m_folder(std::move(folder)),
-          m_control(control),
           m_sink(sink),
           m_long(set, setName) {
         // A bit for each probe line (a line takes at least its line end) when that takes a small
@@ -76,31 +73,6 @@ private:
     // No probe line has a number as large: a line takes at least its line end, but the last.
     uint64_t MarkedLines() const { return m_probeSize + 1; }
 
-    bool IsLong(const ScannedLine& line) const { return !line.data || line.size > m_longerThan; }
-
-    // The hash of a long line; `pieces` has taken the bytes of one that came in pieces.
-    static uint64_t LongHash(const ScannedLine& line, CLongHash& pieces) {
-        if (line.data) {
-            return CLongHash::Of(line.data, line.size);
-        }
-        const uint64_t hash = pieces.Final();
-        pieces = CLongHash();
-        return hash;
-    }
-
-    // Hashes the short lines of a batch and fetches the first slots.
-    void HashBatch(const std::vector<ScannedLine>& lines, std::vector<uint64_t>& hashes,
-                   const CLineStore& store) const {
-        for (size_t i = 0; i < lines.size(); ++i) {
-            if (!IsLong(lines[i])) {
-                hashes[i] = HashLine(std::string_view(lines[i].data, lines[i].size));
-                if (i < kAhead) {
-                    store.PrefetchSlot(hashes[i]);
-                }
-            }
-        }
-    }
-
     void Hand(std::string_view text, bool present, bool ends) {
         if (!m_sink(text, present, ends)) {
             throw CSinkDone{};
@@ -124,49 +96,40 @@ private:
         Hand({}, present, true);
     }
 
+    // Whether a long line of the probe is a line of the set.
+    bool InSet(const ScannedLine& line, uint64_t hash) {
+        return m_long.Holds(hash, m_probe, m_probeName, line.offset, line.size);
+    }
+
     // Pass 1.
     void LoadSet() {
         BeginPhase(m_control, CRunControl::Phase::Reading, m_setSize);
         m_store = std::make_unique<CLineStore>(StoreBudget(m_fixed + m_partReserve + m_marksBytes),
                                                MostHeld(m_setSize));
+        CLineStore& store = *m_store;
         std::unique_ptr<CPartWriter> parts;
-        CLineScanner scanner(m_set, m_setName, 0, m_chunk, m_control);
-        std::vector<ScannedLine> lines;
-        lines.reserve(kBlock);
-        std::vector<uint64_t> hashes(kBlock);
-        CLongHash pieces;
-        const auto onPiece = [&](const char* data, size_t size) { pieces.Update(data, size); };
-        uint64_t number = 0;
-        while (scanner.Next(lines, onPiece)) {
-            HashBatch(lines, hashes, *m_store);
-            const size_t count = lines.size();
-            for (size_t i = 0; i < count; ++i, ++number) {
-                if (i + kAhead < count) {
-                    m_store->PrefetchSlot(hashes[i + kAhead]);
-                }
-                const ScannedLine& line = lines[i];
+        counts.setLines = ScanLines(
+            m_set, m_setName, store, [&](const ScannedLine& line, uint64_t hash, uint64_t number) {
                 if (IsLong(line)) {
-                    m_long.IsNew(LongHash(line, pieces), line.offset, line.size);
-                    continue;
+                    m_long.IsNew(hash, line.offset, line.size);
+                    return true;
                 }
                 const std::string_view text(line.data, line.size);
-                if (!m_split) {
-                    if (m_store->Insert(text, hashes[i]) != CLineStore::Result::Full) {
-                        continue;
+                if (!parts) {
+                    if (store.Insert(text, hash) != CLineStore::Result::Full) {
+                        return true;
                     }
-                    m_split = true;
                     const uint64_t bytesPerLine =
                         std::max<uint64_t>(line.offset / std::max<uint64_t>(number, 1), 1);
                     m_partCount = PartCount((m_setSize - line.offset) / bytesPerLine, bytesPerLine);
                     parts = std::make_unique<CPartWriter>(m_folder, 0, m_partCount,
                                                           PartBuffer(m_partCount));
-                } else if (m_store->Contains(text, hashes[i])) {
-                    continue;
+                } else if (store.Contains(text, hash)) {
+                    return true;
                 }
-                parts->Add(0, text, hashes[i]);
-            }
-        }
-        counts.setLines = number;
+                parts->Add(0, text, hash);
+                return true;
+            });
         if (parts) {
             m_setParts = parts->FinishAll();
             if (std::none_of(m_setParts.begin(), m_setParts.end(),
@@ -179,30 +142,16 @@ private:
     // The set is whole in memory: one pass over the probe.
     void MatchInMemory() {
         BeginPhase(m_control, CRunControl::Phase::Matching, m_probeSize);
-        CLineScanner scanner(m_probe, m_probeName, 0, m_chunk, m_control);
-        std::vector<ScannedLine> lines;
-        lines.reserve(kBlock);
-        std::vector<uint64_t> hashes(kBlock);
-        CLongHash pieces;
-        const auto onPiece = [&](const char* data, size_t size) { pieces.Update(data, size); };
-        while (scanner.Next(lines, onPiece)) {
-            HashBatch(lines, hashes, *m_store);
-            const size_t count = lines.size();
-            for (size_t i = 0; i < count; ++i) {
-                if (i + kAhead < count) {
-                    m_store->PrefetchSlot(hashes[i + kAhead]);
-                }
-                const ScannedLine& line = lines[i];
-                if (IsLong(line)) {
-                    const uint64_t hash = LongHash(line, pieces);
-                    HandLong(line,
-                             m_long.Holds(hash, m_probe, m_probeName, line.offset, line.size));
-                    continue;
-                }
-                const std::string_view text(line.data, line.size);
-                Hand(text, m_store->Contains(text, hashes[i]), true);
-            }
-        }
+        ScanLines(m_probe, m_probeName, *m_store,
+                  [&](const ScannedLine& line, uint64_t hash, uint64_t) {
+                      if (IsLong(line)) {
+                          HandLong(line, InSet(line, hash));
+                          return true;
+                      }
+                      const std::string_view text(line.data, line.size);
+                      Hand(text, m_store->Contains(text, hash), true);
+                      return true;
+                  });
     }
 
     // Pass 2: marks the probe lines that the set in memory holds and sends the others to the
@@ -215,39 +164,24 @@ private:
                                64 * kKiB),
             m_folder);
         CPartWriter parts(m_folder, 0, m_partCount, PartBuffer(m_partCount));
-        CLineScanner scanner(m_probe, m_probeName, 0, m_chunk, m_control);
-        std::vector<ScannedLine> lines;
-        lines.reserve(kBlock);
-        std::vector<uint64_t> hashes(kBlock);
-        CLongHash pieces;
-        const auto onPiece = [&](const char* data, size_t size) { pieces.Update(data, size); };
-        uint64_t number = 0;
         m_marks->BeginRun();
-        while (scanner.Next(lines, onPiece)) {
-            HashBatch(lines, hashes, *m_store);
-            const size_t count = lines.size();
-            for (size_t i = 0; i < count; ++i, ++number) {
-                if (i + kAhead < count) {
-                    m_store->PrefetchSlot(hashes[i + kAhead]);
-                }
-                const ScannedLine& line = lines[i];
-                if (IsLong(line)) {
-                    if (m_long.Holds(LongHash(line, pieces), m_probe, m_probeName, line.offset,
-                                     line.size)) {
-                        m_marks->Add(number);
-                    }
-                    continue;
-                }
-                const std::string_view text(line.data, line.size);
-                if (m_store->Contains(text, hashes[i])) {
-                    m_marks->Add(number);
-                } else {
-                    parts.Add(number, text, hashes[i]);
-                }
-            }
-        }
+        m_probeLines = ScanLines(m_probe, m_probeName, *m_store,
+                                 [&](const ScannedLine& line, uint64_t hash, uint64_t number) {
+                                     if (IsLong(line)) {
+                                         if (InSet(line, hash)) {
+                                             m_marks->Add(number);
+                                         }
+                                         return true;
+                                     }
+                                     const std::string_view text(line.data, line.size);
+                                     if (m_store->Contains(text, hash)) {
+                                         m_marks->Add(number);
+                                     } else {
+                                         parts.Add(number, text, hash);
+                                     }
+                                     return true;
+                                 });
         m_marks->EndRun();
-        m_probeLines = number;
         m_probeParts = parts.FinishAll();
         m_store.reset();
     }
@@ -286,59 +220,38 @@ private:
             store.Clear(set.records);
             std::unique_ptr<CPartWriter> parts;
             size_t partCount = 0;
-            std::vector<PartRecord> records;
-            records.reserve(kBlock);
-            std::vector<uint64_t> hashes(kBlock);
-            {
-                CPartReader reader(set, m_chunk + kRecordHead, m_folder, m_control);
-                uint64_t done = 0;  // records taken from the file
-                while (reader.Next(records)) {
-                    HashRecords(records, hashes, store);
-                    const size_t count = records.size();
-                    for (size_t i = 0; i < count; ++i) {
-                        if (i + kAhead < count) {
-                            store.PrefetchSlot(hashes[i + kAhead]);
-                        }
-                        const std::string_view text(records[i].data, records[i].size);
-                        ++done;
-                        if (!parts) {
-                            if (store.Insert(text, hashes[i]) != CLineStore::Result::Full) {
-                                continue;
-                            }
-                            partCount = PartCount(set.records - done + 1,
-                                                  std::max<uint64_t>(set.size / set.records, 1));
-                            parts = std::make_unique<CPartWriter>(m_folder, level, partCount,
-                                                                  PartBuffer(partCount));
-                        } else if (store.Contains(text, hashes[i])) {
-                            continue;
-                        }
-                        parts->Add(0, text, hashes[i]);
+            uint64_t done = 0;  // records taken from the file
+            ScanRecords(set, store, [&](const PartRecord& record, uint64_t hash) {
+                const std::string_view text(record.data, record.size);
+                ++done;
+                if (!parts) {
+                    if (store.Insert(text, hash) != CLineStore::Result::Full) {
+                        return;
                     }
+                    partCount = PartCount(set.records - done + 1,
+                                          std::max<uint64_t>(set.size / set.records, 1));
+                    parts = std::make_unique<CPartWriter>(m_folder, level, partCount,
+                                                          PartBuffer(partCount));
+                } else if (store.Contains(text, hash)) {
+                    return;
                 }
-            }
+                parts->Add(0, text, hash);
+            });
             set.file.Close();
             if (parts) {
                 nextSets = parts->FinishAll();
                 parts = std::make_unique<CPartWriter>(m_folder, level, partCount,
                                                       PartBuffer(partCount));
             }
-            CPartReader reader(probe, m_chunk + kRecordHead, m_folder, m_control);
             m_marks->BeginRun();
-            while (reader.Next(records)) {
-                HashRecords(records, hashes, store);
-                const size_t count = records.size();
-                for (size_t i = 0; i < count; ++i) {
-                    if (i + kAhead < count) {
-                        store.PrefetchSlot(hashes[i + kAhead]);
-                    }
-                    const std::string_view text(records[i].data, records[i].size);
-                    if (store.Contains(text, hashes[i])) {
-                        m_marks->Add(records[i].number);
-                    } else if (parts) {
-                        parts->Add(records[i].number, text, hashes[i]);
-                    }
+            ScanRecords(probe, store, [&](const PartRecord& record, uint64_t hash) {
+                const std::string_view text(record.data, record.size);
+                if (store.Contains(text, hash)) {
+                    m_marks->Add(record.number);
+                } else if (parts) {
+                    parts->Add(record.number, text, hash);
                 }
-            }
+            });
             m_marks->EndRun();
             if (parts) {
                 nextProbes = parts->FinishAll();
@@ -347,16 +260,6 @@ private:
         probe.file.Close();
         for (size_t k = 0; k < nextSets.size(); ++k) {
             MatchPart(std::move(nextSets[k]), std::move(nextProbes[k]), level + 1, store);
-        }
-    }
-
-    static void HashRecords(const std::vector<PartRecord>& records, std::vector<uint64_t>& hashes,
-                            const CLineStore& store) {
-        for (size_t i = 0; i < records.size(); ++i) {
-            hashes[i] = HashLine(std::string_view(records[i].data, records[i].size));
-            if (i < kAhead) {
-                store.PrefetchSlot(hashes[i]);
-            }
         }
     }
 
@@ -400,8 +303,6 @@ private:
     const std::string& m_setName;
     const CFile& m_set;
     uint64_t m_setSize;
-    std::string m_folder;
-    CRunControl* m_control;
     const ProbeSink& m_sink;
     CLongLines m_long;  // the distinct long lines of the set
     uint64_t m_marksLimit = 0;
@@ -437,31 +338,20 @@ bool MatchFileLines(const MemberFile& probe, const MemberFile& set, const CRunBu
     if (!OpenFile(probe, probeFile, probeSize, why) || !OpenFile(set, setFile, setSize, why)) {
         return false;
     }
-    const std::string folder = TemporaryFolderOf(budget);
-    const uint64_t memory = budget.Memory();
-    // A set of at most half the budget fits in memory unless its lines are very short, and then
-    // the files it needs are small. The files take what does not fit of the set, and the probe.
-    std::string failure;
-    if (setSize > memory / 2 && !CheckTemporaryFolder(folder, setSize + probeSize, failure)) {
-        if (why) {
-            *why = failure;
-        }
+    std::string folder;
+    // What does not fit of the set goes to temporary files, and so do the probe's lines.
+    if (!TemporaryFolderFor(budget, setSize, setSize + probeSize, folder, why)) {
         return false;
     }
     CMemberRun run(NameOf(probe), probeFile, probeSize, NameOf(set), setFile, setSize, folder,
-                   memory, control, sink);
-    try {
-        run.Run();
-    } catch (const CSinkDone&) {
-    } catch (const CFailure& error) {
-        if (why) {
-            *why = error.message;
+                   budget.Memory(), control, sink);
+    const auto passes = [&run] {
+        try {
+            run.Run();
+        } catch (const CSinkDone&) {
         }
-        return false;
-    } catch (const std::bad_alloc&) {
-        if (why) {
-            *why = LoadFailure(NameOf(set), ENOMEM);
-        }
+    };
+    if (!RunPasses(passes, NameOf(set), why)) {
         return false;
     }
     counts = run.counts;
@@ -476,7 +366,7 @@ bool StreamFileLines(const MemberFile& file, const CRunBudget& budget, CRunContr
     if (!OpenFile(file, opened, size, why)) {
         return false;
     }
-    CLineScanner scanner(opened, NameOf(file), 0, CBudgetShares::ChunkFor(budget.Memory()),
+    CLineScanner scanner(opened, NameOf(file), 0, CPartitionedRun::ChunkFor(budget.Memory()),
                          control);
     std::vector<ScannedLine> batch;
     batch.reserve(kBlock);

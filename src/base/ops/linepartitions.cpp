@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <new>
 #include <random>
 #include <system_error>
 
@@ -165,6 +166,37 @@ bool CheckTemporaryFolder(const std::string& folder, uint64_t bytes, std::string
         return false;
     }
     return true;
+}
+
+bool TemporaryFolderFor(const CRunBudget& budget, uint64_t held, uint64_t written,
+                        std::string& folder, std::string* why) {
+    folder = TemporaryFolderOf(budget);
+    // Lines of at most half the budget fit in memory unless they are very short, and then the
+    // files they need are small.
+    std::string failure;
+    if (held > budget.Memory() / 2 && !CheckTemporaryFolder(folder, written, failure)) {
+        if (why) {
+            *why = failure;
+        }
+        return false;
+    }
+    return true;
+}
+
+bool RunPasses(const std::function<void()>& passes, const std::string& held, std::string* why) {
+    try {
+        passes();
+        return true;
+    } catch (const CFailure& failure) {
+        if (why) {
+            *why = failure.message;
+        }
+    } catch (const std::bad_alloc&) {
+        if (why) {
+            *why = LoadFailure(held, ENOMEM);
+        }
+    }
+    return false;
 }
 
 // ---- Reading by the line model.
@@ -463,32 +495,33 @@ bool CLongLines::SameBytes(const CFile& file, const std::string& path, uint64_t 
     return true;
 }
 
-// ---- Budget shares.
+// ---- The base of a run.
 
-size_t CBudgetShares::ChunkFor(uint64_t budget) {
+size_t CPartitionedRun::ChunkFor(uint64_t budget) {
     return std::clamp<size_t>(std::bit_floor(budget / 16), 4 * kKiB, 4 * kMiB);
 }
 
-CBudgetShares::CBudgetShares(uint64_t budget) : m_budget(budget) {
+CPartitionedRun::CPartitionedRun(uint64_t budget, std::string folder, CRunControl* control)
+    : m_budget(budget), m_folder(std::move(folder)), m_control(control) {
     m_chunk = ChunkFor(budget);
     m_longerThan = m_chunk - 2;
     m_partReserve = budget / 8;
     m_fixed = m_chunk + kBlock * (sizeof(ScannedLine) + sizeof(uint64_t)) + 256 * kKiB;
 }
 
-uint64_t CBudgetShares::StoreBudget(uint64_t others) const {
+uint64_t CPartitionedRun::StoreBudget(uint64_t others) const {
     const uint64_t least = 2 * (m_chunk + kRecordHead) + 64 * kKiB;
     return std::max(least, m_budget > others ? m_budget - others : 0);
 }
 
-size_t CBudgetShares::PartCount(uint64_t lines, uint64_t bytesPerLine) const {
+size_t CPartitionedRun::PartCount(uint64_t lines, uint64_t bytesPerLine) const {
     const uint64_t needed = lines * (bytesPerLine + 16);
     const uint64_t perPart = StoreBudget(m_fixed + m_chunk + m_partReserve + m_budget / 8) / 4 * 3;
     return static_cast<size_t>(
         std::clamp<uint64_t>((needed + perPart - 1) / perPart, 1, kMaxParts));
 }
 
-size_t CBudgetShares::PartBuffer(size_t parts) const {
+size_t CPartitionedRun::PartBuffer(size_t parts) const {
     return std::clamp<size_t>(static_cast<size_t>(m_partReserve / parts), 4 * kKiB, kMiB);
 }
 

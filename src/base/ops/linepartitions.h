@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -87,6 +88,16 @@ std::string TemporaryFolderOf(const CRunBudget& budget);
 // Before a run that will need its temporary folder: that files can be made there and that it
 // has about `bytes` free.
 bool CheckTemporaryFolder(const std::string& folder, uint64_t bytes, std::string& why);
+
+// The temporary folder of a run that holds up to `held` bytes of lines in memory, checked as
+// CheckTemporaryFolder does for `written` bytes when they may not fit. False, with the message
+// in `why`, when it will not do.
+bool TemporaryFolderFor(const CRunBudget& budget, uint64_t held, uint64_t written,
+                        std::string& folder, std::string* why);
+
+// Runs the passes of an operation. False, with the message in `why`, when a file failed or memory
+// ran out (said of `held`, the file whose lines were in memory).
+bool RunPasses(const std::function<void()>& passes, const std::string& held, std::string* why);
 
 // ---- Numbers in records: 7 bits a byte, low bits first.
 
@@ -641,18 +652,19 @@ private:
     std::unique_ptr<char[]> m_b;
 };
 
-// ---- How a run shares its budget.
+// ---- The base of a run.
 
-// The read buffer takes a small share of the budget: a line longer than it is a long line, so
-// the set's share always holds a good number of lines. The part files' buffers take another
-// share, and the set gets what is left.
-class CBudgetShares {
+// What the runs that partition lines share: how they share their budget and how they read lines
+// in batches. The read buffer takes a small share of the budget: a line longer than it is a long
+// line, so the set's share always holds a good number of lines. The part files' buffers take
+// another share, and the set gets what is left.
+class CPartitionedRun {
 public:
     // The read buffer of a run of this budget.
     static size_t ChunkFor(uint64_t budget);
 
 protected:
-    explicit CBudgetShares(uint64_t budget);
+    CPartitionedRun(uint64_t budget, std::string folder, CRunControl* control);
 
     // A set's share: what is left of the budget, but never so little that it could not hold
     // two of the longest lines.
@@ -669,11 +681,88 @@ protected:
     // The buffer of each of `parts` part files.
     size_t PartBuffer(size_t parts) const;
 
+    bool IsLong(const ScannedLine& line) const { return !line.data || line.size > m_longerThan; }
+
+    // Reads a file by the line model and calls onLine(line, hash, number) for each line, until it
+    // returns false: the hash is HashLine's for a short line, whose slot in `store` is fetched
+    // some lines ahead, and CLongHash's for a long one. Returns the number of lines read.
+    template <typename OnLine>
+    uint64_t ScanLines(const CFile& file, const std::string& name, const CLineStore& store,
+                       const OnLine& onLine) {
+        CLineScanner scanner(file, name, 0, m_chunk, m_control);
+        std::vector<ScannedLine> lines;
+        lines.reserve(kBlock);
+        std::vector<uint64_t> hashes(kBlock);
+        CLongHash pieces;
+        const auto onPiece = [&](const char* data, size_t size) { pieces.Update(data, size); };
+        uint64_t number = 0;
+        while (scanner.Next(lines, onPiece)) {
+            const size_t count = lines.size();
+            for (size_t i = 0; i < count; ++i) {
+                if (!IsLong(lines[i])) {
+                    hashes[i] = HashLine(std::string_view(lines[i].data, lines[i].size));
+                    if (i < kAhead) {
+                        store.PrefetchSlot(hashes[i]);
+                    }
+                }
+            }
+            for (size_t i = 0; i < count; ++i) {
+                if (i + kAhead < count) {
+                    store.PrefetchSlot(hashes[i + kAhead]);
+                }
+                const ScannedLine& line = lines[i];
+                const bool more =
+                    onLine(line, IsLong(line) ? LongHash(line, pieces) : hashes[i], number++);
+                if (!more) {
+                    return number;
+                }
+            }
+        }
+        return number;
+    }
+
+    // The same for the records of a part file: onRecord(record, hash).
+    template <typename OnRecord>
+    void ScanRecords(const CPartFile& file, const CLineStore& store, const OnRecord& onRecord) {
+        CPartReader reader(file, m_chunk + kRecordHead, m_folder, m_control);
+        std::vector<PartRecord> records;
+        records.reserve(kBlock);
+        std::vector<uint64_t> hashes(kBlock);
+        while (reader.Next(records)) {
+            const size_t count = records.size();
+            for (size_t i = 0; i < count; ++i) {
+                hashes[i] = HashLine(std::string_view(records[i].data, records[i].size));
+                if (i < kAhead) {
+                    store.PrefetchSlot(hashes[i]);
+                }
+            }
+            for (size_t i = 0; i < count; ++i) {
+                if (i + kAhead < count) {
+                    store.PrefetchSlot(hashes[i + kAhead]);
+                }
+                onRecord(records[i], hashes[i]);
+            }
+        }
+    }
+
     uint64_t m_budget;
     size_t m_chunk = 0;       // the read buffer
     size_t m_longerThan = 0;  // a line longer than this is a long line
     uint64_t m_partReserve = 0;
     uint64_t m_fixed = 0;  // the buffers of a pass besides the part files'
+    std::string m_folder;  // of the temporary files
+    CRunControl* m_control;
+
+private:
+    // The hash of a long line; `pieces` has taken the bytes of one that came in pieces.
+    static uint64_t LongHash(const ScannedLine& line, CLongHash& pieces) {
+        if (line.data) {
+            return CLongHash::Of(line.data, line.size);
+        }
+        const uint64_t hash = pieces.Final();
+        pieces = CLongHash();
+        return hash;
+    }
 };
 
 }  // namespace linepartitions

@@ -26,6 +26,8 @@
 namespace {
 
 using namespace std::string_literals;
+using testutil::OpenDescriptors;
+using testutil::RandomText;
 using testutil::ReadFile;
 using testutil::WriteFile;
 
@@ -46,24 +48,6 @@ std::string InMemoryDedupe(const std::string& path, uint64_t& total) {
         out += '\n';
     }
     return out;
-}
-
-// The descriptors the process has open: what a run must give back.
-size_t OpenDescriptors() {
-    size_t count = 0;
-    for ([[maybe_unused]] const auto& entry :
-         std::filesystem::directory_iterator("/proc/self/fd")) {
-        ++count;
-    }
-    return count;
-}
-
-std::string RandomText(std::mt19937& random, size_t size, const std::string& alphabet) {
-    std::string text(size, ' ');
-    for (char& c : text) {
-        c = alphabet[random() % alphabet.size()];
-    }
-    return text;
 }
 
 // Sources, each a few MB or a few odd bytes, made from a fixed seed.

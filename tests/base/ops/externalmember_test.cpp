@@ -26,6 +26,8 @@
 namespace {
 
 using namespace std::string_literals;
+using testutil::OpenDescriptors;
+using testutil::RandomText;
 using testutil::ReadFile;
 using testutil::WriteFile;
 
@@ -51,15 +53,6 @@ Answers InMemoryAnswers(const std::string& probe, const std::string& set) {
         answers.emplace_back(line, known.contains(line));
     }
     return answers;
-}
-
-size_t OpenDescriptors() {
-    size_t count = 0;
-    for ([[maybe_unused]] const auto& entry :
-         std::filesystem::directory_iterator("/proc/self/fd")) {
-        ++count;
-    }
-    return count;
 }
 
 // What the engine hands over, put together again: pieces of a line must all tell the same.
@@ -90,14 +83,6 @@ struct Collected {
         };
     }
 };
-
-std::string Letters(std::mt19937& random, size_t size, const std::string& alphabet) {
-    std::string text(size, ' ');
-    for (char& c : text) {
-        c = alphabet[random() % alphabet.size()];
-    }
-    return text;
-}
 
 // Lines drawn from a pool until the text has `bytes`, each ended by LF or CR LF.
 std::string Draw(std::mt19937& random, const std::vector<std::string>& pool, size_t bytes) {
@@ -135,7 +120,7 @@ using Pair = std::pair<std::string, std::string>;  // probe, set
 
 Pair ManyDuplicates(std::mt19937& random) {
     const Pools pools =
-        MakePools(2000, [&] { return Letters(random, 1 + random() % 40, "abcdefghij XYZ"); });
+        MakePools(2000, [&] { return RandomText(random, 1 + random() % 40, "abcdefghij XYZ"); });
     return {Draw(random, pools.Probe(), 2 << 20), Draw(random, pools.Set(), 3 << 20)};
 }
 
@@ -145,13 +130,13 @@ Pair DistinctLines(std::mt19937& random) {
     std::vector<std::string> setLines;
     std::string set;
     while (set.size() < (size_t{8} << 20)) {
-        setLines.push_back(Letters(random, 8, "abcdefghijklmnopqrstuvwxyz"));
+        setLines.push_back(RandomText(random, 8, "abcdefghijklmnopqrstuvwxyz"));
         set += setLines.back() + "\n";
     }
     std::string probe;
     while (probe.size() < (size_t{1} << 20)) {
         probe += (random() % 2 ? setLines[random() % setLines.size()]
-                               : Letters(random, 8, "abcdefghijklmnopqrstuvwxyz")) +
+                               : RandomText(random, 8, "abcdefghijklmnopqrstuvwxyz")) +
                  "\r\n";
     }
     return {probe, set};
@@ -178,11 +163,11 @@ Pair LongLines(std::mt19937& random) {
     Pools pools;
     for (size_t size : {size_t{4093}, size_t{4094}, size_t{4095}, size_t{4096}, size_t{4097},
                         size_t{8190}, size_t{8191}, size_t{70000}, size_t{300000}}) {
-        std::string line = Letters(random, size, "ab\r");
+        std::string line = RandomText(random, size, "ab\r");
         const std::string other = line.substr(0, size - 1) + (line.back() == 'a' ? "b" : "a");
         // Each file holds one of the pair alone, so that equal length and start do not make a
         // match.
-        pools.shared.push_back(Letters(random, size, "ab\r"));
+        pools.shared.push_back(RandomText(random, size, "ab\r"));
         pools.probeOnly.push_back(line);
         pools.setOnly.push_back(other);
     }
@@ -193,7 +178,7 @@ Pair LongLines(std::mt19937& random) {
         std::vector<std::string>& pool = i % 3 == 0   ? pools.shared
                                          : i % 3 == 1 ? pools.probeOnly
                                                       : pools.setOnly;
-        pool.push_back(Letters(random, size, "abc\r"));
+        pool.push_back(RandomText(random, size, "abc\r"));
     }
     return {Draw(random, pools.Probe(), 3 << 20), Draw(random, pools.Set(), 3 << 20)};
 }
@@ -256,13 +241,13 @@ const PairRow kPairs[] = {
     {"LongLines", LongLines},
     {"LongLastLineEndingInCr",
      [](std::mt19937& random) {
-         const std::string line = Letters(random, 100000, "ab");
+         const std::string line = RandomText(random, 100000, "ab");
          // The probe's last line keeps its CR; the set has it once with and once without.
          return Pair{"x\n" + line + "\r", line + "\r\n" + line + "\r\r\nx"};
      }},
     {"LongLineCutByCtrlZ",
      [](std::mt19937& random) {
-         const std::string line = Letters(random, 50000, "ab");
+         const std::string line = RandomText(random, 50000, "ab");
          return Pair{line + "\r\n" + line + "\r\r\n" + line + "x\n",
                      line + "\n" + line + "\r\x1a" + line + "x\n"};
      }},
@@ -431,17 +416,22 @@ TEST_F(ExternalMemberRun, FullTemporaryDiskFailsCleanly) {
     EXPECT_TRUE(testutil::ListFolder(dir / "temp").empty());
 }
 
-TEST_F(ExternalMemberRun, TooLittleFreeSpaceIsRefused) {
+// The temporary files may take what does not fit of the set and every line of the probe: a
+// sparse probe far larger than the free space is refused before a line is handed over.
+TEST_F(ExternalMemberRun, ProbeLargerThanTheFreeSpaceIsRefused) {
     uint64_t free = 0;
     ASSERT_TRUE(FreeSpaceOf(dir / "temp", free));
-    const uint64_t size = (free / 4096 + 1) * 4096 * 2;
-    if (::truncate((dir / "set.txt").c_str(), static_cast<off_t>(size)) != 0) {
-        GTEST_SKIP() << "the file system holds no file of " << size << " bytes";
+    const uint64_t probe = (free / 4096 + 1) * 4096 * 2;
+    if (::truncate((dir / "probe.txt").c_str(), static_cast<off_t>(probe)) != 0) {
+        GTEST_SKIP() << "the file system holds no file of " << probe << " bytes";
     }
+    const uint64_t bytes = probe + std::filesystem::file_size(dir / "set.txt");
     std::string why;
     EXPECT_FALSE(Run(dir / "temp", why));
-    const std::string start = "Not enough free space for temporary files in " + (dir / "temp");
-    EXPECT_EQ(why.substr(0, start.size()), start);
+    EXPECT_TRUE(why.starts_with("Not enough free space for temporary files in " + (dir / "temp") +
+                                ": " + std::to_string((bytes + bytes / 16 + (1 << 20) - 1) >> 20) +
+                                " MB needed, "))
+        << why;
     EXPECT_EQ(handed, 0u);
 }
 

@@ -25,6 +25,7 @@
 namespace {
 
 using testutil::ListFolder;
+using testutil::OpenDescriptors;
 using testutil::ReadFile;
 using testutil::WriteFile;
 
@@ -186,15 +187,6 @@ std::string SortedInMemory(const std::string& path, const LineKeyFunction* key, 
     }
     count = n;
     return out;
-}
-
-size_t OpenDescriptors() {
-    size_t count = 0;
-    for ([[maybe_unused]] const auto& entry :
-         std::filesystem::directory_iterator("/proc/self/fd")) {
-        ++count;
-    }
-    return count;
 }
 
 class ExternalSortTest : public ::testing::Test {
