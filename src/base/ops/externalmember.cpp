@@ -272,15 +272,18 @@ private:
         uint64_t number = 0;
         bool started = false;
         bool present = false;
-        // A long line comes in pieces before its entry: its mark is looked up at the first.
+        // A long line comes in pieces before its entry: its mark is looked up at the first. A
+        // probe that grew since pass 2 ends where it ended then.
         const auto onPiece = [&](const char* data, size_t size) {
+            if (number == m_probeLines) {
+                return;
+            }
             if (!started) {
                 present = m_marks->Contains(number);
                 started = true;
             }
             Hand(std::string_view(data, size), present, false);
         };
-        // A probe that grew since pass 2 ends where it ended then.
         while (number < m_probeLines && scanner.Next(lines, onPiece)) {
             for (const ScannedLine& line : lines) {
                 if (number == m_probeLines) {
@@ -308,7 +311,6 @@ private:
     uint64_t m_marksLimit = 0;
     uint64_t m_marksBytes = 0;
     std::unique_ptr<CLineStore> m_store;  // the set as far as it fit
-    bool m_split = false;
     size_t m_partCount = 0;
     std::vector<CPartFile> m_setParts;
     std::vector<CPartFile> m_probeParts;
