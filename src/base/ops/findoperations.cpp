@@ -44,13 +44,12 @@ bool CTextOperations::FindWord(std::string source, std::string) {
     }
     CLineReader reader;
     std::string_view line;
-    if (!OpenLineSource(source, reader, line)) {
+    if (!OpenLineSource(source, reader, line, CRunControl::Phase::Searching)) {
         return false;
     }
     IUserDialogs& dialogs = CBasedApp::CurrentDialogs();
     dialogs.BeginFindResults(*word, source);
     CRunControl* control = Control();
-    BeginPhase(control, CRunControl::Phase::Searching, reader.Size());
     const std::string_view sought = *word;
     uint64_t number = 0;
     uint64_t hits = 0;
@@ -86,7 +85,7 @@ bool CTextOperations::FindWord(std::string source, std::string) {
 bool CTextOperations::GenerateFolders(std::string source, std::string target) {
     CLineReader reader;
     std::string_view line;
-    if (!OpenLineSource(source, reader, line)) {
+    if (!OpenLineSource(source, reader, line, CRunControl::Phase::Creating)) {
         return false;
     }
     if (target.empty()) {
@@ -96,7 +95,6 @@ bool CTextOperations::GenerateFolders(std::string source, std::string target) {
     }
     const std::string location = CPath(target).GetLocation();
     CRunControl* control = Control();
-    BeginPhase(control, CRunControl::Phase::Creating, reader.Size());
     // A folder is named by one character: each is created once, whatever the number of lines.
     std::array<bool, 128> tried{};
     std::unordered_set<std::string> triedOthers;
@@ -154,7 +152,7 @@ bool CTextOperations::GenerateFolders(std::string source, std::string target) {
 bool CTextOperations::CopyToClipboard(std::string source, std::string target) {
     CLineReader reader;
     std::string_view line;
-    if (!OpenLineSource(source, reader, line)) {
+    if (!OpenLineSource(source, reader, line, CRunControl::Phase::Writing)) {
         return false;
     }
     CTargetWriter writer;
@@ -163,7 +161,6 @@ bool CTextOperations::CopyToClipboard(std::string source, std::string target) {
         return false;
     }
     CRunControl* control = Control();
-    BeginPhase(control, CRunControl::Phase::Writing, reader.Size());
     writer.WriteLine(line);
     const uint64_t lines = 1 + CopyLines(reader, writer);
     if (!SourceReadToEnd(source, reader)) {

@@ -13,7 +13,6 @@
 #include "base/ops/linebuffer.h"
 #include "base/ops/runcontrol.h"
 #include "base/ops/targetwriter.h"
-#include "base/text/characters.h"
 #include "base/text/transcode.h"
 
 namespace {
@@ -23,24 +22,51 @@ constexpr char kCtrlZ = 0x1A;
 // cut UTF-16 or UTF-32 unit never stalls it.
 constexpr size_t kLeastPiece = 16;
 
+// Counts the LFs of [p + from, p + to) and tells whether one of them follows no CR (p[from - 1]
+// is read). One branch-free pass of byte-wide lanes, which the compiler turns into vector
+// compares; a lane is emptied before it can overflow.
+bool CountCrLfEnds(const char* p, size_t from, size_t to, size_t& lineFeeds) {
+    constexpr size_t kLanes = 16;
+    unsigned char bare = 0;
+    size_t i = from;
+    while (to - i >= kLanes) {
+        const size_t stop = i + std::min<size_t>((to - i) / kLanes, 255) * kLanes;
+        unsigned char lanes[kLanes] = {};
+        unsigned char bareLanes[kLanes] = {};
+        for (; i < stop; i += kLanes) {
+            for (size_t j = 0; j < kLanes; ++j) {
+                const bool lf = p[i + j] == '\n';
+                lanes[j] = static_cast<unsigned char>(lanes[j] + lf);
+                bareLanes[j] |= static_cast<unsigned char>(lf & (p[i + j - 1] != '\r'));
+            }
+        }
+        for (size_t j = 0; j < kLanes; ++j) {
+            lineFeeds += lanes[j];
+            bare |= bareLanes[j];
+        }
+    }
+    for (; i < to; ++i) {
+        const bool lf = p[i] == '\n';
+        lineFeeds += lf;
+        bare |= static_cast<unsigned char>(lf & (p[i - 1] != '\r'));
+    }
+    return bare != 0;
+}
+
 // The length of the longest start of `p` (n > 0 bytes that end with an LF) made of whole lines
-// that end in CR LF, and in `lines` their number. Blocks are first checked for an LF without its
-// CR in one branch-free pass the compiler turns into vector compares; only a block that has one
-// is looked into.
+// that end in CR LF, and in `lines` their number. Blocks are looked into one by one only when
+// they hold an LF without its CR.
 size_t CrLfLinesAtStart(const char* p, size_t n, size_t& lines) {
     lines = 0;
     if (p[0] == '\n') {
         return 0;  // what came before that LF was a line of its own
     }
-    constexpr size_t kBlock = 4096;
+    constexpr size_t kBlock = 16384;
     for (size_t at = 1; at < n; at += kBlock) {
         const size_t end = std::min(n, at + kBlock);
-        unsigned char bare = 0;
-        for (size_t i = at; i < end; ++i) {
-            bare |= static_cast<unsigned char>((p[i] == '\n') & (p[i - 1] != '\r'));
-        }
-        if (bare == 0) {
-            lines += CountLineFeeds(p + at, end - at);
+        size_t lineFeeds = 0;
+        if (!CountCrLfEnds(p, at, end, lineFeeds)) {
+            lines += lineFeeds;
             continue;
         }
         size_t first = at;
@@ -83,10 +109,9 @@ void CLineReader::Reset() {
     m_why.clear();
     m_control = nullptr;
     m_pipe = false;
-    m_text = false;
-    m_ascii = false;
     m_encoding = TextEncoding{"UTF-8", 0};
     m_size = 0;
+    m_bytesRead = 0;
     m_left = std::numeric_limits<uint64_t>::max();
     m_head.clear();
     m_headAt = 0;
@@ -115,8 +140,6 @@ bool CLineReader::OpenText(const std::string& path, const TextReadOptions* optio
                            CRunControl* control, std::string* why) {
     Reset();
     m_control = control;
-    m_text = true;
-    m_ascii = true;
     std::string reason;
     if (!OpenFd(OpenSourceFile(path, &reason))) {
         Fail(reason);
@@ -184,6 +207,7 @@ size_t CLineReader::ReadFile(char* to, size_t want) {
     }
     const size_t got = static_cast<size_t>(n);
     m_left -= got;
+    m_bytesRead += got;
     // A file that grows while it is read keeps the size it had when opened.
     m_fileEnded = got < asked || m_left == 0;
     if (m_reportProgress && m_control) {
@@ -207,6 +231,14 @@ size_t CLineReader::ReadRaw(char* to, size_t want) {
         done += ReadFile(to + done, want - done);
     }
     return done;
+}
+
+void CLineReader::DrainPipe() {
+    // The writer of a pipe is let finish, as it would be if the whole text were read.
+    char scratch[4096];
+    while (!m_fileEnded && !m_failed) {
+        ReadFile(scratch, sizeof scratch);
+    }
 }
 
 void CLineReader::Grow() {
@@ -280,9 +312,9 @@ void CLineReader::Refill() {
     if (const void* eof = std::memchr(added, kCtrlZ, got)) {
         got = static_cast<size_t>(static_cast<const char*>(eof) - added);
         m_atEnd = true;
-    }
-    if (m_text && m_ascii) {
-        m_ascii = ::IsAscii(std::string_view(added, got));
+        if (m_pipe) {
+            DrainPipe();
+        }
     }
     m_end += got;
 }

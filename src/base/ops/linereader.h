@@ -50,10 +50,10 @@ public:
     const std::string& FailureReason() const { return m_why; }
     // What the text is written in: what targets derived from it are written in.
     const TextEncoding& Encoding() const { return m_encoding; }
-    // Whether every character read so far is ASCII (OpenText only; false after Open).
-    bool IsAscii() const { return m_ascii; }
     // The size of a regular file when it was opened; 0 for a pipe.
     uint64_t Size() const { return m_size; }
+    // The bytes of the file read so far.
+    uint64_t BytesRead() const { return m_bytesRead; }
 
 private:
     void Reset();
@@ -67,6 +67,7 @@ private:
     bool RawLeft() const { return m_headAt < m_head.size() || !m_fileEnded; }
     size_t Decode();
     void Grow();
+    void DrainPipe();
     void Fail(std::string why);
 
     int m_fd = -1;
@@ -82,10 +83,9 @@ private:
     CRunControl* m_control = nullptr;
     bool m_reportProgress = true;
     bool m_pipe = false;
-    bool m_text = false;
-    bool m_ascii = false;
     TextEncoding m_encoding{"UTF-8", 0};
     uint64_t m_size = 0;
+    uint64_t m_bytesRead = 0;
     uint64_t m_left = 0;  // bytes of a regular file still to read
     std::string m_head;   // the start that decided the encoding, handed out before the rest
     size_t m_headAt = 0;

@@ -92,11 +92,14 @@ bool CTextOperations::LoadSource(const std::string& source, const char* failure)
 }
 
 bool CTextOperations::OpenLineSource(const std::string& source, CLineReader& reader,
-                                     std::string_view& first) {
+                                     std::string_view& first, CRunControl::Phase phase) {
     // Whatever an earlier run left loaded is of no use here.
     FreeFileLines();
+    CRunControl* control = Control();
     std::string why;
-    if (reader.OpenText(source, ReadOptions(), Control(), &why)) {
+    if (reader.OpenText(source, ReadOptions(), control, &why)) {
+        BeginPhase(control, phase, reader.Size());
+        AddProgress(control, reader.BytesRead());
         if (reader.Next(first)) {
             return true;
         }

@@ -1,5 +1,5 @@
 // The line reader in the text mode the single-pass operations read their sources in: it must give
-// exactly the lines, encoding and ASCII verdict the line buffer gives, for every encoding and
+// exactly the lines and the encoding the line buffer gives, for every encoding and
 // whatever falls on the edge of a slice.
 
 #include <gtest/gtest.h>
@@ -158,7 +158,6 @@ TEST_P(LineReaderText, ReadsWhatTheLineBufferReads) {
                 EXPECT_EQ(reader.Size(), bytes.size());
                 EXPECT_EQ(ReadAll(reader, runs), want);
                 EXPECT_FALSE(reader.Failed());
-                EXPECT_EQ(reader.IsAscii(), expected.ascii);
             }
         }
     }
@@ -173,9 +172,9 @@ TEST_P(LineReaderText, ReadsAPipeOnce) {
     const std::string pipe = dir / "pipe";
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
     const std::vector<std::string> texts = Texts(row);
-    for (std::string text : {texts[8], texts.back()}) {
-        // Ctrl+Z would end the reading before the writer is done, and leave it blocked.
-        std::erase(text, '\x1A');
+    // Past a Ctrl+Z (texts[6] has one) the pipe is still read to its end, or its writer would
+    // be left blocked.
+    for (const std::string& text : {texts[6], texts[8], texts.back()}) {
         const std::string bytes = Encode(row, text);
         std::thread writer([&] { testutil::WriteFile(pipe, bytes); });
         CLineSet expected;
