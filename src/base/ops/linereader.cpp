@@ -167,14 +167,14 @@ bool CLineReader::OpenText(const std::string& path, const TextReadOptions* optio
     return true;
 }
 
-bool CLineReader::ReadHead(const TextReadOptions& options) {
+void CLineReader::ReadHead(const TextReadOptions& options) {
     // The same judgement on the same bytes as ReadLineSet's: a regular file by at most the head's
     // size of its start, a pipe by its first delivery, which may show that it is all there is.
     const size_t want = m_pipe ? kEncodingHead + 1 : std::min<uint64_t>(kEncodingHead, m_size);
     m_head.resize(want);
     const size_t got = ReadFile(m_head.data(), want);
     if (m_failed) {
-        return false;
+        return;
     }
     m_head.resize(got);
     const bool complete = m_pipe ? got <= kEncodingHead : got < want || m_size <= kEncodingHead;
@@ -188,7 +188,6 @@ bool CLineReader::ReadHead(const TextReadOptions& options) {
             m_raw = std::make_unique_for_overwrite<char[]>(m_rawCapacity);
         }
     }
-    return true;
 }
 
 void CLineReader::Fail(std::string why) {

@@ -58,7 +58,7 @@ public:
 private:
     void Reset();
     bool OpenFd(int fd);
-    bool ReadHead(const TextReadOptions& options);
+    void ReadHead(const TextReadOptions& options);
     void Refill();
     // Read up to `want` bytes, fewer only at the end: of the file, and of the text (the head
     // first, then the file).
