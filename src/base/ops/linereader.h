@@ -30,14 +30,15 @@ public:
     // False when the file cannot be opened for reading.
     bool Open(const std::string& path);
     // False, with the reason in `why`, when the source cannot be opened or its start cannot be
-    // read or converted. While reading, a stop request of `control` throws CRunStopped and, unless
+    // read. While reading, a stop request of `control` throws CRunStopped and, unless
     // ReportProgress(false) was called, the bytes read count as the progress of its phase.
     bool OpenText(const std::string& path, const TextReadOptions* options, CRunControl* control,
                   std::string* why = nullptr);
     void ReportProgress(bool report) { m_reportProgress = report; }
 
     // The next line, valid until the next call. False at the end of the data, and on a read
-    // error (then Failed() is true); a folder fails on its first read.
+    // error or a text that cannot be converted (then Failed() is true); a folder fails on its
+    // first read.
     bool Next(std::string_view& line);
     // The complete lines ahead that end in CR LF, with their line ends, as the buffer holds them:
     // the very bytes that writing each of them followed by CR LF gives. `count` tells how many.
