@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/ops/linereader.h"
 #include "base/ops/runcontrol.h"
 #include "base/ops/targetwriter.h"
 #include "base/text/characters.h"
@@ -26,8 +27,6 @@ namespace {
 
 constexpr char kCtrlZ = 0x1A;
 constexpr size_t kChunk = size_t{1} << 20;
-// The encoding is judged from this much of a file's start, as the properties dialog judges it.
-constexpr size_t kEncodingHead = size_t{64} << 10;
 
 // The storage behind g_pLines.
 CLineSet g_loaded;
@@ -56,38 +55,6 @@ void SetWhy(std::string* why, std::string text) {
 
 std::string ReasonOf(int error) {
     return std::generic_category().message(error);
-}
-
-// Reads up to `size` bytes; returns the number read, or -1 on a read error. In a run, a pipe
-// whose writer is silent must not hold a stopped run: the read waits for data in short turns
-// and looks for a stop request between them.
-ssize_t ReadFully(int fd, char* buffer, size_t size, const CRunControl* control = nullptr) {
-    size_t done = 0;
-    while (done < size) {
-        if (control) {
-            pollfd ready{fd, POLLIN, 0};
-            const int polled = ::poll(&ready, 1, 200);
-            if (polled <= 0) {
-                if (polled < 0 && errno != EINTR) {
-                    return -1;
-                }
-                CheckStop(control);
-                continue;
-            }
-        }
-        const ssize_t n = ::read(fd, buffer + done, size - done);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return -1;
-        }
-        if (n == 0) {
-            break;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return static_cast<ssize_t>(done);
 }
 
 // A text read whole, in the engine's form: `size` bytes at `text`, inside `data`.
@@ -144,7 +111,7 @@ bool ReadWholeText(const std::string& path, const TextReadOptions& options, Whol
     // Reads up to `want` bytes at `to`; false (with the reason) on a read error.
     const auto readSlice = [&](char* to, size_t want, size_t& got) {
         CheckStop(control);
-        const ssize_t n = ReadFully(fd.get(), to, want, control);
+        const ssize_t n = ReadSourceBytes(fd.get(), to, want, control);
         if (n < 0) {
             SetWhy(why, ReasonOf(errno));
             return false;
@@ -249,30 +216,6 @@ bool ReadWholeText(const std::string& path, const TextReadOptions& options, Whol
     }
 }
 
-// Counts the LF bytes of a block. Byte-wide counters in blocks of 255 steps let the compiler
-// turn the inner loop into vector compares, several times faster than a memchr per line.
-size_t CountLineFeeds(const char* p, size_t n) {
-    size_t count = 0;
-    size_t i = 0;
-    while (n - i >= 16) {
-        const size_t blockEnd = i + std::min<size_t>((n - i) / 16, 255) * 16;
-        uint8_t lanes[16] = {};
-        for (; i < blockEnd; i += 16) {
-            for (int j = 0; j < 16; ++j) {
-                lanes[j] = static_cast<uint8_t>(lanes[j] + (p[i + j] == '\n' ? 1 : 0));
-            }
-        }
-        for (const uint8_t lane : lanes) {
-            count += lane;
-        }
-    }
-    for (; i < n; ++i) {
-        count += p[i] == '\n' ? 1 : 0;
-    }
-    return count;
-}
-
-
 // Counts the lines of a block by the line model; the block ends before any Ctrl+Z. Looks for
 // a stop request between slices of a few milliseconds. `ascii` tells whether every byte was:
 // each piece is looked at again for that while it is still in the cache (a separate loop of
@@ -323,6 +266,59 @@ void FillLines(const char* data, size_t size, std::string_view* lines,
 }
 
 }  // namespace
+
+ssize_t ReadSourceBytes(int fd, char* buffer, size_t size, const CRunControl* control) {
+    size_t done = 0;
+    while (done < size) {
+        if (control) {
+            pollfd ready{fd, POLLIN, 0};
+            const int polled = ::poll(&ready, 1, 200);
+            if (polled <= 0) {
+                if (polled < 0 && errno != EINTR) {
+                    return -1;
+                }
+                CheckStop(control);
+                continue;
+            }
+        }
+        const ssize_t n = ::read(fd, buffer + done, size - done);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return -1;
+        }
+        if (n == 0) {
+            break;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return static_cast<ssize_t>(done);
+}
+
+// Byte-wide counters in blocks of 255 steps let the compiler turn the inner loop into vector
+// compares, several times faster than a memchr per line.
+size_t CountLineFeeds(const char* p, size_t n) {
+    size_t count = 0;
+    size_t i = 0;
+    while (n - i >= 16) {
+        const size_t blockEnd = i + std::min<size_t>((n - i) / 16, 255) * 16;
+        uint8_t lanes[16] = {};
+        for (; i < blockEnd; i += 16) {
+            for (int j = 0; j < 16; ++j) {
+                lanes[j] = static_cast<uint8_t>(lanes[j] + (p[i + j] == '\n' ? 1 : 0));
+            }
+        }
+        for (const uint8_t lane : lanes) {
+            count += lane;
+        }
+    }
+    for (; i < n; ++i) {
+        count += p[i] == '\n' ? 1 : 0;
+    }
+    return count;
+}
+
 
 int OpenSourceFile(const std::string& path, std::string* why) {
     if (path.empty()) {
@@ -425,7 +421,7 @@ bool PeekFileEncoding(const std::string& path, const TextReadOptions* options,
         return false;
     }
     std::string head(kEncodingHead + 1, '\0');
-    const ssize_t n = ReadFully(fd.get(), head.data(), head.size());
+    const ssize_t n = ReadSourceBytes(fd.get(), head.data(), head.size());
     if (n < 0) {
         SetWhy(why, ReasonOf(errno));
         return false;
@@ -438,17 +434,37 @@ bool PeekFileEncoding(const std::string& path, const TextReadOptions* options,
     return true;
 }
 
+namespace {
+
+int32_t ClampedCount(uint64_t count) {
+    return count > static_cast<uint64_t>(std::numeric_limits<int32_t>::max())
+               ? std::numeric_limits<int32_t>::max()
+               : static_cast<int32_t>(count);
+}
+
+}  // namespace
+
 int32_t CountFileLines(std::string path) {
     return CountFileLines(path, nullptr);
 }
 
 int32_t CountFileLines(const std::string& path, const TextReadOptions* options) {
+    TextEncoding encoding;
+    const bool known = PeekFileEncoding(path, options, encoding);
     // In UTF-16 and UTF-32 a byte 0x0A can be half of any character: such a file is counted
     // by its converted lines.
-    if (TextEncoding encoding; PeekFileEncoding(path, options, encoding) &&
-                               encoding.name.starts_with("UTF-") && !encoding.IsUtf8()) {
-        CLineSet set;
-        return ReadLineSet(path, set, nullptr, nullptr, options) ? set.count : 0;
+    if (known && encoding.name.starts_with("UTF-") && !encoding.IsUtf8()) {
+        CLineReader reader;
+        if (!reader.OpenText(path, options, nullptr)) {
+            return 0;
+        }
+        uint64_t count = 0;
+        std::string_view line;
+        while (reader.Next(line)) {
+            ++count;
+        }
+        // A file that cannot be read to its end counts as one that cannot be opened.
+        return reader.Failed() ? 0 : ClampedCount(count);
     }
     CFd fd(OpenSourceFile(path, nullptr));
     if (fd.get() < 0) {
@@ -457,19 +473,24 @@ int32_t CountFileLines(const std::string& path, const TextReadOptions* options) 
     std::unique_ptr<char[]> chunk(new char[kChunk]);
     size_t count = 0;
     char last = '\n';
+    // A UTF-8 byte-order mark is no text: a file of nothing else has no line.
+    size_t mark = known && encoding.IsUtf8() ? encoding.markSize : 0;
     for (;;) {
-        const ssize_t n = ReadFully(fd.get(), chunk.get(), kChunk);
+        const ssize_t n = ReadSourceBytes(fd.get(), chunk.get(), kChunk);
         if (n <= 0) {
             break;
         }
-        size_t size = static_cast<size_t>(n);
-        const void* eof = std::memchr(chunk.get(), kCtrlZ, size);
+        const size_t skip = std::min(mark, static_cast<size_t>(n));
+        mark -= skip;
+        const char* text = chunk.get() + skip;
+        size_t size = static_cast<size_t>(n) - skip;
+        const void* eof = std::memchr(text, kCtrlZ, size);
         if (eof) {
-            size = static_cast<size_t>(static_cast<const char*>(eof) - chunk.get());
+            size = static_cast<size_t>(static_cast<const char*>(eof) - text);
         }
-        count += CountLineFeeds(chunk.get(), size);
+        count += CountLineFeeds(text, size);
         if (size > 0) {
-            last = chunk[size - 1];
+            last = text[size - 1];
         }
         if (eof || static_cast<size_t>(n) < kChunk) {
             break;
@@ -478,9 +499,7 @@ int32_t CountFileLines(const std::string& path, const TextReadOptions* options) 
     if (last != '\n') {
         ++count;
     }
-    return count > static_cast<size_t>(std::numeric_limits<int32_t>::max())
-               ? std::numeric_limits<int32_t>::max()
-               : static_cast<int32_t>(count);
+    return ClampedCount(count);
 }
 
 bool LoadFileLines(std::string path) {

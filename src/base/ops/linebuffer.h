@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include <sys/types.h>
+
 #include "base/ops/bigarray.h"
 #include "base/text/encoding.h"
 
@@ -67,6 +69,15 @@ struct CLineSet {
 // tells the reason. An empty file gives a set of 0 lines and true.
 bool ReadLineSet(const std::string& path, CLineSet& out, CRunControl* control = nullptr,
                  std::string* why = nullptr, const TextReadOptions* options = nullptr);
+
+// The encoding of a source is judged from this much of its start.
+inline constexpr size_t kEncodingHead = size_t{64} << 10;
+// Reads up to `size` bytes; returns the number read (fewer only at the end of the data), or -1 on
+// a read error. With a run's control, a pipe whose writer is silent must not hold a stopped run:
+// the read waits for data in short turns and looks for a stop request between them.
+ssize_t ReadSourceBytes(int fd, char* buffer, size_t size, const CRunControl* control = nullptr);
+// The number of LF bytes of a block.
+size_t CountLineFeeds(const char* p, size_t n);
 
 // Opens a file for reading as the operations do: regular files and pipes only. Returns the
 // descriptor, or -1 with the reason in `why`.

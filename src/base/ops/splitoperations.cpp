@@ -360,6 +360,9 @@ bool CTextOperations::CombineAllFiles(std::string source, std::string target) {
     const std::optional<FileIdentity> sourceId = IdentityOf(source);
     std::vector<FileIdentity> read;
     uint64_t files = 0;
+    // The progress counts files; the reader only watches for a stop request.
+    CLineReader reader;
+    reader.ReportProgress(false);
     BeginPhase(control, CRunControl::Phase::Writing, entries.size());
     for (const std::string& entry : entries) {
         CheckStop(control);
@@ -381,21 +384,25 @@ bool CTextOperations::CombineAllFiles(std::string source, std::string target) {
             continue;
         }
         read.push_back(*id);
-        CLineSet lines;
-        if (!ReadLineSet(entry, lines, nullptr, nullptr, ReadOptions()) || lines.count == 0) {
+        // A file that does not open or has no line is left out; one that fails later, once
+        // its first lines are written, fails the run.
+        std::string_view first;
+        if (!reader.OpenText(entry, ReadOptions(), control) || !reader.Next(first)) {
             continue;
         }
         // The first file combined decides the encoding of the whole target.
         if (files == 0) {
-            writer.SetEncoding(lines.encoding);
+            writer.SetEncoding(reader.Encoding());
         }
-        for (int32_t i = 0; i < lines.count; ++i) {
-            writer.WriteLine(lines.lines[static_cast<size_t>(i)]);
+        writer.WriteLine(first);
+        const uint64_t lines = 1 + CopyLines(reader, writer);
+        if (!SourceReadToEnd(entry, reader)) {
+            return false;
         }
         ++files;
         if (control) {
-            control->CountRead(static_cast<uint64_t>(lines.count));
-            control->CountWritten(static_cast<uint64_t>(lines.count));
+            control->CountRead(lines);
+            control->CountWritten(lines);
         }
     }
     if (control) {

@@ -59,7 +59,8 @@ public:
     bool IsOpen() const { return m_fd >= 0; }
 
     void Write(const char* data, size_t size) {
-        if (size <= m_capacity - m_used) {
+        // A block of half the buffer or more goes on without a copy through the buffer.
+        if (size <= m_capacity - m_used && size <= m_capacity / 2) {
             std::memcpy(m_buffer.get() + m_used, data, size);
             m_used += size;
         } else {

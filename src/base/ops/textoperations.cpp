@@ -6,6 +6,7 @@
 
 #include "base/app/basedapp.h"
 #include "base/ops/linebuffer.h"
+#include "base/ops/linereader.h"
 #include "base/ops/plaintextsource.h"
 #include "base/ops/runbudget.h"
 #include "base/text/transcode.h"
@@ -86,6 +87,35 @@ bool CTextOperations::LoadSource(const std::string& source, const char* failure)
         return true;
     }
     CBasedApp::AppMessageBox(failure + Shown(source) + (why.empty() ? "" : "\n" + why));
+    g_bOperationFailed = 1;
+    return false;
+}
+
+bool CTextOperations::OpenLineSource(const std::string& source, CLineReader& reader,
+                                     std::string_view& first, CRunControl::Phase phase) {
+    // Whatever an earlier run left loaded is of no use here.
+    FreeFileLines();
+    CRunControl* control = Control();
+    std::string why;
+    if (reader.OpenText(source, ReadOptions(), control, &why)) {
+        BeginPhase(control, phase, reader.Size());
+        AddProgress(control, reader.BytesRead());
+        if (reader.Next(first)) {
+            return true;
+        }
+        why = reader.Failed() ? reader.FailureReason() : "The file is empty";
+    }
+    CBasedApp::AppMessageBox("Can't load file" + source + (why.empty() ? "" : "\n" + why));
+    g_bOperationFailed = 1;
+    return false;
+}
+
+bool CTextOperations::SourceReadToEnd(const std::string& source, const CLineReader& reader) {
+    if (!reader.Failed()) {
+        return true;
+    }
+    const std::string& why = reader.FailureReason();
+    CBasedApp::AppMessageBox("Can't load file" + source + (why.empty() ? "" : "\n" + why));
     g_bOperationFailed = 1;
     return false;
 }

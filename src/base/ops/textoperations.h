@@ -6,10 +6,12 @@
 #include <string>
 #include <string_view>
 
+#include "base/ops/runcontrol.h"
+
 class CProgressRun;
 class CProgressThread;
+class CLineReader;
 class CPlainTextSource;
-class CRunControl;
 struct CRunBudget;
 struct TextEncoding;
 struct TextReadOptions;
@@ -88,6 +90,14 @@ private:
     // Loads the source into the line buffer. On failure shows `failure` followed by the path and,
     // on the next line, the reason, and flags the run.
     bool LoadSource(const std::string& source, const char* failure = "Can't load file");
+    // Opens a source to be read once, line by line, and reads its first line, so that a source
+    // that cannot give one fails before anything is changed: as LoadSource, with "The file is
+    // empty" for one without lines. The reading is the progress of `phase`, in bytes.
+    bool OpenLineSource(const std::string& source, CLineReader& reader, std::string_view& first,
+                        CRunControl::Phase phase);
+    // After the last line: false, with "Can't load file", the path and the reason shown and the
+    // run flagged, when the source failed to read to its end.
+    bool SourceReadToEnd(const std::string& source, const CLineReader& reader);
     // Writes lines, each followed by CR LF (or LF alone), checking for a stop request as it
     // goes.
     enum class LineEnd { CrLf, Lf };
