@@ -201,6 +201,28 @@ TEST_F(SplitTest, PartThatCannotBeCreatedStopsTheRun) {
     EXPECT_EQ(g_bOperationFailed, 1);
 }
 
+// Parts are put in place while the next ones are written, yet a part that cannot be saved still
+// ends the run as if they were written one after the other: the parts before it stay, none after
+// it appears, and its failure is the one shown.
+TEST_F(SplitTest, PartThatCannotBeSavedEndsTheRun) {
+    Lines source;
+    for (int i = 0; i < 300; ++i) {
+        source.push_back(std::string(i >= 100 && i < 200 ? 1000 : 10, 'x'));
+    }
+    WriteFile(Path("in.txt"), Join(source));
+    const int status = testutil::RunInChild([&] {
+        testutil::LimitFileSize(64 * 1024);
+        dialogs.answers = {"3"};
+        Run("Split Files", Path("in.txt"), Path("p.txt"));
+        const bool shown =
+            dialogs.Texts() == Lines{"Can't save file" + Path("p02.txt") + "\nFile too large"};
+        return shown && g_bOperationFailed == 1 ? 0 : 1;
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(testutil::ListFolder(Path("")), (Lines{"in.txt", "p01.txt"}));
+    EXPECT_EQ(ReadFile(Path("p01.txt")), Join(Lines(source.begin(), source.begin() + 100)));
+}
+
 // The source is read while the parts are written; a part may even replace the source.
 TEST_F(SplitTest, PartMayBeTheSourceItself) {
     const Lines source = Numbered(300000);  // several read chunks
