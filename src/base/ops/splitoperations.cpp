@@ -169,20 +169,23 @@ struct SourceDescriptor {
     }
 };
 
-bool ReadAt(int fd, char* to, size_t size, uint64_t offset, size_t& got) {
-    got = 0;
-    while (got < size) {
-        const ssize_t n = ::pread(fd, to + got, size - got, static_cast<off_t>(offset + got));
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0) {
-            return false;
-        }
-        if (n == 0) {
-            break;
-        }
-        got += static_cast<size_t>(n);
+// Reads the chunk of a source at `offset`: at most up to the next segment, and never past a
+// Ctrl+Z, which ends the data as the end of the file does (then `atEnd`). False on a read error.
+bool ReadChunk(int fd, char* chunk, uint64_t offset, size_t& got, bool& atEnd) {
+    const size_t wanted = static_cast<size_t>(
+        std::min<uint64_t>(kSplitChunk, kSplitSegment - offset % kSplitSegment));
+    ssize_t n = 0;
+    do {
+        n = ::pread(fd, chunk, wanted, static_cast<off_t>(offset));
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) {
+        return false;
+    }
+    got = static_cast<size_t>(n);
+    atEnd = got == 0;
+    if (const void* eof = std::memchr(chunk, kCtrlZ, got)) {
+        got = static_cast<size_t>(static_cast<const char*>(eof) - chunk);
+        atEnd = true;
     }
     return true;
 }
@@ -225,17 +228,10 @@ bool IndexSplitSource(int fd, CRunControl* control, SplitSourceIndex& index, std
     char last = 0;
     for (bool atEnd = false; !atEnd;) {
         CheckStop(control);
-        const size_t wanted = static_cast<size_t>(
-            std::min<uint64_t>(kSplitChunk, kSplitSegment - offset % kSplitSegment));
         size_t got = 0;
-        if (!ReadAt(fd, chunk.get(), wanted, offset, got)) {
+        if (!ReadChunk(fd, chunk.get(), offset, got, atEnd)) {
             *why = std::generic_category().message(errno);
             return false;
-        }
-        atEnd = got < wanted;
-        if (const void* eof = std::memchr(chunk.get(), kCtrlZ, got)) {
-            got = static_cast<size_t>(static_cast<const char*>(eof) - chunk.get());
-            atEnd = true;
         }
         if (got == 0) {
             break;
@@ -340,17 +336,10 @@ private:
             m_chunk = std::make_unique_for_overwrite<char[]>(kSplitChunk);
         }
         m_begin = m_end = 0;
-        const size_t wanted = static_cast<size_t>(
-            std::min<uint64_t>(kSplitChunk, kSplitSegment - m_pos % kSplitSegment));
         size_t got = 0;
-        if (!ReadAt(m_fd, m_chunk.get(), wanted, m_pos, got)) {
+        if (!ReadChunk(m_fd, m_chunk.get(), m_pos, got, m_atEnd)) {
             m_failed = true;
             return;
-        }
-        m_atEnd = got < wanted;
-        if (const void* eof = std::memchr(m_chunk.get(), kCtrlZ, got)) {
-            got = static_cast<size_t>(static_cast<const char*>(eof) - m_chunk.get());
-            m_atEnd = true;
         }
         m_end = got;
         m_pos += got;
