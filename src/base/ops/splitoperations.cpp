@@ -523,18 +523,25 @@ bool CTextOperations::SplitFiles(std::string source, std::string target) {
     uint64_t left = 0;  // lines the part being written still takes
     uint64_t lines = 0;
     int32_t partsWritten = 0;
-    // Whatever fails, the part before is finished first: its failure comes first, as it would
-    // have, had the parts been written strictly one after the other.
+    // Whatever fails, the parts before are finished first: their failure comes first, as it
+    // would have, had the parts been written strictly one after the other.
     const auto fail = [&](const std::string& message) {
         if (writer) {
             writer->Discard();
         }
         if (committer.Finish()) {
-            CheckStop(control);
             CBasedApp::AppMessageBox(message);
             g_bOperationFailed = 1;
         }
         return false;
+    };
+    // A source that could not be read may have been cut short by a stop request.
+    const auto readFailed = [&]() {
+        if (writer) {
+            writer->Discard();
+        }
+        CheckStop(control);
+        return fail("Can't load file" + source);
     };
     const auto handOver = [&]() {
         CheckStop(control);
@@ -545,7 +552,7 @@ bool CTextOperations::SplitFiles(std::string source, std::string target) {
     // The source must yield its first line before any part is created, and a file that changed
     // since it was counted still has every line written: the parts follow what is read now.
     if (descriptor.fd < 0 || !reader.More()) {
-        return fail("Can't load file" + source);
+        return readFailed();
     }
     BeginPhase(control, CRunControl::Phase::Writing, static_cast<uint64_t>(lineCount));
     while (reader.More()) {
@@ -562,7 +569,7 @@ bool CTextOperations::SplitFiles(std::string source, std::string target) {
         CheckStop(control);
         const uint64_t before = left;
         if (!reader.WriteLines(*writer, left)) {
-            return fail("Can't load file" + source);
+            return readFailed();
         }
         AddProgress(control, before - left);
         if (left == 0 && !handOver()) {
@@ -570,10 +577,10 @@ bool CTextOperations::SplitFiles(std::string source, std::string target) {
         }
     }
     if (reader.Failed()) {
-        return fail("Can't load file" + source);
+        return readFailed();
     }
     if (writer) {
-        // The last line has no line end in the source, or ends where the data does.
+        // A last line without a line end gets one, as every line does.
         if (reader.LastByte() != '\n') {
             writer->Write("\r\n", 2);
             --left;
