@@ -58,38 +58,6 @@ std::string ReasonOf(int error) {
     return std::generic_category().message(error);
 }
 
-// Reads up to `size` bytes; returns the number read, or -1 on a read error. In a run, a pipe
-// whose writer is silent must not hold a stopped run: the read waits for data in short turns
-// and looks for a stop request between them.
-ssize_t ReadFully(int fd, char* buffer, size_t size, const CRunControl* control = nullptr) {
-    size_t done = 0;
-    while (done < size) {
-        if (control) {
-            pollfd ready{fd, POLLIN, 0};
-            const int polled = ::poll(&ready, 1, 200);
-            if (polled <= 0) {
-                if (polled < 0 && errno != EINTR) {
-                    return -1;
-                }
-                CheckStop(control);
-                continue;
-            }
-        }
-        const ssize_t n = ::read(fd, buffer + done, size - done);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return -1;
-        }
-        if (n == 0) {
-            break;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return static_cast<ssize_t>(done);
-}
-
 // A text read whole, in the engine's form: `size` bytes at `text`, inside `data`.
 struct WholeText {
     BigArray<char> data;
@@ -144,7 +112,7 @@ bool ReadWholeText(const std::string& path, const TextReadOptions& options, Whol
     // Reads up to `want` bytes at `to`; false (with the reason) on a read error.
     const auto readSlice = [&](char* to, size_t want, size_t& got) {
         CheckStop(control);
-        const ssize_t n = ReadFully(fd.get(), to, want, control);
+        const ssize_t n = ReadSourceBytes(fd.get(), to, want, control);
         if (n < 0) {
             SetWhy(why, ReasonOf(errno));
             return false;
@@ -324,6 +292,37 @@ void FillLines(const char* data, size_t size, std::string_view* lines,
 
 }  // namespace
 
+// A pipe whose writer is silent must not hold a stopped run: the read waits for data in short
+// turns and looks for a stop request between them.
+ssize_t ReadSourceBytes(int fd, char* buffer, size_t size, const CRunControl* control) {
+    size_t done = 0;
+    while (done < size) {
+        if (control) {
+            pollfd ready{fd, POLLIN, 0};
+            const int polled = ::poll(&ready, 1, 200);
+            if (polled <= 0) {
+                if (polled < 0 && errno != EINTR) {
+                    return -1;
+                }
+                CheckStop(control);
+                continue;
+            }
+        }
+        const ssize_t n = ::read(fd, buffer + done, size - done);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return -1;
+        }
+        if (n == 0) {
+            break;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return static_cast<ssize_t>(done);
+}
+
 int OpenSourceFile(const std::string& path, std::string* why) {
     if (path.empty()) {
         SetWhy(why, ReasonOf(ENOENT));
@@ -425,7 +424,7 @@ bool PeekFileEncoding(const std::string& path, const TextReadOptions* options,
         return false;
     }
     std::string head(kEncodingHead + 1, '\0');
-    const ssize_t n = ReadFully(fd.get(), head.data(), head.size());
+    const ssize_t n = ReadSourceBytes(fd.get(), head.data(), head.size());
     if (n < 0) {
         SetWhy(why, ReasonOf(errno));
         return false;
@@ -458,7 +457,7 @@ int32_t CountFileLines(const std::string& path, const TextReadOptions* options) 
     size_t count = 0;
     char last = '\n';
     for (;;) {
-        const ssize_t n = ReadFully(fd.get(), chunk.get(), kChunk);
+        const ssize_t n = ReadSourceBytes(fd.get(), chunk.get(), kChunk);
         if (n <= 0) {
             break;
         }

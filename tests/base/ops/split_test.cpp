@@ -14,7 +14,9 @@
 #include <utility>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "base/fileutil/fileutil.h"
 #include "opsfixture.h"
@@ -448,6 +450,32 @@ TEST_F(SplitTest, SourceChangedAtThePromptIsSplitAsItIsNow) {
             std::filesystem::remove(Path(name));
         }
     }
+}
+
+// A pipe whose writer falls silent holds the run only until it is asked to stop.
+TEST_F(SplitTest, StopsWhileAPipeIsSilent) {
+    ASSERT_EQ(::mkfifo(Path("in.txt").c_str(), 0600), 0);
+    dialogs.answers = {"2"};
+    CProgressRun run;
+    run.m_budget.tempFolder = Path("");
+    run.m_strOperation = "Split Files";
+    run.m_strSource = Path("in.txt");
+    run.m_strTarget = Path("p.txt");
+    CProgressThread worker(&run);
+    worker.Start();
+    // Opens once the run reads the pipe. Writing more than a pipe holds returns only once the
+    // run has taken most of it: from then on, the run waits for more.
+    const int fd = ::open(Path("in.txt").c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    const std::string lines(size_t{1} << 20, '\n');
+    EXPECT_EQ(::write(fd, lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
+    run.m_control.RequestStop();
+    worker.Join();
+    ::close(fd);
+    EXPECT_TRUE(run.m_bStopped);
+    EXPECT_EQ(dialogs.Texts(), Lines{"Operation stopped"});
+    EXPECT_TRUE(dialogs.prompts.empty());
+    EXPECT_EQ(testutil::ListFolder(Path("")), Lines{"in.txt"});
 }
 
 // A source that must be converted into a temporary copy cannot be split without the temporary
