@@ -267,6 +267,8 @@ void FillLines(const char* data, size_t size, std::string_view* lines,
 
 }  // namespace
 
+// A pipe whose writer is silent must not hold a stopped run: the read waits for data in short
+// turns and looks for a stop request between them.
 ssize_t ReadSourceBytes(int fd, char* buffer, size_t size, const CRunControl* control) {
     size_t done = 0;
     while (done < size) {
@@ -318,7 +320,6 @@ size_t CountLineFeeds(const char* p, size_t n) {
     }
     return count;
 }
-
 
 int OpenSourceFile(const std::string& path, std::string* why) {
     if (path.empty()) {

@@ -82,6 +82,10 @@ size_t CountLineFeeds(const char* p, size_t n);
 // Opens a file for reading as the operations do: regular files and pipes only. Returns the
 // descriptor, or -1 with the reason in `why`.
 int OpenSourceFile(const std::string& path, std::string* why);
+// Reads up to `size` bytes of a source opened by OpenSourceFile, fewer only at its end; -1 on a
+// read error. In a run (`control` given), a read from a pipe can be stopped (CRunStopped) even
+// while its writer is silent.
+ssize_t ReadSourceBytes(int fd, char* buffer, size_t size, const CRunControl* control = nullptr);
 // Whether a source can be read: it exists, is a regular file or a pipe, and opens for reading.
 // A pipe is not opened (that would take its data): only its type is checked.
 bool CheckSourceFile(const std::string& path, std::string* why);

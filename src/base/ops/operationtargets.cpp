@@ -14,9 +14,13 @@ bool OpenOperationTarget(CTargetWriter& writer, const std::string& target) {
     if (writer.Open(target)) {
         return true;
     }
-    CBasedApp::AppMessageBox("Can't open file" + target + "\n" + writer.ErrorText());
+    CBasedApp::AppMessageBox(OpenFailureText(writer, target));
     g_bOperationFailed = 1;
     return false;
+}
+
+std::string OpenFailureText(const CTargetWriter& writer, const std::string& target) {
+    return "Can't open file" + target + "\n" + writer.ErrorText();
 }
 
 std::string SaveFailureText(const CTargetWriter& writer, const std::string& target) {

@@ -7,6 +7,9 @@
 // Points the writer at the program's Temp folder for a target whose own folder is read-only.
 void UseTempFolderAsFallback(CTargetWriter& writer);
 
+// "Can't open file" with the path and, on the next line, the system's reason.
+std::string OpenFailureText(const CTargetWriter& writer, const std::string& target);
+
 // Opens the writer on an operation's target, with the program's Temp folder as its fallback
 // folder. When the target cannot be written, shows "Can't open file" followed by the path and,
 // on the next line, the system's reason; flags the run and returns false.

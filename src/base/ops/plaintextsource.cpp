@@ -42,24 +42,6 @@ bool WriteAll(int fd, const char* data, size_t size) {
     return true;
 }
 
-ssize_t ReadSome(int fd, char* to, size_t size) {
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::read(fd, to + done, size - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0) {
-            return -1;
-        }
-        if (n == 0) {
-            break;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return static_cast<ssize_t>(done);
-}
-
 std::string FolderOf(const CRunBudget& budget) {
     return budget.tempFolder.empty() ? std::string("/tmp") : budget.tempFolder;
 }
@@ -121,7 +103,7 @@ bool CPlainTextSource::Spool(const std::string& source, const CRunBudget& budget
     std::unique_ptr<char[]> slice(new char[kSlice]);
     for (;;) {
         CheckStop(control);
-        const ssize_t got = ReadSome(in, slice.get(), kSlice);
+        const ssize_t got = ReadSourceBytes(in, slice.get(), kSlice, control);
         if (got < 0) {
             if (why) {
                 *why = Reason(errno);
@@ -183,7 +165,7 @@ bool CPlainTextSource::Open(const std::string& source, const TextReadOptions* op
     bool first = true;
     for (bool last = false; !last;) {
         CheckStop(control);
-        const ssize_t got = ReadSome(in, slice.get() + held, kSlice - held);
+        const ssize_t got = ReadSourceBytes(in, slice.get() + held, kSlice - held, control);
         if (got < 0) {
             if (why) {
                 *why = Reason(errno);

@@ -180,6 +180,8 @@ bool CTargetWriter::Open(const std::string& target) {
     m_direct = false;
     m_inPlace = false;
     m_mayBeIncomplete = false;
+    m_ended = false;
+    m_synced = false;
     m_mode = m_uid = m_gid = -1;
     if (target.empty()) {
         m_error = ENOENT;
@@ -420,15 +422,91 @@ void CTargetWriter::WriteText(std::string_view text) {
     }
 }
 
+bool CTargetWriter::CopyFrom(int fd, uint64_t offset, uint64_t size) {
+    if (m_fd < 0) {
+        Fail(EBADF);
+        return true;
+    }
+    Flush();
+#ifdef __linux__
+    // Converted text has to pass through the encoder; anything else is the kernel's to copy.
+    while (!m_encoder && size > 0 && m_error == 0) {
+        auto from = static_cast<off_t>(offset);
+        const ssize_t n = ::copy_file_range(fd, &from, m_fd, nullptr,
+                                            static_cast<size_t>(std::min<uint64_t>(size, m_capacity * 16)), 0);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n == 0) {
+            return false;  // the file is shorter than it was
+        }
+        if (n < 0) {
+            // Not possible between these two files (another file system, a target that is no
+            // regular file), or a failure of one of them: reading and writing tells which.
+            break;
+        }
+        offset += static_cast<uint64_t>(n);
+        size -= static_cast<uint64_t>(n);
+        m_written += static_cast<uint64_t>(n);
+        StartWriteBack();
+    }
+#endif
+    while (size > 0 && m_error == 0) {
+        const size_t block = static_cast<size_t>(std::min<uint64_t>(m_capacity, size));
+        const ssize_t n = ::pread(fd, m_buffer.get(), block, static_cast<off_t>(offset));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        m_used = static_cast<size_t>(n);
+        Flush();
+        offset += static_cast<uint64_t>(n);
+        size -= static_cast<uint64_t>(n);
+    }
+    return true;
+}
+
+void CTargetWriter::End() {
+    if (!m_ended) {
+        Flush();
+        if (m_encoder) {
+            Emit(nullptr, 0, true);
+        }
+        m_ended = true;
+    }
+}
+
+void CTargetWriter::SyncData() {
+    if (m_error == 0 && !m_synced) {
+        if (::fdatasync(m_fd) != 0 && errno != EINVAL) {
+            Fail(errno);
+        }
+        m_synced = true;
+    }
+}
+
+bool CTargetWriter::Sync() {
+    if (m_fd < 0) {
+        Fail(EBADF);
+        return false;
+    }
+    End();
+    // A copy that waits to be copied over the target never needs to reach the disk, and a
+    // target written directly is not made durable at all.
+    if (!m_direct && !m_inPlace) {
+        SyncData();
+    }
+    return m_error == 0;
+}
+
 bool CTargetWriter::Commit() {
     if (m_fd < 0) {
         Fail(EBADF);
         return false;
     }
-    Flush();
-    if (m_encoder) {
-        Emit(nullptr, 0, true);
-    }
+    End();
     if (m_direct) {
         if (::close(m_fd) != 0) {
             Fail(errno);
@@ -452,9 +530,7 @@ bool CTargetWriter::CommitByRename() {
     }
     // The data must be on disk before the rename makes it the target, or a crash right after
     // could leave an empty file where the user's data was.
-    if (m_error == 0 && ::fdatasync(m_fd) != 0 && errno != EINVAL) {
-        Fail(errno);
-    }
+    SyncData();
     if (m_error == 0 && m_workingPath.empty()) {
         NameUnnamedFile();
     }

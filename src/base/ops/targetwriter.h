@@ -83,7 +83,16 @@ public:
     }
     // Text with every LF written as CR LF.
     void WriteText(std::string_view text);
+    // Writes `size` bytes of the file open as `fd`, from `offset`, as Write() would; the system
+    // copies them from file to file where it can, so that they never pass through the process.
+    // False when that file could not be read or ended before; a failure of the target itself is
+    // kept as for Write().
+    bool CopyFrom(int fd, uint64_t offset, uint64_t size);
 
+    // Writes out what is left and makes it durable, so that Commit() only has to put it in
+    // place; nothing may be written after it. Lets the slow part of a commit run while other
+    // work goes on. False on a failure, which Commit() then reports too.
+    bool Sync();
     // Flushes, makes the data durable and puts it in place of the target. False on any failure,
     // in which case the target is untouched, unless TargetMayBeIncomplete() says otherwise.
     bool Commit();
@@ -115,6 +124,9 @@ private:
     void RemoveNamedFile();
     void WriteSlow(const char* data, size_t size);
     void Flush();
+    // Hands everything on to the file, the encoder's end included; once.
+    void End();
+    void SyncData();
     void StartWriteBack();
     void WriteAll(const char* data, size_t size);
     void WriteAllTo(int fd, const char* data, size_t size);
@@ -128,6 +140,8 @@ private:
     // The data waits in the fallback folder and is copied over the target at the commit.
     bool m_inPlace = false;
     bool m_mayBeIncomplete = false;
+    bool m_ended = false;   // everything was handed on to the file
+    bool m_synced = false;  // and made durable
     bool m_allowUnnamed = true;
     int m_error = 0;
     std::string m_errorText;  // when set, says more than the errno does

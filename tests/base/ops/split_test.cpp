@@ -4,10 +4,19 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <optional>
+#include <ostream>
 #include <random>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "base/fileutil/fileutil.h"
 #include "base/ops/textoperations.h"
@@ -15,6 +24,7 @@
 
 namespace {
 
+using namespace std::string_literals;
 using opstest::Join;
 using opstest::Lines;
 using testutil::ReadFile;
@@ -194,6 +204,28 @@ TEST_F(SplitTest, PartThatCannotBeCreatedStopsTheRun) {
     EXPECT_EQ(g_bOperationFailed, 1);
 }
 
+// Parts are put in place while the next ones are written, yet a part that cannot be saved still
+// ends the run as if they were written one after the other: the parts before it stay, none after
+// it appears, and its failure is the one shown.
+TEST_F(SplitTest, PartThatCannotBeSavedEndsTheRun) {
+    Lines source;
+    for (int i = 0; i < 300; ++i) {
+        source.push_back(std::string(i >= 100 && i < 200 ? 1000 : 10, 'x'));
+    }
+    WriteFile(Path("in.txt"), Join(source));
+    const int status = testutil::RunInChild([&] {
+        testutil::LimitFileSize(64 * 1024);
+        dialogs.answers = {"3"};
+        Run("Split Files", Path("in.txt"), Path("p.txt"));
+        const bool shown =
+            dialogs.Texts() == Lines{"Can't save file" + Path("p02.txt") + "\nFile too large"};
+        return shown && g_bOperationFailed == 1 ? 0 : 1;
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(testutil::ListFolder(Path("")), (Lines{"in.txt", "p01.txt"}));
+    EXPECT_EQ(ReadFile(Path("p01.txt")), Join(Lines(source.begin(), source.begin() + 100)));
+}
+
 // The source is read while the parts are written; a part may even replace the source.
 TEST_F(SplitTest, PartMayBeTheSourceItself) {
     const Lines source = Numbered(300000);  // several read chunks
@@ -233,6 +265,233 @@ TEST_F(SplitTest, PartsTogetherAreTheSource) {
     }
     EXPECT_EQ(parts, 8);  // 100000 / 7 = 14285 per part, and 5 lines left for an eighth
     EXPECT_TRUE(opstest::CrLfToLf(joined) == plain);
+}
+
+// The bytes of every part, whatever the source holds: line ends of any kind, data cut by Ctrl+Z,
+// NUL bytes, a source that must be converted, a pipe. The expected parts are those the line
+// model gives: each line followed by CR LF, in the source's encoding.
+struct SplitBytesRow {
+    const char* name;
+    std::string source;
+    const char* answer;
+    std::vector<std::string> parts;  // p01.txt, p02.txt, ...
+    bool pipe = false;
+};
+
+void PrintTo(const SplitBytesRow& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class SplitBytes : public opstest::OperationTest,
+                   public ::testing::WithParamInterface<SplitBytesRow> {};
+
+std::vector<std::string> ReadParts(const std::string& folder, const std::string& title) {
+    std::vector<std::string> parts;
+    for (int k = 1; std::filesystem::exists(folder + title + "0" + std::to_string(k) + ".txt");
+         ++k) {
+        parts.push_back(ReadFile(folder + title + "0" + std::to_string(k) + ".txt"));
+    }
+    return parts;
+}
+
+TEST_P(SplitBytes, PartsHoldTheLinesWithCrLf) {
+    const SplitBytesRow& row = GetParam();
+    std::thread feeder;
+    if (row.pipe) {
+        ASSERT_EQ(::mkfifo(Path("in.txt").c_str(), 0600), 0);
+        feeder = std::thread([&] { WriteFile(Path("in.txt"), row.source); });
+    } else {
+        WriteFile(Path("in.txt"), row.source);
+    }
+    budget.tempFolder = Path("");
+    dialogs.answers = {row.answer};
+    Run("Split Files", Path("in.txt"), Path("p.txt"));
+    if (feeder.joinable()) {
+        feeder.join();
+    }
+    EXPECT_EQ(dialogs.messages.size(), 0u) << dialogs.Texts().front();
+    EXPECT_EQ(g_bOperationFailed, 0);
+    EXPECT_EQ(ReadParts(Path(""), "p"), row.parts);
+    // Nothing is left of the converted copy of the source.
+    EXPECT_EQ(testutil::ListFolder(Path("")).size(), row.parts.size() + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, SplitBytes,
+    ::testing::Values(
+        SplitBytesRow{"LfOnly", "a\nb\nc\nd\n", "2", {"a\r\nb\r\n", "c\r\nd\r\n"}},
+        SplitBytesRow{"CrLf", "a\r\nb\r\nc\r\nd\r\n", "2", {"a\r\nb\r\n", "c\r\nd\r\n"}},
+        SplitBytesRow{"Mixed", "a\r\nb\nc\r\nd\ne\r\n", "2", {"a\r\nb\r\n", "c\r\nd\r\n", "e\r\n"}},
+        SplitBytesRow{"LoneCrStays", "a\rb\nc\r\r\nd\re\r", "2",
+                      {"a\rb\r\n", "c\r\r\n", "d\re\r\r\n"}},
+        SplitBytesRow{"CtrlZEndsTheData", "a\r\nb\nc\x1A" "d\r\ne\r\n", "3",
+                      {"a\r\n", "b\r\n", "c\r\n"}},
+        SplitBytesRow{"CrBeforeCtrlZ", "a\r\nb\r\x1A\r\n", "2", {"a\r\n", "b\r\r\n"}},
+        SplitBytesRow{"NoFinalLineEnd", "a\r\nb\r\nc", "3", {"a\r\n", "b\r\n", "c\r\n"}},
+        SplitBytesRow{"EmptyLines", "\n\r\n\n\r\n", "2", {"\r\n\r\n", "\r\n\r\n"}},
+        SplitBytesRow{"LineEndAtTheStart", "\nx\r\n", "2", {"\r\n", "x\r\n"}},
+        SplitBytesRow{"NulBytes", "a\0b\r\n\0\n\0\0\r\n"s, "3", {"a\0b\r\n"s, "\0\r\n"s, "\0\0\r\n"s}},
+        SplitBytesRow{"Utf8WithMark", "\xEF\xBB\xBF" "a\nb\r\n", "2",
+                      {"\xEF\xBB\xBF" "a\r\n", "\xEF\xBB\xBF" "b\r\n"}},
+        SplitBytesRow{"Utf16LeWithMark", "\xFF\xFE" "a\0\r\0\n\0b\0\n\0c\0\xE9\0"s, "2",
+                      {"\xFF\xFE" "a\0\r\0\n\0"s, "\xFF\xFE" "b\0\r\0\n\0"s,
+                       "\xFF\xFE" "c\0\xE9\0\r\0\n\0"s}},
+        SplitBytesRow{"Pipe", "a\nb\r\nc\nd\x1A" "e\n", "2", {"a\r\nb\r\n", "c\r\nd\r\n"}, true},
+        SplitBytesRow{"Utf16Pipe", "\xFF\xFE" "a\0\n\0b\0"s, "2",
+                      {"\xFF\xFE" "a\0\r\0\n\0"s, "\xFF\xFE" "b\0\r\0\n\0"s}, true}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// The lines of a source by the line model.
+Lines LinesOf(std::string_view text) {
+    text = text.substr(0, text.find('\x1A'));
+    Lines lines;
+    for (size_t start = 0; start < text.size();) {
+        const size_t lf = text.find('\n', start);
+        std::string_view line = text.substr(start, lf == std::string_view::npos ? lf : lf - start);
+        if (lf != std::string_view::npos && !line.empty() && line.back() == '\r') {
+            line.remove_suffix(1);
+        }
+        lines.emplace_back(line);
+        start = lf == std::string_view::npos ? text.size() : lf + 1;
+    }
+    return lines;
+}
+
+// The parts of these lines, `perPart` lines in each.
+std::vector<std::string> PartsOf(const Lines& lines, size_t perPart) {
+    std::vector<std::string> parts;
+    for (size_t first = 0; first < lines.size(); first += perPart) {
+        const size_t end = std::min(lines.size(), first + perPart);
+        parts.push_back(Join(Lines(lines.begin() + static_cast<long>(first),
+                                   lines.begin() + static_cast<long>(end))));
+    }
+    return parts;
+}
+
+constexpr size_t kMiB = size_t{1} << 20;
+
+// Appends lines of random letters until `text` has grown by `bytes`; every ninth line or, with
+// `crlf`, every line ends with CR LF, the others with LF.
+void AddLines(std::string& text, size_t bytes, bool crlf, std::mt19937& rng) {
+    for (const size_t end = text.size() + bytes; text.size() < end;) {
+        text += std::string(rng() % 70, static_cast<char>('a' + rng() % 26));
+        text += crlf || rng() % 9 == 0 ? "\r\n" : "\n";
+    }
+}
+
+// A source of many megabytes, read in blocks and copied in larger stretches: lines written as
+// they are next to lines that need their CR, a CR LF cut by a block boundary, an LF without CR at
+// the start of a block, a line longer than a block, and data that ends without a line end at a
+// Ctrl+Z.
+TEST_F(SplitTest, LargeSourceIsSplitAsItsLinesSay) {
+    std::mt19937 rng(5);
+    std::string source;
+    AddLines(source, 9 * kMiB, true, rng);
+    source.resize(8 * kMiB + 5);
+    source[8 * kMiB - 1] = '\r';
+    source[8 * kMiB] = '\n';
+    source[kMiB] = '\n';
+    AddLines(source, 2 * kMiB, false, rng);
+    source += std::string(3 * kMiB, 'L') + "\r\n";
+    AddLines(source, 11 * kMiB, true, rng);
+    source[16 * kMiB - 1] = 'x';
+    source[16 * kMiB] = '\n';
+    source += "last line\x1A" "after the end\r\n";
+    WriteFile(Path("in.txt"), source);
+    const Lines lines = LinesOf(source);
+    for (const int parts : {2, 3, 7}) {
+        SCOPED_TRACE(parts);
+        dialogs.answers = {std::to_string(parts)};
+        Run("Split Files", Path("in.txt"), Path("p.txt"));
+        ASSERT_EQ(g_bOperationFailed, 0);
+        EXPECT_TRUE(ReadParts(Path(""), "p") == PartsOf(lines, lines.size() / parts));
+    }
+}
+
+// Rewrites the source while the user is asked.
+class ChangingDialogs final : public IUserDialogs {
+public:
+    ChangingDialogs(std::string path, std::string text)
+        : m_path(std::move(path)), m_text(std::move(text)) {}
+    MsgResult ShowMessage(const std::string&, const std::string&, MsgIcon, MsgButtons,
+                          MsgOwner) override {
+        return MsgResult::Ok;
+    }
+    std::optional<std::string> PromptValue(const std::string&, const std::string&) override {
+        std::ofstream(m_path, std::ios::binary) << m_text;
+        return "2";
+    }
+
+private:
+    std::string m_path;
+    std::string m_text;
+};
+
+// A source that changed while the user was asked is split as it is now, in parts of the lines
+// counted before; no line is lost, and no stretch of it is copied as what it was.
+TEST_F(SplitTest, SourceChangedAtThePromptIsSplitAsItIsNow) {
+    struct Change {
+        std::string before;
+        std::string after;
+    };
+    std::mt19937 rng(7);
+    Change large;
+    AddLines(large.before, 17 * kMiB, true, rng);
+    AddLines(large.after, 18 * kMiB, false, rng);
+    for (const Change& change :
+         {Change{"1\r\n2\r\n3\r\n4\r\n", "1\r\n2\r\n3\r\n4\r\n5\n6\n7"}, large}) {
+        WriteFile(Path("in.txt"), change.before);
+        ChangingDialogs changing(Path("in.txt"), change.after);
+        app.SetUserDialogs(&changing);
+        Run("Split Files", Path("in.txt"), Path("p.txt"));
+        EXPECT_EQ(g_bOperationFailed, 0);
+        EXPECT_TRUE(ReadParts(Path(""), "p") ==
+                    PartsOf(LinesOf(change.after), LinesOf(change.before).size() / 2));
+        for (const std::string& name : testutil::ListFolder(Path(""))) {
+            std::filesystem::remove(Path(name));
+        }
+    }
+}
+
+// A pipe whose writer falls silent holds the run only until it is asked to stop.
+TEST_F(SplitTest, StopsWhileAPipeIsSilent) {
+    ASSERT_EQ(::mkfifo(Path("in.txt").c_str(), 0600), 0);
+    dialogs.answers = {"2"};
+    CProgressRun run;
+    run.m_budget.tempFolder = Path("");
+    run.m_strOperation = "Split Files";
+    run.m_strSource = Path("in.txt");
+    run.m_strTarget = Path("p.txt");
+    CProgressThread worker(&run);
+    worker.Start();
+    // Opens once the run reads the pipe. Writing more than a pipe holds returns only once the
+    // run has taken most of it: from then on, the run waits for more.
+    const int fd = ::open(Path("in.txt").c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    const std::string lines(size_t{1} << 20, '\n');
+    EXPECT_EQ(::write(fd, lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
+    run.m_control.RequestStop();
+    worker.Join();
+    ::close(fd);
+    EXPECT_TRUE(run.m_bStopped);
+    EXPECT_EQ(dialogs.Texts(), Lines{"Operation stopped"});
+    EXPECT_TRUE(dialogs.prompts.empty());
+    EXPECT_EQ(testutil::ListFolder(Path("")), Lines{"in.txt"});
+}
+
+// A source that must be converted into a temporary copy cannot be split without the temporary
+// folder: the run says why before it asks anything, and writes no part.
+TEST_F(SplitTest, SourceThatNeedsACopyWithoutTemporaryFolder) {
+    budget.tempFolder = Path("missing");
+    WriteFile(Path("in.txt"), "\xFF\xFE" "a\0\n\0b\0\n\0"s);
+    dialogs.answers = {"2"};
+    Run("Split Files", Path("in.txt"), Path("p.txt"));
+    EXPECT_TRUE(dialogs.prompts.empty());
+    EXPECT_EQ(dialogs.Texts(), Lines{"Can't load file" + Path("in.txt") +
+                                     "\nCan't write temporary files in " + Path("missing") +
+                                     ": No such file or directory"});
+    EXPECT_EQ(g_bOperationFailed, 1);
+    EXPECT_EQ(testutil::ListFolder(Path("")), Lines{"in.txt"});
 }
 
 // ---------------------------------------------------------------------------------------------

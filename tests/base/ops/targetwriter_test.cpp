@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -17,6 +18,7 @@
 #include "appfixture.h"
 #include "base/fileutil/fileutil.h"
 #include "base/ops/operationtargets.h"
+#include "base/text/transcode.h"
 #include "testutil.h"
 
 namespace {
@@ -218,6 +220,53 @@ TEST_F(TargetWriterTest, FullDiskLeavesTheOldTargetUntouched) {
         EXPECT_EQ(ReadFile(target), "precious");
         EXPECT_EQ(testutil::ListFolder(dir.path()), (Names{"spare", "t.txt"}));
     }
+}
+
+// A stretch of another file goes in as it is: copied by the system where it can, through the
+// encoder where the target is converted. Sync() leaves the commit only the renaming.
+TEST_F(TargetWriterTest, CopyFromTakesAStretchOfAFile) {
+    const std::string source = dir / "s.txt";
+    std::string text;
+    for (int i = 0; text.size() < (size_t{3} << 20); ++i) {
+        text += "line " + std::to_string(i) + "\r\n";
+    }
+    WriteFile(source, text);
+    const int fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    const std::string stretch = text.substr(5, text.size() - 10);
+    std::string utf16;
+    ASSERT_TRUE(EncodeFromUtf8("head " + stretch + " tail", "UTF-16LE", utf16));
+    const std::pair<TextEncoding, std::string> targets[] = {
+        {TextEncoding{"UTF-8", 0}, "head " + stretch + " tail"},
+        {TextEncoding{"UTF-16LE", 2}, "\xFF\xFE" + utf16}};
+    const std::string target = dir / "t.txt";
+    for (const auto& [encoding, expected] : targets) {
+        SCOPED_TRACE(encoding.name);
+        CTargetWriter writer;
+        writer.SetEncoding(encoding);
+        ASSERT_TRUE(writer.Open(target));
+        writer.Write("head ");
+        ASSERT_TRUE(writer.CopyFrom(fd, 5, stretch.size()));
+        writer.Write(" tail");
+        ASSERT_TRUE(writer.Sync());
+        ASSERT_TRUE(writer.Commit());
+        EXPECT_TRUE(ReadFile(target) == expected);
+    }
+    CTargetWriter writer;
+    ASSERT_TRUE(writer.Open(target));
+    EXPECT_FALSE(writer.CopyFrom(fd, text.size() - 3, 10)) << "the file ends before";
+    writer.Discard();
+    const int status = testutil::RunInChild([&] {
+        testutil::LimitFileSize(64 * 1024);
+        CTargetWriter full;
+        if (!full.Open(target) || !full.CopyFrom(fd, 0, text.size())) {
+            return 10;
+        }
+        return !full.Sync() && !full.Commit() && full.Error() == EFBIG ? 0 : 11;
+    });
+    EXPECT_EQ(status, 0) << "a full disk fails the target, not the reading";
+    ::close(fd);
+    EXPECT_TRUE(ReadFile(target) == targets[1].second);
 }
 
 // Like sort -o: a file the user may not write is not replaced behind its back, even where the
