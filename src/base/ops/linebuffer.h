@@ -72,10 +72,6 @@ bool ReadLineSet(const std::string& path, CLineSet& out, CRunControl* control = 
 
 // The encoding of a source is judged from this much of its start.
 inline constexpr size_t kEncodingHead = size_t{64} << 10;
-// Reads up to `size` bytes; returns the number read (fewer only at the end of the data), or -1 on
-// a read error. With a run's control, a pipe whose writer is silent must not hold a stopped run:
-// the read waits for data in short turns and looks for a stop request between them.
-ssize_t ReadSourceBytes(int fd, char* buffer, size_t size, const CRunControl* control = nullptr);
 // The number of LF bytes of a block.
 size_t CountLineFeeds(const char* p, size_t n);
 
