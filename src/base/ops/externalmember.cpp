@@ -29,6 +29,9 @@ using namespace linepartitions;
 // The sink wants no more lines.
 struct CSinkDone {};
 
+// What ends a line that came in pieces: no text, but a view of something, as writers copy from it.
+constexpr std::string_view kLineEnd("", 0);
+
 const std::string& NameOf(const MemberFile& file) {
     return file.name.empty() ? file.path : file.name;
 }
@@ -93,7 +96,7 @@ private:
                         [&](const char* data, size_t size) {
                             Hand(std::string_view(data, size), present, false);
                         });
-        Hand({}, present, true);
+        Hand(kLineEnd, present, true);
     }
 
     // Whether a long line of the probe is a line of the set.
@@ -292,7 +295,7 @@ private:
                 if (line.data) {
                     Hand(std::string_view(line.data, line.size), m_marks->Contains(number), true);
                 } else {
-                    Hand({}, present, true);
+                    Hand(kLineEnd, present, true);
                     started = false;
                 }
                 ++number;
@@ -381,7 +384,7 @@ bool StreamFileLines(const MemberFile& file, const CRunBudget& budget, CRunContr
         while (scanner.Next(batch, onPiece)) {
             for (const ScannedLine& line : batch) {
                 const std::string_view text =
-                    line.data ? std::string_view(line.data, line.size) : std::string_view();
+                    line.data ? std::string_view(line.data, line.size) : kLineEnd;
                 if (!sink(text, true)) {
                     return true;
                 }
