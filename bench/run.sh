@@ -74,15 +74,21 @@ available() {
 
 printf '%-34s %9s %-22s %9s %7s %8s %9s %s\n' operation ours "compared with" theirs ratio \
     required "peak MB" "peak/file"
-row() {  # name required-ratio required-peak-ratio size our-cmd -- their-cmd
-    local name=$1 need=$2 needpeak=$3 size=$4 label=$5
-    shift 5
+# Times our command and theirs (split at "--"), into ot/om and tt/tm: seconds and peak KiB.
+pair() {
     local ours=() theirs=()
     while [ "$1" != "--" ]; do ours+=("$1"); shift; done
     shift
     theirs=("$@")
     read -r ot om < <(measure "${ours[@]}")
+    rm -f "$out"/*
     read -r tt tm < <(measure "${theirs[@]}")
+    rm -f "$out"/*
+}
+row() {  # name required-ratio required-peak-ratio size label our-cmd -- their-cmd
+    local name=$1 need=$2 needpeak=$3 size=$4 label=$5
+    shift 5
+    pair "$@"
     awk -v name="$name" -v ot="$ot" -v tt="$tt" -v om="$om" -v need="$need" \
         -v needpeak="$needpeak" -v size="$size" -v label="$label" 'BEGIN {
         ratio = tt > 0 ? ot / tt : 0
@@ -145,14 +151,7 @@ if ((big)); then
     bigrow() {  # name required-ratio label our-cmd -- their-cmd
         local name=$1 need=$2 label=$3
         shift 3
-        local ours=() theirs=()
-        while [ "$1" != "--" ]; do ours+=("$1"); shift; done
-        shift
-        theirs=("$@")
-        read -r ot om < <(measure "${ours[@]}")
-        rm -f "$out"/*
-        read -r tt tm < <(measure "${theirs[@]}")
-        rm -f "$out"/*
+        pair "$@"
         awk -v name="$name" -v ot="$ot" -v tt="$tt" -v om="$om" -v need="$need" \
             -v label="$label" 'BEGIN {
             printf "%-34s %8.2fs %-22s %8.2fs %7.2f %8s %9.0f %s\n", name, ot, label, tt,

@@ -179,18 +179,6 @@ void ReleasePages(char* begin, char* end) {
 
 // ---------------------------------------------------------------------------------------------
 
-class CFileDescriptor final {
-public:
-    explicit CFileDescriptor(int fd) : m_fd(fd) {}
-    ~CFileDescriptor() { CloseFile(m_fd); }
-    CFileDescriptor(const CFileDescriptor&) = delete;
-    CFileDescriptor& operator=(const CFileDescriptor&) = delete;
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
-
 // A temporary file that takes sorted runs one after another.
 class CScratchFile final {
 public:
@@ -969,7 +957,7 @@ CScratchFile& CExternalSort::Scratch() {
 }
 
 bool CExternalSort::Sort(const std::string& source, std::string* why) {
-    CFileDescriptor fd(OpenSourceFile(source, why));
+    CSourceDescriptor fd(OpenSourceFile(source, why));
     if (fd.get() < 0) {
         return false;
     }

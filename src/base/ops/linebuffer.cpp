@@ -31,22 +31,6 @@ constexpr size_t kChunk = size_t{1} << 20;
 // The storage behind g_pLines.
 CLineSet g_loaded;
 
-class CFd final {
-public:
-    explicit CFd(int fd) : m_fd(fd) {}
-    ~CFd() {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-        }
-    }
-    CFd(const CFd&) = delete;
-    CFd& operator=(const CFd&) = delete;
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
-
 void SetWhy(std::string* why, std::string text) {
     if (why) {
         *why = std::move(text);
@@ -98,7 +82,7 @@ bool ConvertHeldText(WholeText& whole, const TextReadOptions& options, CRunContr
 // a block as it delivers and is converted at its end.
 bool ReadWholeText(const std::string& path, const TextReadOptions& options, WholeText& whole,
                    CRunControl* control, std::string* why) {
-    CFd fd(OpenSourceFile(path, why));
+    CSourceDescriptor fd(OpenSourceFile(path, why));
     if (fd.get() < 0) {
         return false;
     }
@@ -321,6 +305,12 @@ size_t CountLineFeeds(const char* p, size_t n) {
     return count;
 }
 
+CSourceDescriptor::~CSourceDescriptor() {
+    if (m_fd >= 0) {
+        ::close(m_fd);
+    }
+}
+
 int OpenSourceFile(const std::string& path, std::string* why) {
     if (path.empty()) {
         SetWhy(why, ReasonOf(ENOENT));
@@ -417,7 +407,7 @@ bool PeekFileEncoding(const std::string& path, const TextReadOptions* options,
     if (IsPipe(path)) {
         return true;
     }
-    CFd fd(OpenSourceFile(path, why));
+    CSourceDescriptor fd(OpenSourceFile(path, why));
     if (fd.get() < 0) {
         return false;
     }
@@ -467,7 +457,7 @@ int32_t CountFileLines(const std::string& path, const TextReadOptions* options) 
         // A file that cannot be read to its end counts as one that cannot be opened.
         return reader.Failed() ? 0 : ClampedCount(count);
     }
-    CFd fd(OpenSourceFile(path, nullptr));
+    CSourceDescriptor fd(OpenSourceFile(path, nullptr));
     if (fd.get() < 0) {
         return 0;
     }

@@ -78,6 +78,18 @@ size_t CountLineFeeds(const char* p, size_t n);
 // Opens a file for reading as the operations do: regular files and pipes only. Returns the
 // descriptor, or -1 with the reason in `why`.
 int OpenSourceFile(const std::string& path, std::string* why);
+// The descriptor OpenSourceFile gives, closed when this goes.
+class CSourceDescriptor final {
+public:
+    explicit CSourceDescriptor(int fd) : m_fd(fd) {}
+    ~CSourceDescriptor();
+    CSourceDescriptor(const CSourceDescriptor&) = delete;
+    CSourceDescriptor& operator=(const CSourceDescriptor&) = delete;
+    int get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
 // Reads up to `size` bytes of a source opened by OpenSourceFile, fewer only at its end; -1 on a
 // read error. In a run (`control` given), a read from a pipe can be stopped (CRunStopped) even
 // while its writer is silent.

@@ -42,6 +42,10 @@ bool WriteAll(int fd, const char* data, size_t size) {
     return true;
 }
 
+std::string TemporaryFailure(const std::string& folder, int error) {
+    return "Can't write temporary files in " + folder + ": " + Reason(error);
+}
+
 std::string FolderOf(const CRunBudget& budget) {
     return budget.tempFolder.empty() ? std::string("/tmp") : budget.tempFolder;
 }
@@ -76,7 +80,7 @@ bool CPlainTextSource::CreateCopy(const std::string& folder, std::string* why) {
             ForgetTemporaryFile(m_registrySlot);
             m_named.clear();
             if (why) {
-                *why = "Can't write temporary files in " + folder + ": " + Reason(error);
+                *why = TemporaryFailure(folder, error);
             }
             return false;
         }
@@ -88,14 +92,11 @@ bool CPlainTextSource::CreateCopy(const std::string& folder, std::string* why) {
 bool CPlainTextSource::Spool(const std::string& source, const CRunBudget& budget,
                              CRunControl* control, std::string* why) {
     const std::string folder = FolderOf(budget);
-    const int in = OpenSourceFile(source, why);
+    const CSourceDescriptor input(OpenSourceFile(source, why));
+    const int in = input.get();
     if (in < 0) {
         return false;
     }
-    const std::unique_ptr<int, void (*)(int*)> closeIn(new int(in), [](int* fd) {
-        ::close(*fd);
-        delete fd;
-    });
     if (!CreateCopy(folder, why)) {
         return false;
     }
@@ -116,7 +117,7 @@ bool CPlainTextSource::Spool(const std::string& source, const CRunBudget& budget
         AddProgress(control, static_cast<uint64_t>(got));
         if (!WriteAll(m_fd, slice.get(), static_cast<size_t>(got))) {
             if (why) {
-                *why = "Can't write temporary files in " + folder + ": " + Reason(errno);
+                *why = TemporaryFailure(folder, errno);
             }
             return false;
         }
@@ -147,14 +148,11 @@ bool CPlainTextSource::Open(const std::string& source, const TextReadOptions* op
     if (!CreateCopy(folder, why)) {
         return false;
     }
-    const int in = OpenSourceFile(source, why);
+    const CSourceDescriptor input(OpenSourceFile(source, why));
+    const int in = input.get();
     if (in < 0) {
         return false;
     }
-    const std::unique_ptr<int, void (*)(int*)> closeIn(new int(in), [](int* fd) {
-        ::close(*fd);
-        delete fd;
-    });
     BeginPhase(control, CRunControl::Phase::Decoding, 0);
     // A pipe's encoding is judged from its first slice, the way a file's is from its start.
     std::unique_ptr<char[]> slice(new char[kSlice]);
@@ -189,7 +187,7 @@ bool CPlainTextSource::Open(const std::string& source, const TextReadOptions* op
         if (m_encoding.IsUtf8()) {
             if (!WriteAll(m_fd, piece.data(), piece.size())) {
                 if (why) {
-                    *why = "Can't write temporary files in " + folder + ": " + Reason(errno);
+                    *why = TemporaryFailure(folder, errno);
                 }
                 return false;
             }
@@ -209,7 +207,7 @@ bool CPlainTextSource::Open(const std::string& source, const TextReadOptions* op
         }
         if (!WriteAll(m_fd, out.get(), written)) {
             if (why) {
-                *why = "Can't write temporary files in " + folder + ": " + Reason(errno);
+                *why = TemporaryFailure(folder, errno);
             }
             return false;
         }
