@@ -136,3 +136,11 @@ CliOption TempOption(CRunBudget& budget, bool& tempGiven) {
                 return std::nullopt;
             }};
 }
+
+void DefaultTempFolder(CRunBudget& budget, bool tempGiven, const std::string& programTemp) {
+    if (!tempGiven) {
+        budget.tempFolder = programTemp;
+        std::error_code ignored;
+        std::filesystem::create_directories(budget.tempFolder, ignored);
+    }
+}

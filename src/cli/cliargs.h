@@ -47,3 +47,6 @@ CliOption LegacyEncodingOption(TextReadOptions& options);
 // it was named. Anything else is a usage error.
 CliOption MemoryOption(CRunBudget& budget);
 CliOption TempOption(CRunBudget& budget, bool& tempGiven);
+// Unless --temp named a folder: the program's Temp folder, made when it is missing (a folder that
+// cannot be made is the run's to report).
+void DefaultTempFolder(CRunBudget& budget, bool tempGiven, const std::string& programTemp);

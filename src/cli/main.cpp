@@ -37,7 +37,8 @@ constexpr const char* kUsage =
     "                    [--encoding NAME] [--legacy-encoding NAME] [--memory SIZE]\n"
     "                    [--temp DIR] OPERATION SOURCE TARGET\n"
     "  vazeradav-cli stats [--filter MODE,KIND,VALUE[,with]] [--command C]... [--html FILE]\n"
-    "                      [--home DIR] [--encoding NAME] [--legacy-encoding NAME] FILE\n"
+    "                      [--home DIR] [--encoding NAME] [--legacy-encoding NAME]\n"
+    "                      [--memory SIZE] [--temp DIR] FILE\n"
     "  vazeradav-cli catalogue [--home DIR] [FILE]\n"
     "  vazeradav-cli --help | --version\n";
 
@@ -64,6 +65,8 @@ constexpr const char* kHelp =
     "           filter. --filter gives the settings of the next filter: MODE more, less or\n"
     "           without; KIND word or number; VALUE the text; \",with\" ticks \"with this\".\n"
     "           --html FILE   where the report goes (default: Stat.html in the program folder)\n"
+    "           --memory SIZE, --temp DIR   as for run: a file beyond SIZE is counted as it\n"
+    "                     is read, with only its distinct words in memory\n"
     "catalogue  prints the operations tree of a Tools.xml (default: the program folder's).\n"
     "           A file that does not read whole prints what the window would show of it\n"
     "           and fails with the reason.\n"
@@ -160,11 +163,7 @@ int CommandRun(std::vector<std::string> args) {
     run.m_strSource = positional[1];
     run.m_strTarget = positional[2];
     run.m_textOptions = std::move(textOptions);
-    if (!tempGiven) {
-        budget.tempFolder = app.GetTempFolder();
-        std::error_code ignored;  // a folder that cannot be made is the operation's to report
-        std::filesystem::create_directories(budget.tempFolder, ignored);
-    }
+    DefaultTempFolder(budget, tempGiven, app.GetTempFolder());
     run.m_budget = std::move(budget);
     g_bOperationFailed = 0;
     {

@@ -117,6 +117,8 @@ int CommandStats(const std::vector<std::string>& args) {
     std::string html;
     bool homeGiven = false;
     TextReadOptions textOptions;
+    CRunBudget budget;
+    bool tempGiven = false;
     std::vector<std::string> positional;
     const auto error = ParseArguments(
         args,
@@ -145,7 +147,9 @@ int CommandStats(const std::vector<std::string>& args) {
           }},
          HomeOption(homeGiven),
          EncodingOption(textOptions),
-         LegacyEncodingOption(textOptions)},
+         LegacyEncodingOption(textOptions),
+         MemoryOption(budget),
+         TempOption(budget, tempGiven)},
         positional);
     if (error) {
         return UsageError(*error);
@@ -159,12 +163,14 @@ int CommandStats(const std::vector<std::string>& args) {
 
     CCliDialogs dialogs({});
     CBasedApp app;
+    DefaultTempFolder(budget, tempGiven, app.GetTempFolder());
     app.SetUserDialogs(&dialogs);
     CCliFilterDialog filterDialog;
     CStatistics stats(positional.front());
     stats.SetFilterDialog(&filterDialog);
     stats.SetReportPath(html);
     stats.SetReadOptions(std::move(textOptions));
+    stats.SetRunBudget(std::move(budget));
 
     if (!stats.BuildStatistics()) {
         std::fprintf(stderr, "%s\n", stats.GetBuildError().c_str());

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <memory>
 #include <random>
@@ -232,4 +233,20 @@ bool LinesFitInMemory(const std::string& plainPath, uint64_t size, uint64_t budg
     const int32_t lines = CountFileLines(plainPath);
     return lines < std::numeric_limits<int32_t>::max() &&
            size + static_cast<uint64_t>(lines) * kPerLine <= budget;
+}
+
+bool SourceFitsInMemory(const std::string& source, const TextReadOptions* options,
+                        uint64_t budget) {
+    TextEncoding encoding;
+    std::error_code error;
+    const uint64_t size = std::filesystem::file_size(source, error);
+    if (error || !PeekFileEncoding(source, options, encoding, nullptr)) {
+        return true;
+    }
+    if (IsPlainUtf8(encoding)) {
+        return LinesFitInMemory(source, size, budget);
+    }
+    // A text to convert is judged by the most it can take once converted, with room for lines of
+    // a dozen bytes: counting its lines would mean converting it.
+    return MaxDecodedSize(size, encoding.name) <= budget / 3;
 }

@@ -44,8 +44,8 @@ private:
     std::string m_path;
     TextEncoding m_encoding{"UTF-8", 0};
     uint64_t m_size = 0;
-    int m_fd = -1;          // of the temporary copy
-    std::string m_named;    // the copy's name when it has one, removed at the end
+    int m_fd = -1;        // of the temporary copy
+    std::string m_named;  // the copy's name when it has one, removed at the end
     int m_registrySlot = -1;
 };
 
@@ -53,3 +53,7 @@ private:
 // (the text, a view and a key for each line). Counts the file's lines only when the size alone
 // cannot tell.
 bool LinesFitInMemory(const std::string& plainPath, uint64_t size, uint64_t budget);
+
+// Whether the lines of a file in any encoding fit in `budget` bytes for the in-memory path, as
+// LinesFitInMemory judges them. True when the file cannot be judged: its load then tells why.
+bool SourceFitsInMemory(const std::string& source, const TextReadOptions* options, uint64_t budget);

@@ -29,22 +29,8 @@ const CRunBudget& CTextOperations::Budget() const {
 
 bool CTextOperations::BeyondMemory(const std::string& source) const {
     // A pipe that reaches here is not copied (see SpoolPipe): it is read once, in memory.
-    if (!m_pDialog || IsPipe(source)) {
-        return false;
-    }
-    TextEncoding encoding;
-    std::error_code error;
-    const uint64_t size = std::filesystem::file_size(source, error);
-    if (error || !PeekFileEncoding(source, ReadOptions(), encoding, nullptr)) {
-        return false;
-    }
-    const uint64_t memory = Budget().Memory();
-    if (IsPlainUtf8(encoding)) {
-        return !LinesFitInMemory(source, size, memory);
-    }
-    // A text to convert is judged by the most it can take once converted, with room for lines of
-    // a dozen bytes: counting its lines would mean converting it.
-    return MaxDecodedSize(size, encoding.name) > memory / 3;
+    return m_pDialog && !IsPipe(source) &&
+           !SourceFitsInMemory(source, ReadOptions(), Budget().Memory());
 }
 
 bool CTextOperations::SpoolPipe(const std::string& source, CPlainTextSource& copy,

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <new>
 #include <stdexcept>
 #include <string_view>
@@ -15,7 +16,9 @@
 #include "base/app/basedapp.h"
 #include "base/fileutil/fileutil.h"
 #include "base/ops/linebuffer.h"
+#include "base/ops/plaintextsource.h"
 #include "base/ops/targetwriter.h"
+#include "base/stats/streamcounts.h"
 #include "base/stats/textcounts.h"
 #include "base/stats/wordorder.h"
 #include "base/text/characters.h"
@@ -101,32 +104,27 @@ void WriteRow(CTargetWriter& out, std::string_view label, int64_t count) {
     out.Write("</td></tr>");
 }
 
-constexpr const char* kTooLarge = "The file is too large to count";
-
-std::string CannotLoad(const std::string& path, const std::string& reason) {
-    return "Can't load file\n" + path + ": " + reason;
-}
-
 // Why a file gave no lines to count. The line buffer only says that it did not load, so the
 // file is asked again.
 std::string WhyNothingWasBuilt(const std::string& path) {
     std::error_code error;
     const auto status = std::filesystem::status(path, error);
     if (error) {
-        return CannotLoad(path, error.message());
+        return CannotCountFile(path, error.message());
     }
     if (std::filesystem::is_directory(status)) {
-        return CannotLoad(path, std::make_error_code(std::errc::is_a_directory).message());
+        return CannotCountFile(path, std::make_error_code(std::errc::is_a_directory).message());
     }
     errno = 0;
     if (!std::ifstream(path, std::ios::binary)) {
-        return CannotLoad(path, errno != 0 ? std::strerror(errno) : "The file cannot be opened");
+        return CannotCountFile(path,
+                               errno != 0 ? std::strerror(errno) : "The file cannot be opened");
     }
     // The text ends at a Ctrl-Z, so a file of bytes may still hold no lines.
     if (CountFileLines(path) == 0) {
         return "The file is empty\n" + path;
     }
-    return CannotLoad(path, kTooLarge);
+    return CannotCountFile(path, kFileTooLarge);
 }
 
 int64_t LengthOf(std::string_view word) {
@@ -167,43 +165,79 @@ void CStatistics::Reset() {
 
 bool CStatistics::BuildStatistics() {
     Reset();
-    if (!LoadFileLines(m_strFileName, nullptr, nullptr, &m_readOptions)) {
+    if (!IsPipe(m_strFileName) &&
+        !SourceFitsInMemory(m_strFileName, &m_readOptions, m_budget.Memory() / 2)) {
+        return BuildStreamed();
+    }
+    if (!LoadFileLines(m_strFileName, m_pControl, nullptr, &m_readOptions)) {
         m_strBuildError = WhyNothingWasBuilt(m_strFileName);
         return false;
     }
     // The count of the line model, taken from the load instead of a second read of the file.
     m_nLines = g_nLineCount;
+    const auto lineCount = static_cast<size_t>(g_nLineCount);
     try {
-        const auto lineCount = static_cast<size_t>(g_nLineCount);
-        for (CSymbolCount& symbol : CountSymbols(g_pLines, lineCount)) {
-            m_arSymbols.push_back({std::move(symbol.symbol), symbol.count});
-        }
-        m_nSymbols = static_cast<int32_t>(m_arSymbols.size());
-
-        const CWordTally tally = CollectWords(g_pLines, lineCount);
-        const std::vector<int64_t> counts = CountWordOccurrences(tally);
-        m_arWords.reserve(tally.words.size());
-        for (size_t i = 0; i < tally.words.size(); ++i) {
-            const std::string_view word = tally.words[i];
-            const int64_t length = LengthOf(word);
-            m_arWords.push_back({std::string(word), counts[i]});
-            if (length > m_nMaxLength) {
-                m_nMaxLength = length;
-            }
-            if (i == 0 || length < m_nMinLength) {
-                m_nMinLength = length;
-            }
-        }
-        m_nWords = static_cast<int64_t>(m_arWords.size());
+        std::vector<CSymbolCount> symbols = CountSymbols(g_pLines, lineCount);
+        return Fill(symbols, CollectWords(g_pLines, lineCount), 0);
     } catch (const std::bad_alloc&) {
-        Reset();
-        m_strBuildError = CannotLoad(m_strFileName, kTooLarge);
-        return false;
     } catch (const std::length_error&) {
-        Reset();
-        m_strBuildError = CannotLoad(m_strFileName, kTooLarge);
+    }
+    Reset();
+    m_strBuildError = CannotCountFile(m_strFileName, kFileTooLarge);
+    return false;
+}
+
+bool CStatistics::BuildStreamed() {
+    // Whatever an earlier run left loaded would only take from the budget.
+    FreeFileLines();
+    CStreamCounts counts;
+    if (!CountFileText(m_strFileName, &m_readOptions, m_budget, m_pControl, counts,
+                       m_strBuildError)) {
         return false;
     }
+    if (counts.lines == 0) {
+        m_strBuildError = "The file is empty\n" + m_strFileName;
+        return false;
+    }
+    if (counts.lines > static_cast<uint64_t>(std::numeric_limits<int32_t>::max())) {
+        m_strBuildError = CannotCountFile(m_strFileName, kFileTooLarge);
+        return false;
+    }
+    m_nLines = static_cast<int32_t>(counts.lines);
+    try {
+        if (Fill(counts.symbols, counts.words, m_budget.Memory() / 2)) {
+            return true;
+        }
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
+    Reset();
+    m_strBuildError = CannotCountFile(m_strFileName, kFileTooLarge);
+    return false;
+}
+
+bool CStatistics::Fill(std::vector<CSymbolCount>& symbols, const CWordTally& tally,
+                       uint64_t automatonLimit) {
+    m_arSymbols.reserve(symbols.size());
+    for (CSymbolCount& symbol : symbols) {
+        m_arSymbols.push_back({std::move(symbol.symbol), symbol.count});
+    }
+    m_nSymbols = static_cast<int32_t>(m_arSymbols.size());
+
+    const std::vector<int64_t> counts = CountWordOccurrences(tally, automatonLimit);
+    m_arWords.reserve(tally.words.size());
+    for (size_t i = 0; i < tally.words.size(); ++i) {
+        const std::string_view word = tally.words[i];
+        const int64_t length = LengthOf(word);
+        m_arWords.push_back({std::string(word), counts[i]});
+        if (length > m_nMaxLength) {
+            m_nMaxLength = length;
+        }
+        if (i == 0 || length < m_nMinLength) {
+            m_nMinLength = length;
+        }
+    }
+    m_nWords = static_cast<int64_t>(m_arWords.size());
     return true;
 }
 

@@ -5,7 +5,11 @@
 #include <utility>
 #include <vector>
 
+#include "base/ops/runbudget.h"
+#include "base/stats/textcounts.h"
 #include "base/text/encoding.h"
+
+class CRunControl;
 
 // The statistics of one text file: lines, distinct characters and words with their counts, word
 // lengths in characters; the orderings and the filter of the word list; and the HTML report
@@ -60,11 +64,19 @@ public:
     // How the file is read: in the encoding the user fixed, or in the one detected.
     void SetReadOptions(TextReadOptions options) { m_readOptions = std::move(options); }
     const TextReadOptions& GetReadOptions() const { return m_readOptions; }
+    // The memory the counting may take and where its temporary files go. A file whose lines fit
+    // is loaded into the line buffer, as always; a larger one is read once as it comes, so that
+    // only its distinct words are held.
+    void SetRunBudget(CRunBudget budget) { m_budget = std::move(budget); }
+    // Watches BuildStatistics: its progress, and a stop request, which makes it throw
+    // CRunStopped with nothing built. Null (the default): not watched.
+    void SetRunControl(CRunControl* control) { m_pControl = control; }
     // Where WriteReport writes; empty (the default) means Stat.html in the program folder.
     void SetReportPath(std::string path) { m_strReportPath = std::move(path); }
     std::string GetReportPath() const;
 
-    // Loads the file into the line buffer (it stays loaded) and computes everything. False
+    // Loads the file into the line buffer (it stays loaded) and computes everything; a file
+    // beyond the budget is counted as it is read instead, and the line buffer is left empty. False
     // when the file has no lines, cannot be read or is too large to count; nothing is built
     // then, and GetBuildError says why.
     bool BuildStatistics();
@@ -113,6 +125,9 @@ public:
 
 private:
     void Reset();
+    // Fills the lists from the counts, in their orders; false when memory ran out.
+    bool Fill(std::vector<CSymbolCount>& symbols, const CWordTally& tally, uint64_t automatonLimit);
+    bool BuildStreamed();
 
     std::vector<StWordData> m_arFilterWords;  // copies of the entries that passed the filter
     std::vector<StBukvData> m_arSymbols;      // in order of first appearance, never reordered
@@ -131,6 +146,8 @@ private:
     bool m_bFiltered = false;
 
     IFilterDialog* m_pFilterDialog = nullptr;
+    CRunControl* m_pControl = nullptr;
+    CRunBudget m_budget;
     std::string m_strReportPath;
     TextReadOptions m_readOptions;
 };

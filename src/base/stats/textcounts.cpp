@@ -14,16 +14,6 @@
 
 namespace {
 
-constexpr std::array<bool, 256> MakeSeparatorTable() {
-    std::array<bool, 256> table{};
-    for (int c = 0; c < 256; ++c) {
-        table[static_cast<size_t>(c)] = IsWordSeparator(static_cast<unsigned char>(c));
-    }
-    return table;
-}
-
-constexpr std::array<bool, 256> kSeparator = MakeSeparatorTable();
-
 inline uint64_t Mix(uint64_t x) {
     x ^= x >> 32;
     x *= 0xD6E8FEB86659FD93ull;
@@ -66,77 +56,79 @@ inline bool SameBytes(const char* a, const char* b, size_t n) {
     return true;
 }
 
-// Open addressing over the distinct words; a slot holds the word's index + 1 (0: free) and the
-// high half of its hash, so most mismatches are settled without touching the word. The words
-// are compared against a packed copy of their text: their first occurrences lie scattered over
-// the whole file, the copy stays in the cache.
-class CWordSet final {
-public:
-    explicit CWordSet(CWordTally& tally) : m_tally(tally) { Resize(1 << 12); }
+}  // namespace
 
-    void Add(std::string_view word) {
-        const uint64_t hash = HashBytes(word.data(), word.size());
-        const auto tag = static_cast<uint32_t>(hash >> 32);
+uint64_t HashWord(std::string_view word) {
+    return HashBytes(word.data(), word.size());
+}
+
+CWordSet::CWordSet() {
+    Resize(kLeastSlots);
+}
+
+size_t CWordSet::Add(std::string_view word, uint64_t hash, int64_t count, uint64_t first,
+                     bool& added) {
+    const auto tag = static_cast<uint32_t>(hash >> 32);
+    size_t pos = static_cast<size_t>(hash) & m_mask;
+    for (;;) {
+        const Slot slot = m_slots[pos];
+        if (slot.index == 0) {
+            break;
+        }
+        if (slot.tag == tag) {
+            const size_t index = slot.index - 1;
+            Entry& entry = m_entries[index];
+            if (entry.length == word.size() &&
+                SameBytes(m_text.data() + entry.offset, word.data(), word.size())) {
+                entry.frequency += count;
+                entry.first = std::min(entry.first, first);
+                added = false;
+                return index;
+            }
+        }
+        pos = (pos + 1) & m_mask;
+    }
+    if (m_entries.size() >= std::numeric_limits<uint32_t>::max() - 1) {
+        throw std::length_error("too many distinct words");
+    }
+    m_entries.push_back({m_text.size(), word.size(), hash, count, first});
+    m_text.append(word);
+    m_slots[pos] = {static_cast<uint32_t>(m_entries.size()), tag};
+    if (m_entries.size() * 2 > m_slots.size()) {
+        Resize(m_slots.size() * 2);
+    }
+    added = true;
+    return m_entries.size() - 1;
+}
+
+uint64_t CWordSet::HeldBytes() const {
+    return m_text.capacity() + m_entries.capacity() * sizeof(Entry) +
+           m_slots.capacity() * sizeof(Slot);
+}
+
+void CWordSet::Clear() {
+    std::vector<Entry>().swap(m_entries);
+    std::string().swap(m_text);
+    // The table goes back to its least size: a set that is cleared to stay within its memory
+    // must not keep the largest table it ever had.
+    std::vector<Slot>().swap(m_slots);
+    Resize(kLeastSlots);
+}
+
+void CWordSet::Resize(size_t size) {
+    m_slots.assign(size, Slot{});
+    m_mask = size - 1;
+    for (size_t i = 0; i < m_entries.size(); ++i) {
+        const uint64_t hash = m_entries[i].hash;
         size_t pos = static_cast<size_t>(hash) & m_mask;
-        for (;;) {
-            const Slot slot = m_slots[pos];
-            if (slot.index == 0) {
-                break;
-            }
-            if (slot.tag == tag) {
-                const size_t index = slot.index - 1;
-                const Packed& packed = m_packed[index];
-                if (packed.length == word.size() &&
-                    SameBytes(m_text.data() + packed.offset, word.data(), word.size())) {
-                    ++m_tally.frequencies[index];
-                    return;
-                }
-            }
+        while (m_slots[pos].index != 0) {
             pos = (pos + 1) & m_mask;
         }
-        if (m_tally.words.size() >= std::numeric_limits<uint32_t>::max() - 1) {
-            throw std::length_error("too many distinct words");
-        }
-        m_tally.words.push_back(word);
-        m_tally.frequencies.push_back(1);
-        m_packed.push_back({m_text.size(), word.size(), hash});
-        m_text.append(word);
-        m_slots[pos] = {static_cast<uint32_t>(m_tally.words.size()), tag};
-        if (m_tally.words.size() * 2 > m_slots.size()) {
-            Resize(m_slots.size() * 2);
-        }
+        m_slots[pos] = {static_cast<uint32_t>(i + 1), static_cast<uint32_t>(hash >> 32)};
     }
+}
 
-private:
-    struct Slot {
-        uint32_t index = 0;
-        uint32_t tag = 0;
-    };
-    struct Packed {
-        size_t offset;
-        size_t length;
-        uint64_t hash;
-    };
-
-    void Resize(size_t size) {
-        m_slots.assign(size, Slot{});
-        m_mask = size - 1;
-        for (size_t i = 0; i < m_packed.size(); ++i) {
-            const uint64_t hash = m_packed[i].hash;
-            size_t pos = static_cast<size_t>(hash) & m_mask;
-            while (m_slots[pos].index != 0) {
-                pos = (pos + 1) & m_mask;
-            }
-            m_slots[pos] = {static_cast<uint32_t>(i + 1), static_cast<uint32_t>(hash >> 32)};
-        }
-    }
-
-    CWordTally& m_tally;
-    std::vector<Slot> m_slots;
-    size_t m_mask = 0;
-    std::vector<Packed> m_packed;
-    std::string m_text;
-};
+namespace {
 
 constexpr uint64_t kHighBits = 0x8080808080808080ull;
 
@@ -286,31 +278,173 @@ std::vector<CSymbolCount> CountSymbols(const std::string_view* lines, size_t lin
 
 CWordTally CollectWords(const std::string_view* lines, size_t lineCount) {
     CWordTally tally;
-    CWordSet set(tally);
+    CWordSet set;
     for (size_t i = 0; i < lineCount; ++i) {
-        const char* p = lines[i].data();
-        const char* end = p + lines[i].size();
-        while (p < end) {
-            while (p < end && kSeparator[static_cast<unsigned char>(*p)]) {
-                ++p;
+        ForEachWord(lines[i], [&](std::string_view word) {
+            bool added = false;
+            set.Add(word, HashWord(word), 1, 0, added);
+            if (added) {
+                tally.words.push_back(word);
             }
-            const char* start = p;
-            while (p < end && !kSeparator[static_cast<unsigned char>(*p)]) {
-                ++p;
-            }
-            if (p > start) {
-                set.Add(std::string_view(start, static_cast<size_t>(p - start)));
-            }
-        }
+        });
+    }
+    tally.frequencies.reserve(set.Size());
+    for (size_t i = 0; i < set.Size(); ++i) {
+        tally.frequencies.push_back(set.Frequency(i));
     }
     return tally;
 }
 
 namespace {
 
-// The occurrences of each word in all of them, each weighted by its frequency.
+// The Aho–Corasick automaton of the words of sorted[lo, hi). Sorted, the words sharing a prefix
+// form one range, and the ranges of a prefix's extensions split it in byte order: the trie falls
+// out of one breadth-first walk, with the children of every state contiguous and ordered by
+// their byte.
+class CAutomaton final {
+public:
+    // `weightBefore[k]`, when given, is the total weight of sorted[0, k): each state then starts
+    // with the weight of the words of the range that begin with its prefix (see CountInWords).
+    // terminal[order[k]] becomes the state of sorted[k].
+    CAutomaton(const std::vector<std::string_view>& sorted, const std::vector<uint32_t>& order,
+               size_t lo, size_t hi, size_t textLength, const std::vector<int64_t>* weightBefore,
+               std::vector<uint32_t>& terminal) {
+        // Every state is a distinct prefix, so there are at most textLength + 1 of them;
+        // reserving that once avoids copies of the largest arrays (untouched pages cost
+        // nothing).
+        m_firstChild.reserve(textLength + 2);
+        m_label.reserve(textLength + 1);
+        m_hits.reserve(textLength + 1);
+        struct Range {
+            uint32_t lo;
+            uint32_t hi;
+        };
+        std::vector<Range> queue;  // the ranges of the states not yet expanded, in state order
+        size_t queueHead = 0;
+        queue.push_back({static_cast<uint32_t>(lo), static_cast<uint32_t>(hi)});
+        m_label.push_back(0);
+        m_hits.push_back(0);
+        uint32_t depth = 0;
+        size_t levelEnd = 1;  // the first state of the next level
+        for (size_t v = 0; v < m_label.size(); ++v) {
+            if (v == levelEnd) {
+                ++depth;
+                levelEnd = m_label.size();
+            }
+            // The words lie scattered over the file and each level reads one byte of each: ask
+            // for the bytes of the states a little ahead, so that the reads overlap.
+            if (queueHead + kAhead < queue.size()) {
+                Prefetch(sorted[queue[queueHead + kAhead].lo].data() + depth);
+            }
+            uint32_t from = queue[queueHead].lo;
+            const uint32_t to = queue[queueHead].hi;
+            if (++queueHead > (size_t{1} << 16) && queueHead * 2 > queue.size()) {
+                queue.erase(queue.begin(), queue.begin() + static_cast<std::ptrdiff_t>(queueHead));
+                queueHead = 0;
+            }
+            // Words that end here sort first in the range.
+            while (from < to && sorted[from].size() == depth) {
+                terminal[order[from]] = static_cast<uint32_t>(v);
+                ++from;
+            }
+            m_firstChild.push_back(static_cast<uint32_t>(m_label.size()));
+            while (from < to) {
+                const char c = sorted[from][depth];
+                uint32_t end = from + 1;
+                while (end < to && sorted[end][depth] == c) {
+                    ++end;
+                }
+                queue.push_back({from, end});
+                m_label.push_back(static_cast<unsigned char>(c));
+                m_hits.push_back(weightBefore ? (*weightBefore)[end] - (*weightBefore)[from] : 0);
+                from = end;
+            }
+        }
+        const size_t stateCount = m_label.size();
+        m_firstChild.push_back(static_cast<uint32_t>(stateCount));
+        std::vector<Range>().swap(queue);
+
+        // The root's children are looked up most often: a direct table.
+        for (uint32_t s = m_firstChild[0]; s < m_firstChild[1]; ++s) {
+            m_rootChild[m_label[s]] = s;
+        }
+        // Suffix links in breadth-first order: a state's link is always shallower, so it is
+        // known before it is needed.
+        m_fail.assign(stateCount, 0);
+        for (uint32_t u = 1; u < stateCount; ++u) {
+            if (u + kAhead < stateCount) {
+                Prefetch(&m_firstChild[m_fail[u + kAhead]]);
+            }
+            for (uint32_t v = m_firstChild[u]; v < m_firstChild[u + 1]; ++v) {
+                m_fail[v] = Next(m_fail[u], m_label[v]);
+            }
+        }
+    }
+
+    // Scans `text`, adding `weight` to every state the scan stands in.
+    void Scan(std::string_view text, int64_t weight) {
+        uint32_t state = 0;
+        for (const char c : text) {
+            state = Next(state, static_cast<unsigned char>(c));
+            m_hits[state] += weight;
+        }
+    }
+
+    // A word occurs wherever the scan stood in a state whose chain of suffix links reaches the
+    // word's state; deepest first, each state hands its hits down its link.
+    void HandDown() {
+        for (size_t v = m_label.size() - 1; v > 0; --v) {
+            if (v > kAhead) {
+                Prefetch(&m_hits[m_fail[v - kAhead]]);
+            }
+            m_hits[m_fail[v]] += m_hits[v];
+        }
+    }
+
+    int64_t Hits(uint32_t state) const { return m_hits[state]; }
+
+    // The memory an automaton of words of `textLength` bytes in all takes at most.
+    static uint64_t BytesFor(uint64_t textLength) {
+        return (textLength + 2) * (sizeof(uint32_t) * 2 + 1 + sizeof(int64_t));
+    }
+
+private:
+    static constexpr uint32_t kNone = 0;  // the root is nobody's child
+
+    uint32_t Child(uint32_t state, unsigned char c) const {
+        if (state == 0) {
+            return m_rootChild[c];
+        }
+        const auto first = m_label.begin() + m_firstChild[state];
+        const auto last = m_label.begin() + m_firstChild[state + 1];
+        const auto it = std::lower_bound(first, last, c);
+        return it != last && *it == c ? static_cast<uint32_t>(it - m_label.begin()) : kNone;
+    }
+
+    // The state after reading `c` in `state`: the longest suffix that is a prefix of a word.
+    uint32_t Next(uint32_t state, unsigned char c) const {
+        for (;;) {
+            const uint32_t next = Child(state, c);
+            if (next != kNone || state == 0) {
+                return next;
+            }
+            state = m_fail[state];
+        }
+    }
+
+    // The states, numbered breadth first; state 0 is the root. The children of s are
+    // [firstChild[s], firstChild[s + 1]).
+    std::vector<uint32_t> m_firstChild;
+    std::vector<unsigned char> m_label;
+    std::vector<int64_t> m_hits;
+    std::vector<uint32_t> m_fail;
+    std::array<uint32_t, 256> m_rootChild{};
+};
+
+// The occurrences of each word in all of them, each weighted by its frequency; the automatons
+// take at most about `memoryLimit` bytes (0: no limit).
 std::vector<int64_t> CountInWords(const std::vector<std::string_view>& words,
-                                  const std::vector<int64_t>& frequencies) {
+                                  const std::vector<int64_t>& frequencies, uint64_t memoryLimit) {
     const size_t n = words.size();
     std::vector<int64_t> counts(n, 0);
     if (n == 0) {
@@ -325,133 +459,55 @@ std::vector<int64_t> CountInWords(const std::vector<std::string_view>& words,
         throw std::length_error("too much text for the word automaton");
     }
 
-    // Sorted, the words sharing a prefix form one range, and the ranges of a prefix's
-    // extensions split it in byte order: the trie falls out of one breadth-first walk, with
-    // the children of every state contiguous and ordered by their byte.
     std::vector<uint32_t> order(n);
     std::iota(order.begin(), order.end(), 0u);
     std::sort(order.begin(), order.end(),
               [&words](uint32_t a, uint32_t b) { return words[a] < words[b]; });
     std::vector<std::string_view> sorted(n);
-    std::vector<int64_t> weightBefore(n + 1, 0);
     for (size_t k = 0; k < n; ++k) {
         sorted[k] = words[order[k]];
-        weightBefore[k + 1] = weightBefore[k] + frequencies[order[k]];
     }
-
-    // The states, numbered breadth first; state 0 is the root. The children of s are
-    // [firstChild[s], firstChild[s + 1]).
-    std::vector<uint32_t> firstChild;
-    std::vector<unsigned char> label;
-    std::vector<int64_t> hits;
-    // Every state is a distinct prefix, so there are at most totalLength + 1 of them; reserving
-    // that once avoids copies of the largest arrays (untouched pages cost nothing).
-    firstChild.reserve(totalLength + 2);
-    label.reserve(totalLength + 1);
-    hits.reserve(totalLength + 1);
     std::vector<uint32_t> terminal(n, 0);
 
-    // Scanning a word of the set walks through the states of its own prefixes, and each of those
-    // is the longest suffix in the automaton at that point. So the scan of all distinct words,
-    // each weighted by its frequency, leaves on every state the total weight of the words that
-    // begin with its prefix: its hits come straight from its range of sorted words.
-    struct Range {
-        uint32_t lo;
-        uint32_t hi;
-    };
-    std::vector<Range> queue;  // the ranges of the states not yet expanded, in state order
-    size_t queueHead = 0;
-    queue.push_back({0, static_cast<uint32_t>(n)});
-    label.push_back(0);
-    hits.push_back(0);
-    uint32_t depth = 0;
-    size_t levelEnd = 1;  // the first state of the next level
-    for (size_t v = 0; v < label.size(); ++v) {
-        if (v == levelEnd) {
-            ++depth;
-            levelEnd = label.size();
+    if (memoryLimit == 0 || CAutomaton::BytesFor(totalLength) <= memoryLimit) {
+        // Scanning a word of the set walks through the states of its own prefixes, and each of
+        // those is the longest suffix in the automaton at that point. So the scan of all
+        // distinct words, each weighted by its frequency, leaves on every state the total weight
+        // of the words that begin with its prefix: its hits come straight from its range of
+        // sorted words, and no scan is needed.
+        std::vector<int64_t> weightBefore(n + 1, 0);
+        for (size_t k = 0; k < n; ++k) {
+            weightBefore[k + 1] = weightBefore[k] + frequencies[order[k]];
         }
-        // The words lie scattered over the file and each level reads one byte of each: ask for
-        // the bytes of the states a little ahead, so that the reads overlap.
-        if (queueHead + kAhead < queue.size()) {
-            Prefetch(sorted[queue[queueHead + kAhead].lo].data() + depth);
+        CAutomaton automaton(sorted, order, 0, n, totalLength, &weightBefore, terminal);
+        std::vector<int64_t>().swap(weightBefore);
+        std::vector<std::string_view>().swap(sorted);
+        automaton.HandDown();
+        for (size_t i = 0; i < n; ++i) {
+            counts[i] = automaton.Hits(terminal[i]);
         }
-        uint32_t lo = queue[queueHead].lo;
-        const uint32_t hi = queue[queueHead].hi;
-        if (++queueHead > (size_t{1} << 16) && queueHead * 2 > queue.size()) {
-            queue.erase(queue.begin(), queue.begin() + static_cast<std::ptrdiff_t>(queueHead));
-            queueHead = 0;
-        }
-        // Words that end here sort first in the range.
-        while (lo < hi && sorted[lo].size() == depth) {
-            terminal[order[lo]] = static_cast<uint32_t>(v);
-            ++lo;
-        }
-        firstChild.push_back(static_cast<uint32_t>(label.size()));
-        while (lo < hi) {
-            const char c = sorted[lo][depth];
-            uint32_t end = lo + 1;
-            while (end < hi && sorted[end][depth] == c) {
-                ++end;
-            }
-            queue.push_back({lo, end});
-            label.push_back(static_cast<unsigned char>(c));
-            hits.push_back(weightBefore[end] - weightBefore[lo]);
-            lo = end;
-        }
-    }
-    const size_t stateCount = label.size();
-    firstChild.push_back(static_cast<uint32_t>(stateCount));
-    std::vector<Range>().swap(queue);
-    std::vector<std::string_view>().swap(sorted);
-
-    // The root's children are looked up most often: a direct table.
-    constexpr uint32_t kNone = 0;  // the root is nobody's child
-    std::array<uint32_t, 256> rootChild{};
-    for (uint32_t s = firstChild[0]; s < firstChild[1]; ++s) {
-        rootChild[label[s]] = s;
-    }
-    const auto child = [&](uint32_t state, unsigned char c) -> uint32_t {
-        if (state == 0) {
-            return rootChild[c];
-        }
-        const auto first = label.begin() + firstChild[state];
-        const auto last = label.begin() + firstChild[state + 1];
-        const auto it = std::lower_bound(first, last, c);
-        return it != last && *it == c ? static_cast<uint32_t>(it - label.begin()) : kNone;
-    };
-
-    // Suffix links in breadth-first order: a state's link is always shallower, so it is known
-    // before it is needed.
-    std::vector<uint32_t> fail(stateCount, 0);
-    for (uint32_t u = 1; u < stateCount; ++u) {
-        if (u + kAhead < stateCount) {
-            Prefetch(&firstChild[fail[u + kAhead]]);
-        }
-        for (uint32_t v = firstChild[u]; v < firstChild[u + 1]; ++v) {
-            const unsigned char c = label[v];
-            uint32_t f = fail[u];
-            for (;;) {
-                const uint32_t next = child(f, c);
-                if (next != kNone || f == 0) {
-                    fail[v] = next;
-                    break;
-                }
-                f = fail[f];
-            }
-        }
+        return counts;
     }
 
-    // A word occurs wherever the scan stood in a state whose chain of suffix links reaches the
-    // word's state; deepest first, each state hands its hits down its link.
-    for (size_t v = stateCount - 1; v > 0; --v) {
-        if (v > kAhead) {
-            Prefetch(&hits[fail[v - kAhead]]);
+    // Too many words for one automaton within the limit: one for each slice of the sorted words
+    // that fits, and all words scanned through each.
+    for (size_t lo = 0; lo < n;) {
+        size_t hi = lo;
+        uint64_t length = 0;
+        while (hi < n &&
+               (hi == lo || CAutomaton::BytesFor(length + sorted[hi].size()) <= memoryLimit)) {
+            length += sorted[hi].size();
+            ++hi;
         }
-        hits[fail[v]] += hits[v];
-    }
-    for (size_t i = 0; i < n; ++i) {
-        counts[i] = words[i].empty() ? 0 : hits[terminal[i]];
+        CAutomaton automaton(sorted, order, lo, hi, static_cast<size_t>(length), nullptr, terminal);
+        for (size_t i = 0; i < n; ++i) {
+            automaton.Scan(words[i], frequencies[i]);
+        }
+        automaton.HandDown();
+        for (size_t k = lo; k < hi; ++k) {
+            counts[order[k]] = automaton.Hits(terminal[order[k]]);
+        }
+        lo = hi;
     }
     return counts;
 }
@@ -477,11 +533,11 @@ bool AnyLoneByte(const std::vector<std::string_view>& words) {
 
 }  // namespace
 
-std::vector<int64_t> CountWordOccurrences(const CWordTally& tally) {
+std::vector<int64_t> CountWordOccurrences(const CWordTally& tally, uint64_t memoryLimit) {
     if (!AnyLoneByte(tally.words)) {
         // Every character is then whole: a lead byte never stands inside another character,
         // so whatever matches byte for byte starts and ends on characters.
-        return CountInWords(tally.words, tally.frequencies);
+        return CountInWords(tally.words, tally.frequencies, memoryLimit);
     }
     // A byte of no meaning may also be a piece of a longer character elsewhere: as bytes, the
     // word A9 would be found in C3 A9. So the words are matched in a form where each such byte
@@ -511,5 +567,5 @@ std::vector<int64_t> CountWordOccurrences(const CWordTally& tally) {
         words.push_back(std::string_view(text).substr(start, end - start));
         start = end;
     }
-    return CountInWords(words, tally.frequencies);
+    return CountInWords(words, tally.frequencies, memoryLimit);
 }

@@ -379,6 +379,7 @@ void CVazeradavView::ShowFileStatistics(CHistoryCombo* combo, const char* missin
     }
     CStatiscticDlg dialog(path, window());
     dialog.Statistics().SetReadOptions(ReadTextReadOptions(m_app.SettingsStore()));
+    dialog.Statistics().SetRunBudget(ReadRunBudget(m_app.SettingsStore(), m_app.GetTempFolder()));
     if (dialog.Build()) {
         ExecModal(dialog);
     }

@@ -10,10 +10,14 @@
 #include <ostream>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "appfixture.h"
 #include "base/ops/linebuffer.h"
+#include "base/ops/runbudget.h"
+#include "base/ops/runcontrol.h"
+#include "base/stats/textcounts.h"
 #include "statsreference.h"
 
 namespace {
@@ -414,6 +418,154 @@ TEST_F(StatsTest, LongRunsOfOneLetter) {
     }
     const CStatistics& s = Build(text);
     EXPECT_EQ(Entries(s.GetWords()), statsref::Compute(lines).words);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Beyond the memory budget
+
+// The UTF-16 LE form of ASCII text.
+std::string Utf16Le(const std::string& ascii) {
+    std::string bytes = "\xFF\xFE";
+    for (const char c : ascii) {
+        bytes += c;
+        bytes += '\0';
+    }
+    return bytes;
+}
+
+// A few megabytes of lines with tens of thousands of distinct words, words inside other words,
+// the tricky texts of GenerateText, a line longer than a read, CR LF, lone CRs and NULs.
+std::string GenerateLargeText(unsigned seed) {
+    std::mt19937 rng(seed);
+    std::string text;
+    std::vector<std::string> unused;
+    for (int k = 0; k < 20; ++k) {
+        text += GenerateText(rng, unused) + "\r\n";
+    }
+    for (int line = 0; line < 60000; ++line) {
+        const int words = 1 + static_cast<int>(rng() % 6);
+        for (int w = 0; w < words; ++w) {
+            text += w > 0 ? " -.,"[rng() % 4] : ' ';
+            text += "w" + std::to_string(rng() % 40000);
+            if (rng() % 16 == 0) {
+                text += std::string(1, '\0') + "\r";
+            }
+        }
+        text += line % 7 == 0 ? "\n" : "\r\n";
+    }
+    for (int k = 0; k < 300000; ++k) {
+        text += "long" + std::to_string(k % 5000) + " ";
+    }
+    return text + "\r\nend";
+}
+
+class StatsBeyondMemory : public StatsTest {
+protected:
+    struct Counts {
+        int32_t lines;
+        std::vector<Symbol> symbols;
+        std::vector<Entry> words;
+        int64_t minLength;
+        int64_t maxLength;
+        bool operator==(const Counts&) const = default;
+    };
+
+    Counts CountsOf(const std::string& path, const CRunBudget& budget,
+                    const TextReadOptions& options = {}) {
+        CStatistics s(path);
+        s.SetReadOptions(options);
+        s.SetRunBudget(budget);
+        EXPECT_TRUE(s.BuildStatistics()) << s.GetBuildError();
+        return {s.GetLines(), Symbols(s.GetSymbols()), Entries(s.GetWords()), s.GetMinLength(),
+                s.GetMaxLength()};
+    }
+
+    CRunBudget Tiny() {
+        std::filesystem::create_directories(Path("temp"));
+        return {64 * 1024, Path("temp")};
+    }
+};
+
+TEST_F(StatsBeyondMemory, CountsEqualThoseOfTheLoadedLines) {
+    for (const unsigned seed : {1u, 2u}) {
+        testutil::WriteFile(Path("big.txt"), GenerateLargeText(seed));
+        // The loaded lines, as always.
+        const Counts loaded = CountsOf(Path("big.txt"), {}, {"UTF-8"});
+        ASSERT_NE(g_pLines, nullptr);
+        // Counted as read, with the words put in temporary files many times over.
+        FreeFileLines();
+        const Counts streamed = CountsOf(Path("big.txt"), Tiny(), {"UTF-8"});
+        EXPECT_EQ(g_pLines, nullptr) << "the lines of a file beyond the budget are not loaded";
+        EXPECT_GT(loaded.words.size(), 40000u);
+        EXPECT_TRUE(streamed == loaded) << "seed " << seed;
+        EXPECT_TRUE(std::filesystem::is_empty(Path("temp")));
+    }
+}
+
+TEST_F(StatsBeyondMemory, AUtf16FileCountsAsItsUtf8Form) {
+    std::string ascii;
+    for (int line = 0; line < 30000; ++line) {
+        ascii += "row" + std::to_string(line % 9000) + " of, the-list\r\n";
+    }
+    testutil::WriteFile(Path("utf8.txt"), ascii);
+    testutil::WriteFile(Path("utf16.txt"), Utf16Le(ascii));
+    EXPECT_TRUE(CountsOf(Path("utf16.txt"), Tiny()) == CountsOf(Path("utf8.txt"), {}));
+}
+
+TEST_F(StatsBeyondMemory, TemporaryFilesThatCannotBeWrittenFailCleanly) {
+    testutil::WriteFile(Path("big.txt"), GenerateLargeText(3));
+    CStatistics missing(Path("big.txt"));
+    missing.SetRunBudget({64 * 1024, Path("no-such-folder")});
+    EXPECT_FALSE(missing.BuildStatistics());
+    EXPECT_TRUE(missing.GetBuildError().starts_with("Can't write a temporary file in " +
+                                                    Path("no-such-folder")))
+        << missing.GetBuildError();
+    EXPECT_TRUE(missing.GetWords().empty());
+
+    // A disk that fills up part-way.
+    const CRunBudget budget = Tiny();
+    const int status = testutil::RunInChild([&] {
+        testutil::LimitFileSize(64 * 1024);
+        CStatistics full(Path("big.txt"));
+        full.SetRunBudget(budget);
+        if (full.BuildStatistics()) {
+            return 10;
+        }
+        return full.GetBuildError().starts_with("Can't write a temporary file in ") &&
+                       full.GetWords().empty() && full.GetLines() == 0
+                   ? 0
+                   : 11;
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(std::filesystem::is_empty(Path("temp")));
+}
+
+TEST_F(StatsBeyondMemory, AStopRequestEndsTheCountingWithNothingBuilt) {
+    testutil::WriteFile(Path("big.txt"), GenerateLargeText(4));
+    CRunControl control;
+    control.RequestStop();
+    CStatistics s(Path("big.txt"));
+    s.SetRunBudget(Tiny());
+    s.SetRunControl(&control);
+    EXPECT_THROW(s.BuildStatistics(), CRunStopped);
+    EXPECT_TRUE(s.GetWords().empty());
+    EXPECT_TRUE(std::filesystem::is_empty(Path("temp")));
+}
+
+TEST(StatsOccurrences, SlicedAutomatonsCountAsOne) {
+    for (unsigned seed = 1; seed <= 40; ++seed) {
+        std::mt19937 rng(seed);
+        std::vector<std::string> lines;
+        GenerateText(rng, lines);
+        std::vector<std::string_view> views(lines.begin(), lines.end());
+        const CWordTally tally = CollectWords(views.data(), views.size());
+        const std::vector<int64_t> whole = CountWordOccurrences(tally);
+        // From a slice for each word to a few words a slice.
+        for (const uint64_t limit : {1u, 300u, 2000u}) {
+            ASSERT_EQ(CountWordOccurrences(tally, limit), whole)
+                << "seed " << seed << ", limit " << limit;
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
