@@ -8,7 +8,7 @@
 # 43 MB prose text) is made once under bench/work/ from a fixed seed. Not part of the tests.
 #
 # With --big, a file of about 4 GB (150 million such lines) is made as well and the operations
-# that work beyond memory run on it with a budget of 512 MB, against the tools with the same
+# that work beyond memory (and the statistics) run on it with a budget of 512 MB, against the tools with the same
 # memory and temporary folder; each command runs once (they take minutes), and its peak memory is
 # compared with the budget. It needs about 20 GB free under bench/work/.
 set -euo pipefail
@@ -167,5 +167,8 @@ if ((big)); then
     bigrow "Revert Strings" 1.5 "tac" \
         "$cli" run --memory $budget --temp "$temp" "Revert Strings" "$huge" "$out/reverted.txt" -- \
         sh -c "exec tac '$huge' >'$out/tac.txt'"
+    bigrow "statistics" 8 "wc -w" \
+        "$cli" stats --memory $budget --temp "$temp" --html "$out/Stat-big.html" "$huge" -- \
+        wc -w "$huge"
 fi
 rm -rf "$out"
