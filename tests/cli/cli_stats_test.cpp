@@ -241,7 +241,9 @@ TEST(CliStatsHome, ReportGoesToStatHtmlInTheProgramFolder) {
                                              dir.path().string());
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out, kSummary);
-    EXPECT_EQ(testutil::ListFolder(dir.path() / "home"), (std::vector<std::string>{"Stat.html"}));
+    // Temp is where a file beyond the memory budget would be counted.
+    EXPECT_EQ(testutil::ListFolder(dir.path() / "home"),
+              (std::vector<std::string>{"Stat.html", "Temp"}));
     const std::string html = ReadFile((dir.path() / "home" / "Stat.html").string());
     EXPECT_NE(html.find("Statistic for in.txt</b>"), std::string::npos);
     EXPECT_EQ(WordLabels(html), (std::vector<std::string>{"aaa", "a", "cat", "catalog"}));
@@ -283,6 +285,35 @@ TEST(CliStatsEncoding, DecidesTheWordsAndIsNamedInTheSummary) {
         EXPECT_NE(result.out.find(c.encodingLine), std::string::npos) << name << ": " << result.out;
         EXPECT_EQ(WordLabels(ReadFile(dir / "out.html")), c.words) << name;
     }
+}
+
+// A file beyond --memory is counted as it is read: the same summary and the same report, and no
+// temporary file left in --temp.
+TEST(CliStatsMemory, BeyondTheBudgetTheReportIsTheSame) {
+    testutil::TempDir dir;
+    std::string text;
+    for (int line = 0; line < 20000; ++line) {
+        text +=
+            "w" + std::to_string(line % 7000) + " of the-list, " + std::to_string(line) + "\r\n";
+    }
+    WriteFile(dir / "in.txt", text);
+    std::filesystem::create_directory(dir.path() / "temp");
+    const auto loaded = testutil::RunProcess(
+        VAZERADAV_CLI, {"stats", "--html", "loaded.html", "in.txt"}, dir.path().string());
+    const auto streamed = testutil::RunProcess(
+        VAZERADAV_CLI,
+        {"stats", "--memory", "64K", "--temp", "temp", "--html", "streamed.html", "in.txt"},
+        dir.path().string());
+    ASSERT_EQ(loaded.status, 0) << loaded.err;
+    ASSERT_EQ(streamed.status, 0) << streamed.err;
+    EXPECT_EQ(streamed.out, loaded.out);
+    EXPECT_EQ(ReadFile(dir / "streamed.html"), ReadFile(dir / "loaded.html"));
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path() / "temp"));
+
+    const auto bad = testutil::RunProcess(VAZERADAV_CLI, {"stats", "--memory", "12Q", "in.txt"},
+                                          dir.path().string());
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_NE(bad.err.find("Not a memory size: 12Q"), std::string::npos) << bad.err;
 }
 
 }  // namespace
