@@ -208,9 +208,15 @@ bool CountFileText(const std::string& path, const TextReadOptions* options,
         std::string_view line;
         while (reader.Next(line)) {
             ++counts.lines;
+            words.AddLine(line);
+            if (line.size() >= blockSize) {
+                // A line as large as a block is counted where it lies instead of copied.
+                countBlock();
+                symbols.Add(line, {{0, line.size()}});
+                continue;
+            }
             lines.emplace_back(block.size(), line.size());
             block.append(line);
-            words.AddLine(line);
             if (block.size() >= blockSize || lines.size() >= kSymbolBlockLines) {
                 countBlock();
             }
