@@ -56,6 +56,19 @@ std::optional<std::string> ParseArguments(const std::vector<std::string>& args,
     return std::nullopt;
 }
 
+bool TakeFlag(std::vector<std::string>& args, std::string_view flag) {
+    bool found = false;
+    for (auto it = args.begin(); it != args.end() && *it != "--";) {
+        if (*it == flag) {
+            it = args.erase(it);
+            found = true;
+        } else {
+            ++it;
+        }
+    }
+    return found;
+}
+
 CliOption HomeOption(bool& given) {
     return {"--home", "--home needs a folder", [&given](const std::string& folder) {
                 SetAppFolder(folder);

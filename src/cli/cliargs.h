@@ -33,6 +33,9 @@ std::optional<std::string> ParseArguments(const std::vector<std::string>& args,
                                           const std::vector<CliOption>& options,
                                           std::vector<std::string>& positional);
 
+// Removes every "flag" before "--" from the arguments; true when there was one.
+bool TakeFlag(std::vector<std::string>& args, std::string_view flag);
+
 // "--home DIR": the program folder for this command; `given` records that it was named.
 CliOption HomeOption(bool& given);
 

@@ -38,7 +38,9 @@ constexpr const char* kUsage =
     "                    [--temp DIR] OPERATION SOURCE TARGET\n"
     "  vazeradav-cli stats [--filter MODE,KIND,VALUE[,with]] [--command C]... [--html FILE]\n"
     "                      [--home DIR] [--encoding NAME] [--legacy-encoding NAME]\n"
-    "                      [--memory SIZE] [--temp DIR] FILE\n"
+    "                      [--memory SIZE] [--temp DIR]\n"
+    "                      [--format csv|tsv|json [--symbols] [--sort amount|alphabet|length]\n"
+    "                       [--top N]] FILE\n"
     "  vazeradav-cli catalogue [--home DIR] [FILE]\n"
     "  vazeradav-cli --help | --version\n";
 
@@ -67,6 +69,13 @@ constexpr const char* kHelp =
     "           --html FILE   where the report goes (default: Stat.html in the program folder)\n"
     "           --memory SIZE, --temp DIR   as for run: a file beyond SIZE is counted as it\n"
     "                     is read, with only its distinct words in memory\n"
+    "           --format csv|tsv|json   prints the words as a table with a header row instead\n"
+    "                     of the summary: word, count (every occurrence, also inside longer\n"
+    "                     words, as the report counts), whole_count (as a word of its own),\n"
+    "                     share (% of all words), length, rank; the report is written only\n"
+    "                     when --html names it. --symbols: the symbols instead (symbol, count,\n"
+    "                     share, rank). --sort amount|alphabet|length orders the rows (default:\n"
+    "                     as listed, or as --command left them); --top N keeps the first N.\n"
     "catalogue  prints the operations tree of a Tools.xml (default: the program folder's).\n"
     "           A file that does not read whole prints what the window would show of it\n"
     "           and fails with the reason.\n"
@@ -91,20 +100,6 @@ bool ReadFileText(const std::string& path, std::string& text) {
     }
     text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     return !in.bad();
-}
-
-// Takes a flag out of the arguments (before any "--"); true when it was there.
-bool TakeFlag(std::vector<std::string>& args, std::string_view flag) {
-    bool found = false;
-    for (auto it = args.begin(); it != args.end() && *it != "--";) {
-        if (*it == flag) {
-            it = args.erase(it);
-            found = true;
-        } else {
-            ++it;
-        }
-    }
-    return found;
 }
 
 int CommandRun(std::vector<std::string> args) {

@@ -1,5 +1,6 @@
 #include "cli/statscommand.h"
 
+#include <charconv>
 #include <cstdio>
 #include <optional>
 #include <string_view>
@@ -9,6 +10,7 @@
 #include "base/app/programfolder.h"
 #include "base/fileutil/fileutil.h"
 #include "base/stats/statistics.h"
+#include "base/stats/statstable.h"
 #include "base/text/encoding.h"
 #include "cli/cliargs.h"
 #include "cli/cliports.h"
@@ -18,12 +20,21 @@ namespace {
 constexpr const char* kStatsUsage =
     "Usage:\n"
     "  vazeradav-cli stats [--filter MODE,KIND,VALUE[,with]] [--command C]... [--html FILE]\n"
-    "                      [--home DIR] [--encoding NAME] [--legacy-encoding NAME] FILE\n"
+    "                      [--home DIR] [--encoding NAME] [--legacy-encoding NAME]\n"
+    "                      [--memory SIZE] [--temp DIR]\n"
+    "                      [--format csv|tsv|json [--symbols] [--sort amount|alphabet|length]\n"
+    "                       [--top N]] FILE\n"
     "  MODE: more, less or without; KIND: word or number; C: 0 on alphabet, 1 on amount,\n"
     "  2 filter, 3 cancel filter.\n";
 
 int UsageError(const std::string& message) {
     return ::UsageError(message, kStatsUsage);
+}
+
+bool ParseCount(const std::string& text, size_t& count) {
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, count);
+    return error == std::errc() && stop == end && count > 0;
 }
 
 // MODE,KIND,VALUE[,with]. The value is everything after the second comma, so a trailing
@@ -111,7 +122,9 @@ void PrintSummary(const CStatistics& stats) {
 
 }  // namespace
 
-int CommandStats(const std::vector<std::string>& args) {
+int CommandStats(std::vector<std::string> args) {
+    const bool symbols = TakeFlag(args, "--symbols");
+    std::optional<CTableOptions> table;
     std::vector<CReportCommand> commands;
     std::optional<CFilterSettings> filter;
     std::string html;
@@ -119,6 +132,8 @@ int CommandStats(const std::vector<std::string>& args) {
     TextReadOptions textOptions;
     CRunBudget budget;
     bool tempGiven = false;
+    TableOrder order = TableOrder::AsListed;
+    size_t top = 0;
     std::vector<std::string> positional;
     const auto error = ParseArguments(
         args,
@@ -145,6 +160,30 @@ int CommandStats(const std::vector<std::string>& args) {
               html = value;
               return std::nullopt;
           }},
+         {"--format", "--format needs csv, tsv or json",
+          [&](const std::string& value) -> std::optional<std::string> {
+              if (!table) {
+                  table.emplace();
+              }
+              if (!ParseTableFormat(value, table->format)) {
+                  return "--format needs csv, tsv or json: " + value;
+              }
+              return std::nullopt;
+          }},
+         {"--sort", "--sort needs amount, alphabet or length",
+          [&](const std::string& value) -> std::optional<std::string> {
+              if (!ParseTableOrder(value, order)) {
+                  return "--sort needs amount, alphabet or length: " + value;
+              }
+              return std::nullopt;
+          }},
+         {"--top", "--top needs a number",
+          [&](const std::string& value) -> std::optional<std::string> {
+              if (!ParseCount(value, top)) {
+                  return "--top needs a number above 0: " + value;
+              }
+              return std::nullopt;
+          }},
          HomeOption(homeGiven),
          EncodingOption(textOptions),
          LegacyEncodingOption(textOptions),
@@ -157,6 +196,15 @@ int CommandStats(const std::vector<std::string>& args) {
     if (positional.size() != 1) {
         return UsageError("stats needs exactly one FILE");
     }
+    if (!table && (symbols || top > 0 || order != TableOrder::AsListed)) {
+        return UsageError("--symbols, --sort and --top go with --format");
+    }
+    if (table) {
+        table->order = order;
+        table->top = top;
+    }
+    // A table goes to standard output; the report is written only when --html asks for it too.
+    const bool report = !table || !html.empty();
     if (!homeGiven && html.empty()) {
         ResolveProgramFolder();
     }
@@ -176,12 +224,31 @@ int CommandStats(const std::vector<std::string>& args) {
         std::fprintf(stderr, "%s\n", stats.GetBuildError().c_str());
         return kExitFailed;
     }
-    bool written = stats.WriteReport();
+    bool written = !report || stats.WriteReport();
     for (size_t k = 0; written && k < commands.size(); ++k) {
         filterDialog.Offer(commands[k].filter);
-        written =
-            stats.OnReportCommand(commands[k].command) != CStatistics::CommandResult::WriteFailed;
+        if (report) {
+            written = stats.OnReportCommand(commands[k].command) !=
+                      CStatistics::CommandResult::WriteFailed;
+        } else {
+            stats.ApplyReportCommand(commands[k].command);
+        }
     }
-    PrintSummary(stats);
+    if (!table) {
+        PrintSummary(stats);
+        return written ? kExitOk : kExitFailed;
+    }
+    const TextSink out = [](std::string_view text) {
+        std::fwrite(text.data(), 1, text.size(), stdout);
+    };
+    if (symbols) {
+        WriteSymbolTable(stats, *table, out);
+    } else {
+        WriteWordTable(stats, *table, out);
+    }
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fprintf(stderr, "Can't write the table to standard output\n");
+        return kExitFailed;
+    }
     return written ? kExitOk : kExitFailed;
 }

@@ -223,7 +223,55 @@ INSTANTIATE_TEST_SUITE_P(
                  std::nullopt},
         StatsRow{
             "MissingOptionValue", {"stats", "in.txt", "--command"}, kInput, 2, "", std::nullopt},
-        StatsRow{"UnknownOption", {"stats", "--sort", "in.txt"}, kInput, 2, "", std::nullopt},
+        StatsRow{"UnknownOption", {"stats", "--bogus", "in.txt"}, kInput, 2, "", std::nullopt},
+        // The table goes to standard output, alone: no summary, and no report unless named.
+        StatsRow{"WordsAsCsv",
+                 {"stats", "--format", "csv", "in.txt"},
+                 kInput,
+                 0,
+                 "word,count,whole_count,share,length,rank\n"
+                 "aaa,1,1,25.0000,3,2\n"
+                 "a,7,1,25.0000,1,1\n"
+                 "cat,2,1,25.0000,3,3\n"
+                 "catalog,1,1,25.0000,7,4\n",
+                 std::nullopt},
+        StatsRow{"TopWordsByAmountAsTsvWithTheReport",
+                 {"stats", "--format=tsv", "--sort", "amount", "--top", "2", "--html",
+                  "out.html", "in.txt"},
+                 kInput,
+                 0,
+                 "word\tcount\twhole_count\tshare\tlength\trank\n"
+                 "a\t7\t1\t25.0000\t1\t1\n"
+                 "cat\t2\t1\t25.0000\t3\t3\n",
+                 Words{"aaa", "a", "cat", "catalog"}},
+        // A filter given for the report filters the table as well.
+        StatsRow{"FilteredWordsAsJson",
+                 {"stats", "--filter", "more,number,1", "--command", "2", "--format", "json",
+                  "in.txt"},
+                 kInput,
+                 0,
+                 "[\n"
+                 "{\"word\":\"a\",\"count\":7,\"whole_count\":1,\"share\":25.0000,"
+                 "\"length\":1,\"rank\":1},\n"
+                 "{\"word\":\"cat\",\"count\":2,\"whole_count\":1,\"share\":25.0000,"
+                 "\"length\":3,\"rank\":2}\n"
+                 "]\n",
+                 std::nullopt},
+        StatsRow{"SymbolsByAlphabet",
+                 {"stats", "--format", "csv", "--symbols", "--sort", "alphabet", "in.txt"},
+                 "ba b\n",
+                 0,
+                 "symbol,count,share,rank\n"
+                 " ,1,25.0000,2\n"
+                 "a,1,25.0000,3\n"
+                 "b,2,50.0000,1\n",
+                 std::nullopt},
+        StatsRow{"UnknownFormat", {"stats", "--format", "xml", "in.txt"}, kInput, 2, "",
+                 std::nullopt},
+        StatsRow{"TopOfNone", {"stats", "--format", "csv", "--top", "0", "in.txt"}, kInput, 2,
+                 "", std::nullopt},
+        StatsRow{"SymbolsWithoutFormat", {"stats", "--symbols", "in.txt"}, kInput, 2, "",
+                 std::nullopt},
         StatsRow{"NoFile", {"stats", "--html", "out.html"}, kInput, 2, "", std::nullopt},
         StatsRow{"TwoFiles",
                  {"stats", "--html", "out.html", "in.txt", "in.txt"},

@@ -18,37 +18,13 @@
 #include "base/ops/linebuffer.h"
 #include "base/ops/plaintextsource.h"
 #include "base/ops/targetwriter.h"
+#include "base/stats/statstable.h"
 #include "base/stats/streamcounts.h"
 #include "base/stats/textcounts.h"
 #include "base/stats/wordorder.h"
 #include "base/text/characters.h"
 
 namespace {
-
-// How a character that is not text shows in the report, which is UTF-8: a byte of no meaning as
-// \xNN, a UTF-16 surrogate without its pair as \uXXXX. Empty for any other character.
-std::string_view ShownAsCode(std::string_view character, char (&buffer)[8]) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    unsigned char byte = 0;
-    if (IsByteCharacter(character, byte)) {
-        buffer[0] = '\\';
-        buffer[1] = 'x';
-        buffer[2] = kHex[byte >> 4];
-        buffer[3] = kHex[byte & 0x0F];
-        return std::string_view(buffer, 4);
-    }
-    const auto* p = reinterpret_cast<const unsigned char*>(character.data());
-    if (character.size() == 3 && p[0] == 0xED && p[1] >= 0xA0) {
-        const unsigned unit = 0xD000u | ((p[1] & 0x3Fu) << 6) | (p[2] & 0x3Fu);
-        buffer[0] = '\\';
-        buffer[1] = 'u';
-        for (int k = 0; k < 4; ++k) {
-            buffer[2 + k] = kHex[(unit >> (12 - 4 * k)) & 0x0F];
-        }
-        return std::string_view(buffer, 6);
-    }
-    return {};
-}
 
 // Text from the file or its path must not become markup in the report, nor break its UTF-8.
 void WriteEscaped(CTargetWriter& out, std::string_view text) {
@@ -158,6 +134,7 @@ void CStatistics::Reset() {
     m_nMaxLength = 0;
     m_nSumLength = 0;
     m_nWords = 0;
+    m_nWordOccurrences = 0;
     m_bAlphabetDesc = false;
     m_bAmountDesc = false;
     m_bFiltered = false;
@@ -229,7 +206,8 @@ bool CStatistics::Fill(std::vector<CSymbolCount>& symbols, const CWordTally& tal
     for (size_t i = 0; i < tally.words.size(); ++i) {
         const std::string_view word = tally.words[i];
         const int64_t length = LengthOf(word);
-        m_arWords.push_back({std::string(word), counts[i]});
+        m_arWords.push_back({std::string(word), counts[i], tally.frequencies[i]});
+        m_nWordOccurrences += tally.frequencies[i];
         if (length > m_nMaxLength) {
             m_nMaxLength = length;
         }
@@ -399,6 +377,13 @@ bool CStatistics::WriteReport() {
 }
 
 CStatistics::CommandResult CStatistics::OnReportCommand(const std::string& command) {
+    if (!ApplyReportCommand(command)) {
+        return CommandResult::FilterCancelled;
+    }
+    return WriteReport() ? CommandResult::Rewritten : CommandResult::WriteFailed;
+}
+
+bool CStatistics::ApplyReportCommand(const std::string& command) {
     std::vector<StWordData>& shown = m_bFiltered ? m_arFilterWords : m_arWords;
     if (command == "0") {
         SortWords(true, shown);
@@ -407,10 +392,10 @@ CStatistics::CommandResult CStatistics::OnReportCommand(const std::string& comma
         SortWords(false, shown);
     }
     if (command == "2" && !ApplyFilter()) {
-        return CommandResult::FilterCancelled;
+        return false;
     }
     if (command == "3") {
         CancelFilter();
     }
-    return WriteReport() ? CommandResult::Rewritten : CommandResult::WriteFailed;
+    return true;
 }

@@ -17,8 +17,9 @@ class CRunControl;
 
 // One distinct word.
 struct StWordData {
-    std::string strWord;  // never empty
-    int64_t nCount = 0;   // occurrences of the text anywhere in the lines, overlapping ones too
+    std::string strWord;      // never empty
+    int64_t nCount = 0;       // occurrences of the text anywhere in the lines, overlapping ones too
+    int64_t nWholeCount = 0;  // how often it stands as a word of its own
 };
 
 // One distinct character.
@@ -103,6 +104,9 @@ public:
     // cancel filter; any other text only rewrites the report. A cancelled filter leaves the
     // report as it was.
     CommandResult OnReportCommand(const std::string& command);
+    // The same command's change to the word lists, without writing the report; false when the
+    // filter was cancelled.
+    bool ApplyReportCommand(const std::string& command);
 
     const std::vector<StWordData>& GetFilterWords() const { return m_arFilterWords; }
     const std::vector<StBukvData>& GetSymbols() const { return m_arSymbols; }
@@ -117,6 +121,8 @@ public:
     int64_t GetMinLength() const { return m_nMinLength; }
     int64_t GetMaxLength() const { return m_nMaxLength; }
     int64_t GetWordCount() const { return m_nWords; }
+    // All words of the text, each time one stands: the sum of the whole-word counts.
+    int64_t GetWordOccurrences() const { return m_nWordOccurrences; }
     // The mean length of the distinct words, fraction discarded; 0 without words.
     int64_t GetMidLength() const;
     bool IsAlphabetDesc() const { return m_bAlphabetDesc; }
@@ -141,6 +147,7 @@ private:
     int64_t m_nMaxLength = 0;
     int64_t m_nSumLength = 0;  // filled by WriteReport
     int64_t m_nWords = 0;
+    int64_t m_nWordOccurrences = 0;
     bool m_bAlphabetDesc = false;
     bool m_bAmountDesc = false;
     bool m_bFiltered = false;
