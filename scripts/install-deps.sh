@@ -3,7 +3,7 @@
 # Usage: scripts/install-deps.sh run|test|bench
 set -euo pipefail
 
-packages=(build-essential cmake ninja-build pkg-config qt6-base-dev libgl-dev libgtest-dev libicu-dev qt6-charts-dev)
+packages=(build-essential cmake ninja-build pkg-config qt6-base-dev libgl-dev libgtest-dev libicu-dev qt6-charts-dev libqt6opengl6-dev)
 case "${1:-run}" in
     run) ;;
     test) packages+=(xvfb xauth x11-utils xdotool clang libclang-rt-dev) ;;

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QWidget>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "base/stats/statistics.h"
+
+class QChartView;
+
+// What the charts of a word list show, computed without drawing.
+struct CChartWord {
+    std::string strText;  // as the report shows it (ShownText)
+    int64_t nWholeCount = 0;
+};
+
+struct CRankPoint {
+    uint64_t nRank = 0;  // 1 for the most frequent word
+    int64_t nWholeCount = 0;
+};
+
+struct CChartData {
+    static constexpr size_t kTopWords = 30;
+    // Words this long or longer share the last bar of the length histogram.
+    static constexpr size_t kLengthCap = 30;
+    // The rank curve of a longer list is sampled at about this many ranks, log-spaced.
+    static constexpr size_t kRankPoints = 2000;
+
+    // The most frequent words by whole count, the most frequent first; equal counts by their text
+    // (unsigned bytes), as the ranks of the word table.
+    std::vector<CChartWord> topWords;
+    // lengths[i]: how many distinct words have i + 1 characters; as many entries as the longest
+    // word has characters, at most kLengthCap, the last one then counting every longer word too.
+    std::vector<int64_t> lengths;
+    // Whole count against rank, ranks increasing: every rank of a short list; for a longer one
+    // kRankPoints log-spaced ranks at most, always the first and the last.
+    std::vector<CRankPoint> ranks;
+};
+
+CChartData ChartDataOf(const std::vector<StWordData>& words);
+
+// The label of the length histogram's bar `index`: "1", "2"... and "30+" for the capped one.
+std::string LengthLabel(size_t index);
+
+// The charts of a file's words: the most frequent words, the histogram of word lengths, and the
+// rank-frequency curve on log-log axes. The chart views are named "wordsChart", "lengthsChart"
+// and "rankChart".
+class CStatsCharts final : public QWidget {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(CStatsCharts)
+
+public:
+    explicit CStatsCharts(QWidget* parent = nullptr);
+
+    // Draws the charts of all distinct words of `stats` (not only those a filter lets through),
+    // replacing what was drawn.
+    void Show(const CStatistics& stats);
+    void Show(const CChartData& data);
+
+private:
+    QChartView* m_words = nullptr;
+    QChartView* m_lengths = nullptr;
+    QChartView* m_rank = nullptr;
+};
