@@ -58,7 +58,7 @@ public:
     // Draws the charts of all distinct words of `stats` (not only those a filter lets through),
     // replacing what was drawn.
     void Show(const CStatistics& stats);
-    void Show(const CChartData& data);
+    void Show(const CChartData& values);
 
 private:
     QChartView* m_words = nullptr;

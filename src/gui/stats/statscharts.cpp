@@ -1,0 +1,261 @@
+#include "gui/stats/statscharts.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+#include <QBarCategoryAxis>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
+#include <QHBoxLayout>
+#include <QHorizontalBarSeries>
+#include <QLineSeries>
+#include <QLogValueAxis>
+#include <QSet>
+#include <QValueAxis>
+#include <QVBoxLayout>
+
+#include "base/stats/statstable.h"
+#include "base/text/characters.h"
+#include "gui/common/qtports.h"
+
+namespace {
+
+// Longer words are cut on the bar chart, which would otherwise give its width to the labels.
+constexpr qsizetype kLabelLength = 24;
+
+// The ranks to plot of a list of `count`: all of a short one; of a longer one ranks spaced
+// evenly on a log scale, so that the curve keeps its shape at both ends with a bounded number of
+// points.
+std::vector<uint64_t> PlottedRanks(uint64_t count) {
+    std::vector<uint64_t> ranks;
+    if (count <= CChartData::kRankPoints) {
+        ranks.resize(count);
+        std::iota(ranks.begin(), ranks.end(), uint64_t{1});
+        return ranks;
+    }
+    ranks.reserve(CChartData::kRankPoints);
+    ranks.push_back(1);
+    // Each step spreads what is left of the way to the last rank evenly on the log scale over the
+    // points left; where that step is under one rank (at the top), the ranks follow one by one.
+    for (size_t left = CChartData::kRankPoints - 1; left > 0; --left) {
+        const double previous = static_cast<double>(ranks.back());
+        const double next = previous * std::pow(static_cast<double>(count) / previous,
+                                                1.0 / static_cast<double>(left));
+        ranks.push_back(std::clamp<uint64_t>(static_cast<uint64_t>(std::llround(next)),
+                                             ranks.back() + 1, count - (left - 1)));
+    }
+    return ranks;
+}
+
+// A chart with its title and no legend: every chart here has one series.
+QChart* NewChart(const QString& title) {
+    auto* chart = new QChart;
+    chart->setTitle(title);
+    chart->legend()->hide();
+    chart->setMargins(QMargins(4, 4, 4, 4));
+    QFont font = chart->titleFont();
+    font.setBold(true);
+    chart->setTitleFont(font);
+    return chart;
+}
+
+QValueAxis* CountAxis(const QString& title, double maximum) {
+    auto* axis = new QValueAxis;
+    axis->setTitleText(title);
+    axis->setLabelFormat(QStringLiteral("%.0f"));
+    axis->setRange(0, std::max(maximum, 1.0));
+    axis->applyNiceNumbers();
+    return axis;
+}
+
+QLogValueAxis* LogAxis(const QString& title, double maximum) {
+    auto* axis = new QLogValueAxis;
+    axis->setTitleText(title);
+    axis->setBase(10);
+    axis->setLabelFormat(QStringLiteral("%g"));
+    // Minor grid lines at every unit of a decade crowd a small chart.
+    axis->setMinorTickCount(0);
+    // A whole decade above the largest value, so that the curve's ends are never on the frame.
+    axis->setRange(1, std::pow(10.0, std::floor(std::log10(std::max(maximum, 1.0))) + 1));
+    return axis;
+}
+
+void Replace(QChartView* view, QChart* chart) {
+    QChart* old = view->chart();
+    view->setChart(chart);
+    delete old;
+}
+
+QChartView* NewView(const QString& name, QWidget* parent) {
+    auto* view = new QChartView(parent);
+    view->setObjectName(name);
+    view->setRenderHint(QPainter::Antialiasing);
+    view->setMinimumSize(240, 200);
+    return view;
+}
+
+}  // namespace
+
+CChartData ChartDataOf(const std::vector<StWordData>& words) {
+    CChartData data;
+
+    std::vector<size_t> order(words.size());
+    std::iota(order.begin(), order.end(), size_t{0});
+    const auto moreFrequent = [&](size_t a, size_t b) {
+        const StWordData& x = words[a];
+        const StWordData& y = words[b];
+        return x.nWholeCount != y.nWholeCount
+                   ? y.nWholeCount < x.nWholeCount
+                   : std::string_view(x.strWord) < std::string_view(y.strWord);
+    };
+    const size_t top = std::min(words.size(), CChartData::kTopWords);
+    std::partial_sort(order.begin(), order.begin() + static_cast<ptrdiff_t>(top), order.end(),
+                      moreFrequent);
+    for (size_t i = 0; i < top; ++i) {
+        const StWordData& word = words[order[i]];
+        data.topWords.push_back({ShownText(word.strWord), word.nWholeCount});
+    }
+
+    for (const StWordData& word : words) {
+        const size_t length = std::min(CountCharacters(word.strWord), CChartData::kLengthCap);
+        if (length == 0) {
+            continue;
+        }
+        if (data.lengths.size() < length) {
+            data.lengths.resize(length);
+        }
+        ++data.lengths[length - 1];
+    }
+
+    // The curve needs only the counts in order, not which word has which.
+    std::vector<int64_t> counts(words.size());
+    std::transform(words.begin(), words.end(), counts.begin(),
+                   [](const StWordData& word) { return word.nWholeCount; });
+    std::sort(counts.begin(), counts.end(), std::greater<>());
+    for (const uint64_t rank : PlottedRanks(counts.size())) {
+        data.ranks.push_back({rank, counts[rank - 1]});
+    }
+    return data;
+}
+
+std::string LengthLabel(size_t index) {
+    std::string label = std::to_string(index + 1);
+    if (index + 1 == CChartData::kLengthCap) {
+        label += '+';
+    }
+    return label;
+}
+
+CStatsCharts::CStatsCharts(QWidget* parent) : QWidget(parent) {
+    m_words = NewView(QStringLiteral("wordsChart"), this);
+    m_lengths = NewView(QStringLiteral("lengthsChart"), this);
+    m_rank = NewView(QStringLiteral("rankChart"), this);
+
+    auto* right = new QVBoxLayout;
+    right->addWidget(m_lengths, 1);
+    right->addWidget(m_rank, 1);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_words, 1);
+    layout->addLayout(right, 1);
+
+    Show(CChartData{});
+}
+
+void CStatsCharts::Show(const CStatistics& stats) {
+    Show(ChartDataOf(stats.GetWords()));
+}
+
+void CStatsCharts::Show(const CChartData& values) {
+    {
+        QChart* chart = NewChart(QStringLiteral("Most frequent words"));
+        auto* set = new QBarSet(QStringLiteral("Whole count"));
+        QStringList labels;
+        QSet<QString> used;
+        double maximum = 0;
+        // A horizontal bar chart draws its first category at the bottom: the most frequent goes
+        // last so that it stands on top.
+        for (auto it = values.topWords.rbegin(); it != values.topWords.rend(); ++it) {
+            QString label = ToQt(it->strText);
+            if (label.size() > kLabelLength) {
+                label = label.left(kLabelLength - 1) + QChar(0x2026);
+            }
+            // The axis drops a repeated category; two words can only look alike through the
+            // codes ShownText writes, and each still needs its own bar.
+            while (used.contains(label)) {
+                label += QChar(0x200B);
+            }
+            used.insert(label);
+            labels << label;
+            *set << static_cast<double>(it->nWholeCount);
+            maximum = std::max(maximum, static_cast<double>(it->nWholeCount));
+        }
+        auto* series = new QHorizontalBarSeries;
+        series->append(set);
+        series->setBarWidth(0.8);
+        chart->addSeries(series);
+        auto* wordAxis = new QBarCategoryAxis;
+        // Cut to fit, the words would all read "...".
+        wordAxis->setTruncateLabels(false);
+        wordAxis->append(labels);
+        chart->addAxis(wordAxis, Qt::AlignLeft);
+        series->attachAxis(wordAxis);
+        QValueAxis* countAxis = CountAxis(QStringLiteral("Times as a word of its own"), maximum);
+        chart->addAxis(countAxis, Qt::AlignBottom);
+        series->attachAxis(countAxis);
+        Replace(m_words, chart);
+    }
+    {
+        QChart* chart = NewChart(QStringLiteral("Word lengths"));
+        auto* set = new QBarSet(QStringLiteral("Distinct words"));
+        QStringList labels;
+        double maximum = 0;
+        for (size_t i = 0; i < values.lengths.size(); ++i) {
+            labels << QString::fromStdString(LengthLabel(i));
+            *set << static_cast<double>(values.lengths[i]);
+            maximum = std::max(maximum, static_cast<double>(values.lengths[i]));
+        }
+        auto* series = new QBarSeries;
+        series->append(set);
+        series->setBarWidth(0.8);
+        chart->addSeries(series);
+        auto* lengthAxis = new QBarCategoryAxis;
+        lengthAxis->append(labels);
+        lengthAxis->setTitleText(QStringLiteral("Characters"));
+        chart->addAxis(lengthAxis, Qt::AlignBottom);
+        series->attachAxis(lengthAxis);
+        QValueAxis* countAxis = CountAxis(QStringLiteral("Distinct words"), maximum);
+        chart->addAxis(countAxis, Qt::AlignLeft);
+        series->attachAxis(countAxis);
+        Replace(m_lengths, chart);
+    }
+    {
+        QChart* chart = NewChart(QStringLiteral("Rank and frequency (log-log)"));
+        QList<QPointF> points;
+        points.reserve(static_cast<qsizetype>(values.ranks.size()));
+        double maximum = 0;
+        for (const CRankPoint& point : values.ranks) {
+            // A log axis has no place for 0.
+            if (point.nWholeCount > 0) {
+                points.append(QPointF(static_cast<double>(point.nRank),
+                                      static_cast<double>(point.nWholeCount)));
+                maximum = std::max(maximum, static_cast<double>(point.nWholeCount));
+            }
+        }
+        auto* series = new QLineSeries;
+        series->replace(points);
+        chart->addSeries(series);
+        QLogValueAxis* rankAxis =
+            LogAxis(QStringLiteral("Rank"),
+                    values.ranks.empty() ? 1.0 : static_cast<double>(values.ranks.back().nRank));
+        chart->addAxis(rankAxis, Qt::AlignBottom);
+        series->attachAxis(rankAxis);
+        QLogValueAxis* countAxis = LogAxis(QStringLiteral("Times as a word of its own"), maximum);
+        chart->addAxis(countAxis, Qt::AlignLeft);
+        series->attachAxis(countAxis);
+        Replace(m_rank, chart);
+    }
+}

@@ -1,0 +1,224 @@
+// The charts of the statistics window: the values they are drawn from, and the drawn series.
+
+#include <QBarCategoryAxis>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
+#include <QHorizontalBarSeries>
+#include <QLineSeries>
+#include <QtTest>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "gui/stats/statscharts.h"
+#include "guitestutil.h"
+
+namespace {
+
+StWordData Word(std::string text, int64_t wholeCount, int64_t count = 0) {
+    return {std::move(text), std::max(count, wholeCount), wholeCount};
+}
+
+std::vector<std::string> TopTexts(const CChartData& data) {
+    std::vector<std::string> texts;
+    for (const CChartWord& word : data.topWords) {
+        texts.push_back(word.strText);
+    }
+    return texts;
+}
+
+QAbstractSeries* OnlySeries(QChartView* view) {
+    if (!view || view->chart()->series().size() != 1) {
+        return nullptr;
+    }
+    return view->chart()->series().front();
+}
+
+QList<qreal> BarValues(QChartView* view) {
+    auto* series = qobject_cast<QAbstractBarSeries*>(OnlySeries(view));
+    QList<qreal> values;
+    if (series && series->count() == 1) {
+        for (int i = 0; i < series->barSets().front()->count(); ++i) {
+            values << series->barSets().front()->at(i);
+        }
+    }
+    return values;
+}
+
+QStringList Categories(QChartView* view) {
+    const QList<QAbstractAxis*> axes = view->chart()->axes();
+    for (QAbstractAxis* axis : axes) {
+        if (auto* categories = qobject_cast<QBarCategoryAxis*>(axis)) {
+            return categories->categories();
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
+class StatsChartsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void topWordsGoByWholeCountThenText() {
+        // The count as the report counts it orders the other way round: the chart must not use it.
+        const std::vector<StWordData> words = {
+            Word("b", 3, 100), Word("dd", 1, 90), Word("a", 3, 80),
+            Word("ccc", 7, 1), Word("x\xff", 2),  Word("B", 3),
+        };
+        const CChartData data = ChartDataOf(words);
+        QCOMPARE(TopTexts(data), (std::vector<std::string>{"ccc", "B", "a", "b", "x\\xFF", "dd"}));
+        std::vector<int64_t> counts;
+        for (const CChartWord& word : data.topWords) {
+            counts.push_back(word.nWholeCount);
+        }
+        QCOMPARE(counts, (std::vector<int64_t>{7, 3, 3, 3, 2, 1}));
+    }
+
+    void topWordsAreCutAfterThirty() {
+        std::vector<StWordData> words;
+        for (int i = 0; i < 45; ++i) {
+            // Equal pairs of counts, so that the cut falls between two words of one count.
+            words.push_back(Word("w" + std::to_string(100 + i), 1 + i / 2));
+        }
+        const CChartData data = ChartDataOf(words);
+        QCOMPARE(data.topWords.size(), CChartData::kTopWords);
+        QCOMPARE(data.topWords.front().strText, std::string("w144"));
+        QCOMPARE(data.topWords.front().nWholeCount, int64_t{23});
+        // Rank 30 is the first of w114 and w115 (both of count 8), by its text.
+        QCOMPARE(data.topWords[28].strText, std::string("w117"));
+        QCOMPARE(data.topWords[29].strText, std::string("w114"));
+        QCOMPARE(data.topWords[29].nWholeCount, int64_t{8});
+    }
+
+    void lengthsCountCharactersAndGatherTheLongOnes_data() {
+        QTest::addColumn<QStringList>("words");
+        QTest::addColumn<QList<qint64>>("lengths");
+        QTest::addColumn<QString>("lastLabel");
+        QTest::newRow("short") << QStringList{QStringLiteral("ab"), QStringLiteral("cd"),
+                                              QStringLiteral("efgh")}
+                               << QList<qint64>{0, 2, 0, 1} << QStringLiteral("4");
+        // Letters of two bytes are one character each.
+        QTest::newRow("not ascii") << QStringList{QStringLiteral("жук"), QStringLiteral("é")}
+                                   << QList<qint64>{1, 0, 1} << QStringLiteral("3");
+        QList<qint64> capped(CChartData::kLengthCap, 0);
+        capped[0] = 1;
+        capped[28] = 1;
+        capped[29] = 3;
+        QTest::newRow("capped") << QStringList{QStringLiteral("a"), QString(29, u'b'),
+                                               QString(30, u'c'), QString(31, u'd'),
+                                               QString(45, u'ж')}
+                                << capped << QStringLiteral("30+");
+        QTest::newRow("none") << QStringList{} << QList<qint64>{} << QString();
+    }
+    void lengthsCountCharactersAndGatherTheLongOnes() {
+        QFETCH(QStringList, words);
+        QFETCH(QList<qint64>, lengths);
+        QFETCH(QString, lastLabel);
+        std::vector<StWordData> list;
+        for (const QString& word : words) {
+            list.push_back(Word(word.toStdString(), 1));
+        }
+        const CChartData data = ChartDataOf(list);
+        QCOMPARE(QList<qint64>(data.lengths.begin(), data.lengths.end()), lengths);
+        if (!data.lengths.empty()) {
+            QCOMPARE(QString::fromStdString(LengthLabel(data.lengths.size() - 1)), lastLabel);
+        }
+    }
+
+    void shortListsPlotEveryRank() {
+        const CChartData data =
+            ChartDataOf({Word("a", 2), Word("b", 9), Word("c", 2), Word("d", 5), Word("e", 1)});
+        std::vector<std::pair<uint64_t, int64_t>> points;
+        for (const CRankPoint& point : data.ranks) {
+            points.emplace_back(point.nRank, point.nWholeCount);
+        }
+        QCOMPARE(points, (std::vector<std::pair<uint64_t, int64_t>>{
+                             {1, 9}, {2, 5}, {3, 2}, {4, 2}, {5, 1}}));
+    }
+
+    void longListsPlotLogSpacedRanks_data() {
+        QTest::addColumn<qint64>("size");
+        QTest::newRow("one more than the points") << qint64(CChartData::kRankPoints + 1);
+        QTest::newRow("large") << qint64(300000);
+    }
+    void longListsPlotLogSpacedRanks() {
+        QFETCH(qint64, size);
+        const auto n = static_cast<uint64_t>(size);
+        // A Zipf-like list, in no order, with its counts sorted aside to read ranks from.
+        std::vector<StWordData> words;
+        std::vector<int64_t> sorted;
+        for (uint64_t i = 0; i < n; ++i) {
+            const uint64_t rank = (i * 7919) % n + 1;
+            const auto count = static_cast<int64_t>(1000000 / rank) + 1;
+            words.push_back(Word("w" + std::to_string(i), count));
+            sorted.push_back(count);
+        }
+        std::sort(sorted.begin(), sorted.end(), std::greater<>());
+
+        const std::vector<CRankPoint> ranks = ChartDataOf(words).ranks;
+        QCOMPARE(ranks.size(), CChartData::kRankPoints);
+        QCOMPARE(ranks.front().nRank, uint64_t{1});
+        QCOMPARE(ranks.back().nRank, n);
+        // Evenly spaced on a log scale: the top ranks are all there, and no step is more than the
+        // ratio of one point to the next (with room for rounding).
+        const double ratio = std::pow(static_cast<double>(n), 1.0 / (CChartData::kRankPoints - 1));
+        for (size_t i = 0; i < ranks.size(); ++i) {
+            QCOMPARE(ranks[i].nWholeCount, sorted[ranks[i].nRank - 1]);
+            if (i < 100) {
+                QCOMPARE(ranks[i].nRank, uint64_t{i + 1});
+            }
+            if (i > 0) {
+                QVERIFY(ranks[i].nRank > ranks[i - 1].nRank);
+                QVERIFY2(static_cast<double>(ranks[i].nRank) <=
+                             std::ceil(static_cast<double>(ranks[i - 1].nRank) * ratio) + 1,
+                         qPrintable(QStringLiteral("a gap after rank %1").arg(ranks[i - 1].nRank)));
+            }
+        }
+    }
+
+    void showDrawsTheWordsOfAFile() {
+        guitest::Environment env;
+        const std::string path = env.Path("in.txt");
+        testutil::WriteFile(path, "b a a\r\nc c c\r\nlongword a\r\n");
+        CStatistics stats(path);
+        QVERIFY(stats.BuildStatistics());
+
+        CStatsCharts charts;
+        charts.resize(900, 700);
+        charts.Show(stats);
+        auto* words = charts.findChild<QChartView*>(QStringLiteral("wordsChart"));
+        auto* lengths = charts.findChild<QChartView*>(QStringLiteral("lengthsChart"));
+        auto* rank = charts.findChild<QChartView*>(QStringLiteral("rankChart"));
+        QVERIFY(words && lengths && rank);
+        QCOMPARE(words->chart()->title(), QStringLiteral("Most frequent words"));
+        QCOMPARE(lengths->chart()->title(), QStringLiteral("Word lengths"));
+        QCOMPARE(rank->chart()->title(), QStringLiteral("Rank and frequency (log-log)"));
+
+        // The most frequent is drawn last, at the top.
+        QVERIFY(qobject_cast<QHorizontalBarSeries*>(OnlySeries(words)));
+        QCOMPARE(BarValues(words), (QList<qreal>{1, 1, 3, 3}));
+        QCOMPARE(Categories(words), (QStringList{QStringLiteral("longword"), QStringLiteral("b"),
+                                                 QStringLiteral("c"), QStringLiteral("a")}));
+        QCOMPARE(BarValues(lengths), (QList<qreal>{3, 0, 0, 0, 0, 0, 0, 1}));
+        QCOMPARE(Categories(lengths).back(), QStringLiteral("8"));
+        auto* curve = qobject_cast<QLineSeries*>(OnlySeries(rank));
+        QVERIFY(curve);
+        QCOMPARE(curve->points(), (QList<QPointF>{{1, 3}, {2, 3}, {3, 1}, {4, 1}}));
+
+        // Drawn again from nothing, the charts are emptied, not added to.
+        charts.Show(CChartData{});
+        QVERIFY(BarValues(words).isEmpty());
+        QVERIFY(BarValues(lengths).isEmpty());
+        QVERIFY(qobject_cast<QLineSeries*>(OnlySeries(rank))->points().isEmpty());
+        QVERIFY(!charts.grab().isNull());
+    }
+};
+
+QTEST_MAIN(StatsChartsTest)
+#include "statscharts_test.moc"
