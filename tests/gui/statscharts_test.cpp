@@ -2,6 +2,7 @@
 
 #include <QBarCategoryAxis>
 #include <QBarSet>
+#include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
 #include <QHorizontalBarSeries>
@@ -54,6 +55,9 @@ QStringList Categories(QChartView* view) {
     for (QAbstractAxis* axis : axes) {
         if (auto* categories = qobject_cast<QBarCategoryAxis*>(axis)) {
             return categories->categories();
+        }
+        if (auto* categories = qobject_cast<QCategoryAxis*>(axis)) {
+            return categories->categoriesLabels();
         }
     }
     return {};
@@ -206,7 +210,10 @@ private slots:
         QCOMPARE(Categories(words), (QStringList{QStringLiteral("longword"), QStringLiteral("b"),
                                                  QStringLiteral("c"), QStringLiteral("a")}));
         QCOMPARE(BarValues(lengths), (QList<qreal>{3, 0, 0, 0, 0, 0, 0, 1}));
-        QCOMPARE(Categories(lengths).back(), QStringLiteral("8"));
+        QCOMPARE(Categories(lengths),
+                 (QStringList{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
+                              QStringLiteral("4"), QStringLiteral("5"), QStringLiteral("6"),
+                              QStringLiteral("7"), QStringLiteral("8")}));
         auto* curve = qobject_cast<QLineSeries*>(OnlySeries(rank));
         QVERIFY(curve);
         QCOMPARE(curve->points(), (QList<QPointF>{{1, 3}, {2, 3}, {3, 1}, {4, 1}}));

@@ -7,6 +7,7 @@
 #include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
+#include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
 #include <QHBoxLayout>
@@ -24,7 +25,7 @@
 namespace {
 
 // Longer words are cut on the bar chart, which would otherwise give its width to the labels.
-constexpr qsizetype kLabelLength = 24;
+constexpr qsizetype kLabelLength = 16;
 
 // The ranks to plot of a list of `count`: all of a short one; of a longer one ranks spaced
 // evenly on a log scale, so that the curve keeps its shape at both ends with a bounded number of
@@ -66,7 +67,8 @@ QValueAxis* CountAxis(const QString& title, double maximum) {
     auto* axis = new QValueAxis;
     axis->setTitleText(title);
     axis->setLabelFormat(QStringLiteral("%.0f"));
-    axis->setRange(0, std::max(maximum, 1.0));
+    // Below 5 the nice ticks would fall between whole numbers.
+    axis->setRange(0, std::max(maximum, 5.0));
     axis->applyNiceNumbers();
     return axis;
 }
@@ -75,12 +77,26 @@ QLogValueAxis* LogAxis(const QString& title, double maximum) {
     auto* axis = new QLogValueAxis;
     axis->setTitleText(title);
     axis->setBase(10);
-    axis->setLabelFormat(QStringLiteral("%g"));
+    axis->setLabelFormat(QStringLiteral("%.0f"));
     // Minor grid lines at every unit of a decade crowd a small chart.
     axis->setMinorTickCount(0);
     // A whole decade above the largest value, so that the curve's ends are never on the frame.
+    axis->setTruncateLabels(false);
     axis->setRange(1, std::pow(10.0, std::floor(std::log10(std::max(maximum, 1.0))) + 1));
     return axis;
+}
+
+// The lengths whose bars get a label: all of a few; of more, 1, every fifth and the last.
+std::vector<size_t> LabelledLengths(size_t count) {
+    std::vector<size_t> indexes;
+    for (size_t i = 0; i < count; ++i) {
+        const size_t length = i + 1;
+        if (count <= 12 || length == 1 || (length % 5 == 0 && length + 2 < count) ||
+            length == count) {
+            indexes.push_back(i);
+        }
+    }
+    return indexes;
 }
 
 void Replace(QChartView* view, QChart* chart) {
@@ -211,10 +227,8 @@ void CStatsCharts::Show(const CChartData& values) {
     {
         QChart* chart = NewChart(QStringLiteral("Word lengths"));
         auto* set = new QBarSet(QStringLiteral("Distinct words"));
-        QStringList labels;
         double maximum = 0;
         for (size_t i = 0; i < values.lengths.size(); ++i) {
-            labels << QString::fromStdString(LengthLabel(i));
             *set << static_cast<double>(values.lengths[i]);
             maximum = std::max(maximum, static_cast<double>(values.lengths[i]));
         }
@@ -222,9 +236,16 @@ void CStatsCharts::Show(const CChartData& values) {
         series->append(set);
         series->setBarWidth(0.8);
         chart->addSeries(series);
-        auto* lengthAxis = new QBarCategoryAxis;
-        lengthAxis->append(labels);
+        // Bars stand at 0, 1... on a value axis, so that only some lengths need a label: thirty
+        // of them side by side would have no room.
+        auto* lengthAxis = new QCategoryAxis;
+        lengthAxis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+        lengthAxis->setRange(-0.5, std::max(static_cast<double>(values.lengths.size()), 1.0) - 0.5);
+        for (const size_t index : LabelledLengths(values.lengths.size())) {
+            lengthAxis->append(ToQt(LengthLabel(index)), static_cast<double>(index));
+        }
         lengthAxis->setTitleText(QStringLiteral("Characters"));
+        lengthAxis->setGridLineVisible(false);
         chart->addAxis(lengthAxis, Qt::AlignBottom);
         series->attachAxis(lengthAxis);
         QValueAxis* countAxis = CountAxis(QStringLiteral("Distinct words"), maximum);
@@ -247,6 +268,8 @@ void CStatsCharts::Show(const CChartData& values) {
         }
         auto* series = new QLineSeries;
         series->replace(points);
+        // A line of a few points, or of one, would hardly show where they are.
+        series->setPointsVisible(points.size() <= 30);
         chart->addSeries(series);
         QLogValueAxis* rankAxis =
             LogAxis(QStringLiteral("Rank"),
