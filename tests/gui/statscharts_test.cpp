@@ -225,6 +225,22 @@ private slots:
         QVERIFY(qobject_cast<QLineSeries*>(OnlySeries(rank))->points().isEmpty());
         QVERIFY(!charts.grab().isNull());
     }
+
+    void wordsThatLookAlikeOnTheChartKeepTheirOwnBars() {
+        CChartData values;
+        // Cut to fit, the first two read the same; the last two show the same through the code.
+        values.topWords = {{std::string(40, 'a') + "x", 9},
+                           {std::string(40, 'a') + "y", 8},
+                           {"\\xFF", 7},
+                           {"\\xFF", 6}};
+        CStatsCharts charts;
+        charts.Show(values);
+        auto* words = charts.findChild<QChartView*>(QStringLiteral("wordsChart"));
+        QCOMPARE(BarValues(words), (QList<qreal>{6, 7, 8, 9}));
+        const QStringList labels = Categories(words);
+        QCOMPARE(labels.size(), 4);
+        QVERIFY(labels.back().size() < 40);
+    }
 };
 
 QTEST_MAIN(StatsChartsTest)

@@ -51,8 +51,9 @@ std::vector<uint64_t> PlottedRanks(uint64_t count) {
     return ranks;
 }
 
-// A chart with its title and no legend: every chart here has one series.
-QChart* NewChart(const QString& title) {
+// A chart of one series over its two axes, with its title and no legend.
+QChart* NewChart(const QString& title, QAbstractSeries* series, QAbstractAxis* horizontal,
+                 QAbstractAxis* vertical) {
     auto* chart = new QChart;
     chart->setTitle(title);
     chart->legend()->hide();
@@ -60,7 +61,26 @@ QChart* NewChart(const QString& title) {
     QFont font = chart->titleFont();
     font.setBold(true);
     chart->setTitleFont(font);
+    chart->addSeries(series);
+    chart->addAxis(horizontal, Qt::AlignBottom);
+    chart->addAxis(vertical, Qt::AlignLeft);
+    series->attachAxis(horizontal);
+    series->attachAxis(vertical);
     return chart;
+}
+
+template <typename Series>
+Series* BarsOf(const QList<qreal>& values) {
+    auto* set = new QBarSet(QString());
+    set->append(values);
+    auto* series = new Series;
+    series->append(set);
+    series->setBarWidth(0.8);
+    return series;
+}
+
+double Largest(const QList<qreal>& values) {
+    return values.isEmpty() ? 0.0 : *std::max_element(values.begin(), values.end());
 }
 
 QValueAxis* CountAxis(const QString& title, double maximum) {
@@ -80,8 +100,8 @@ QLogValueAxis* LogAxis(const QString& title, double maximum) {
     axis->setLabelFormat(QStringLiteral("%.0f"));
     // Minor grid lines at every unit of a decade crowd a small chart.
     axis->setMinorTickCount(0);
-    // A whole decade above the largest value, so that the curve's ends are never on the frame.
     axis->setTruncateLabels(false);
+    // A whole decade above the largest value, so that the curve's ends are never on the frame.
     axis->setRange(1, std::pow(10.0, std::floor(std::log10(std::max(maximum, 1.0))) + 1));
     return axis;
 }
@@ -97,6 +117,79 @@ std::vector<size_t> LabelledLengths(size_t count) {
         }
     }
     return indexes;
+}
+
+QChart* WordsChart(const std::vector<CChartWord>& words) {
+    QStringList labels;
+    QList<qreal> counts;
+    QSet<QString> used;
+    // A horizontal bar chart draws its first category at the bottom: the most frequent goes last
+    // so that it stands on top.
+    for (auto it = words.rbegin(); it != words.rend(); ++it) {
+        QString label = ToQt(it->strText);
+        if (label.size() > kLabelLength) {
+            // Never between the halves of a surrogate pair.
+            const qsizetype kept =
+                label.at(kLabelLength - 2).isHighSurrogate() ? kLabelLength - 2 : kLabelLength - 1;
+            label = label.left(kept) + QChar(0x2026);
+        }
+        // The axis drops a repeated category; two words can only look alike through the codes
+        // ShownText writes or the cut, and each still needs its own bar.
+        while (used.contains(label)) {
+            label += QChar(0x200B);
+        }
+        used.insert(label);
+        labels << label;
+        counts << static_cast<qreal>(it->nWholeCount);
+    }
+    auto* wordAxis = new QBarCategoryAxis;
+    // Cut to fit, the words would all read "...".
+    wordAxis->setTruncateLabels(false);
+    wordAxis->append(labels);
+    return NewChart(QStringLiteral("Most frequent words"), BarsOf<QHorizontalBarSeries>(counts),
+                    CountAxis(QStringLiteral("Times as a word of its own"), Largest(counts)),
+                    wordAxis);
+}
+
+QChart* LengthsChart(const std::vector<int64_t>& lengths) {
+    QList<qreal> counts;
+    for (const int64_t count : lengths) {
+        counts << static_cast<qreal>(count);
+    }
+    // Bars stand at 0, 1... on a value axis, so that only some lengths need a label: thirty of
+    // them side by side would have no room.
+    auto* lengthAxis = new QCategoryAxis;
+    lengthAxis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    lengthAxis->setRange(-0.5, std::max(static_cast<double>(lengths.size()), 1.0) - 0.5);
+    for (const size_t index : LabelledLengths(lengths.size())) {
+        lengthAxis->append(ToQt(LengthLabel(index)), static_cast<double>(index));
+    }
+    lengthAxis->setTitleText(QStringLiteral("Characters"));
+    lengthAxis->setGridLineVisible(false);
+    return NewChart(QStringLiteral("Word lengths"), BarsOf<QBarSeries>(counts), lengthAxis,
+                    CountAxis(QStringLiteral("Distinct words"), Largest(counts)));
+}
+
+QChart* RankChart(const std::vector<CRankPoint>& ranks) {
+    QList<QPointF> points;
+    points.reserve(static_cast<qsizetype>(ranks.size()));
+    double maximum = 0;
+    for (const CRankPoint& point : ranks) {
+        // A log axis has no place for 0.
+        if (point.nWholeCount > 0) {
+            points.append(
+                QPointF(static_cast<double>(point.nRank), static_cast<double>(point.nWholeCount)));
+            maximum = std::max(maximum, static_cast<double>(point.nWholeCount));
+        }
+    }
+    auto* series = new QLineSeries;
+    series->replace(points);
+    // A line of a few points, or of one, would hardly show where they are.
+    series->setPointsVisible(points.size() <= 30);
+    return NewChart(QStringLiteral("Rank and frequency (log-log)"), series,
+                    LogAxis(QStringLiteral("Rank"),
+                            ranks.empty() ? 1.0 : static_cast<double>(ranks.back().nRank)),
+                    LogAxis(QStringLiteral("Times as a word of its own"), maximum));
 }
 
 void Replace(QChartView* view, QChart* chart) {
@@ -186,99 +279,7 @@ void CStatsCharts::Show(const CStatistics& stats) {
 }
 
 void CStatsCharts::Show(const CChartData& values) {
-    {
-        QChart* chart = NewChart(QStringLiteral("Most frequent words"));
-        auto* set = new QBarSet(QStringLiteral("Whole count"));
-        QStringList labels;
-        QSet<QString> used;
-        double maximum = 0;
-        // A horizontal bar chart draws its first category at the bottom: the most frequent goes
-        // last so that it stands on top.
-        for (auto it = values.topWords.rbegin(); it != values.topWords.rend(); ++it) {
-            QString label = ToQt(it->strText);
-            if (label.size() > kLabelLength) {
-                label = label.left(kLabelLength - 1) + QChar(0x2026);
-            }
-            // The axis drops a repeated category; two words can only look alike through the
-            // codes ShownText writes, and each still needs its own bar.
-            while (used.contains(label)) {
-                label += QChar(0x200B);
-            }
-            used.insert(label);
-            labels << label;
-            *set << static_cast<double>(it->nWholeCount);
-            maximum = std::max(maximum, static_cast<double>(it->nWholeCount));
-        }
-        auto* series = new QHorizontalBarSeries;
-        series->append(set);
-        series->setBarWidth(0.8);
-        chart->addSeries(series);
-        auto* wordAxis = new QBarCategoryAxis;
-        // Cut to fit, the words would all read "...".
-        wordAxis->setTruncateLabels(false);
-        wordAxis->append(labels);
-        chart->addAxis(wordAxis, Qt::AlignLeft);
-        series->attachAxis(wordAxis);
-        QValueAxis* countAxis = CountAxis(QStringLiteral("Times as a word of its own"), maximum);
-        chart->addAxis(countAxis, Qt::AlignBottom);
-        series->attachAxis(countAxis);
-        Replace(m_words, chart);
-    }
-    {
-        QChart* chart = NewChart(QStringLiteral("Word lengths"));
-        auto* set = new QBarSet(QStringLiteral("Distinct words"));
-        double maximum = 0;
-        for (size_t i = 0; i < values.lengths.size(); ++i) {
-            *set << static_cast<double>(values.lengths[i]);
-            maximum = std::max(maximum, static_cast<double>(values.lengths[i]));
-        }
-        auto* series = new QBarSeries;
-        series->append(set);
-        series->setBarWidth(0.8);
-        chart->addSeries(series);
-        // Bars stand at 0, 1... on a value axis, so that only some lengths need a label: thirty
-        // of them side by side would have no room.
-        auto* lengthAxis = new QCategoryAxis;
-        lengthAxis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
-        lengthAxis->setRange(-0.5, std::max(static_cast<double>(values.lengths.size()), 1.0) - 0.5);
-        for (const size_t index : LabelledLengths(values.lengths.size())) {
-            lengthAxis->append(ToQt(LengthLabel(index)), static_cast<double>(index));
-        }
-        lengthAxis->setTitleText(QStringLiteral("Characters"));
-        lengthAxis->setGridLineVisible(false);
-        chart->addAxis(lengthAxis, Qt::AlignBottom);
-        series->attachAxis(lengthAxis);
-        QValueAxis* countAxis = CountAxis(QStringLiteral("Distinct words"), maximum);
-        chart->addAxis(countAxis, Qt::AlignLeft);
-        series->attachAxis(countAxis);
-        Replace(m_lengths, chart);
-    }
-    {
-        QChart* chart = NewChart(QStringLiteral("Rank and frequency (log-log)"));
-        QList<QPointF> points;
-        points.reserve(static_cast<qsizetype>(values.ranks.size()));
-        double maximum = 0;
-        for (const CRankPoint& point : values.ranks) {
-            // A log axis has no place for 0.
-            if (point.nWholeCount > 0) {
-                points.append(QPointF(static_cast<double>(point.nRank),
-                                      static_cast<double>(point.nWholeCount)));
-                maximum = std::max(maximum, static_cast<double>(point.nWholeCount));
-            }
-        }
-        auto* series = new QLineSeries;
-        series->replace(points);
-        // A line of a few points, or of one, would hardly show where they are.
-        series->setPointsVisible(points.size() <= 30);
-        chart->addSeries(series);
-        QLogValueAxis* rankAxis =
-            LogAxis(QStringLiteral("Rank"),
-                    values.ranks.empty() ? 1.0 : static_cast<double>(values.ranks.back().nRank));
-        chart->addAxis(rankAxis, Qt::AlignBottom);
-        series->attachAxis(rankAxis);
-        QLogValueAxis* countAxis = LogAxis(QStringLiteral("Times as a word of its own"), maximum);
-        chart->addAxis(countAxis, Qt::AlignLeft);
-        series->attachAxis(countAxis);
-        Replace(m_rank, chart);
-    }
+    Replace(m_words, WordsChart(values.topWords));
+    Replace(m_lengths, LengthsChart(values.lengths));
+    Replace(m_rank, RankChart(values.ranks));
 }
