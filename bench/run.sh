@@ -2,7 +2,9 @@
 # Measures the engine against the tools people use for the same jobs, on the same generated
 # files, in one run, and prints a table of median wall times, ratios and peak memory.
 #
-#   bench/run.sh [--big] [RUNS]   RUNS timed runs of each command after one warm-up (default 3)
+#   bench/run.sh [--big | --big-only] [RUNS]   RUNS timed runs of each command after one warm-up
+#                                              (default 3); --big-only: the section beyond memory
+#                                              alone
 #
 # The corpus (10 million lines, CR LF, about half duplicates, a UTF-16 LE copy of them, and a
 # 43 MB prose text) is made once under bench/work/ from a fixed seed. Not part of the tests.
@@ -15,10 +17,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 big=0
-if [ "${1:-}" = --big ]; then
-    big=1
-    shift
-fi
+case "${1:-}" in
+    --big) big=1; shift ;;
+    --big-only) big=2; shift ;;
+esac
 runs=${1:-3}
 warmup=1
 scripts/install-deps.sh bench
@@ -72,8 +74,6 @@ available() {
     [[ $said != *"Not available yet"* ]]
 }
 
-printf '%-34s %9s %-22s %9s %7s %8s %9s %s\n' operation ours "compared with" theirs ratio \
-    required "peak MB" "peak/file"
 # Times our command and theirs (split at "--"), into ot/om and tt/tm: seconds and peak KiB.
 pair() {
     local ours=() theirs=()
@@ -99,6 +99,9 @@ row() {  # name required-ratio required-peak-ratio size label our-cmd -- their-c
 }
 
 q="Quick Sort In Memory"
+if ((big < 2)); then
+printf '%-34s %9s %-22s %9s %7s %8s %9s %s\n' operation ours "compared with" theirs ratio \
+    required "peak MB" "peak/file"
 row "$q" 0.5 2.0 "$lines_size" "LC_ALL=C sort" \
     "$cli" run "$q" "$lines" "$out/sorted.txt" -- env LC_ALL=C sort -o "$out/gnu-sorted.txt" "$lines"
 row "$q (UTF-16 LE copy)" 2.0 - "$(stat -c %s "$lines16")" "\"$q\" on UTF-8" \
@@ -135,6 +138,7 @@ if "$cli" stats --html "$out/Stat.html" "$text" >/dev/null 2>&1; then
     row "statistics (43 MB text)" 8 - "$text_size" "wc -w" \
         "$cli" stats --html "$out/Stat.html" "$text" -- wc -w "$text"
 fi
+fi
 
 if ((big)); then
     huge=$work/lines-4g.txt
@@ -154,8 +158,11 @@ if ((big)); then
         pair "$@"
         awk -v name="$name" -v ot="$ot" -v tt="$tt" -v om="$om" -v need="$need" \
             -v label="$label" 'BEGIN {
+            # Inside printf, a bare ">" would redirect its output.
+            ratio = tt > 0 ? ot / tt : 0
+            over = om <= (512 + 64) * 1024 ? "" : " too much"
             printf "%-34s %8.2fs %-22s %8.2fs %7.2f %8s %9.0f %s\n", name, ot, label, tt,
-                   tt > 0 ? ot / tt : 0, "<= " need, om / 1024, (om <= (512 + 64) * 1024 ? "" : " too much")
+                   ratio, "<= " need, om / 1024, over
         }'
     }
     bigrow "$q" 0.5 "sort -S $budget -T" \

@@ -454,6 +454,8 @@ private slots:
 
         QString shownWord;
         env.modals.Expect<CStatiscticDlg>([&](CStatiscticDlg& statistics) {
+            // The window opens while it counts.
+            QVERIFY(statistics.WaitUntilBuilt());
             shownWord = QString::fromStdString(statistics.Statistics().GetWords().front().strWord);
             statistics.reject();
         });

@@ -37,7 +37,7 @@ bool IsFolderNameChar(char c) {
 }  // namespace
 
 bool CTextOperations::FindWord(std::string source, std::string) {
-    const auto word = CBasedApp::CurrentDialogs().PromptValue("Enter word what need to find", "");
+    const auto word = Prompt("Enter word what need to find");
     if (!word) {
         g_bOperationFailed = 1;
         return false;

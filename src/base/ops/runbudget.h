@@ -17,6 +17,9 @@ struct CRunBudget {
 
 // The physical memory of the machine in bytes; 0 when the system does not say.
 uint64_t PhysicalMemoryBytes();
+// Hands the memory the process has freed back to the system where the allocator keeps it for
+// reuse; after a large result is dropped, the program shrinks again.
+void ReturnFreedMemory();
 
 // A size as `sort -S` takes it: a number with an optional suffix K, M, G or T (powers of 1024;
 // no suffix means K) or % (of the physical memory), as "512M", "2G", "50%". False for anything

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <string>
 #include <thread>
@@ -22,6 +23,9 @@ public:
     TextReadOptions m_textOptions;
     // The memory the run may use and where its temporary files go.
     CRunBudget m_budget;
+    // Answers to the run's questions, given before it starts and taken in order; a question
+    // beyond them is asked.
+    std::deque<std::string> m_answers;
     std::atomic<int32_t> m_bFinished{0};
     // Stop requests and progress, from the front end to the worker and back.
     CRunControl m_control;

@@ -14,6 +14,15 @@
 #include "base/ops/runner.h"
 #include "base/ops/targetwriter.h"
 
+std::optional<std::string> CTextOperations::Prompt(const std::string& prompt) {
+    if (m_pDialog && !m_pDialog->m_answers.empty()) {
+        std::string answer = std::move(m_pDialog->m_answers.front());
+        m_pDialog->m_answers.pop_front();
+        return answer;
+    }
+    return CBasedApp::CurrentDialogs().PromptValue(prompt, "");
+}
+
 CRunControl* CTextOperations::Control() const {
     return m_pDialog ? &m_pDialog->m_control : nullptr;
 }

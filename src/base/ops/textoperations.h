@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -63,6 +64,9 @@ public:
     CProgressThread* m_pThread = nullptr;
 
 private:
+    // Asks the user through the application's dialogs, unless the run was started with the
+    // answer already given (a word to find chosen elsewhere in the program).
+    std::optional<std::string> Prompt(const std::string& prompt);
     // The stop request and progress of the run; null outside a run.
     CRunControl* Control() const;
     // How the run reads its sources; null outside a run (detection, the default code page).

@@ -273,22 +273,38 @@ void WriteWordTable(const CStatistics& stats, const CTableOptions& options, cons
         options.format, out);
 }
 
-void WriteSymbolTable(const CStatistics& stats, const CTableOptions& options, const TextSink& out) {
-    const std::vector<StBukvData>& symbols = stats.GetSymbols();
+std::vector<uint32_t> SymbolRanks(const std::vector<StBukvData>& symbols) {
+    return Ranks(symbols, [](const StBukvData& e) { return e.nCount; });
+}
+
+int64_t CharacterTotal(const std::vector<StBukvData>& symbols) {
     int64_t characters = 0;
     for (const StBukvData& symbol : symbols) {
         characters += symbol.nCount;
     }
-    const auto countOf = [](const StBukvData& e) { return e.nCount; };
-    const std::vector<uint32_t> ranks = Ranks(symbols, countOf);
-    CTableWriter table(options.format,
+    return characters;
+}
+
+void WriteSymbolRows(const CStatistics& stats, const std::vector<size_t>& rows, TableFormat format,
+                     const TextSink& out) {
+    const std::vector<StBukvData>& symbols = stats.GetSymbols();
+    const int64_t characters = CharacterTotal(symbols);
+    const std::vector<uint32_t> ranks = SymbolRanks(symbols);
+    CTableWriter table(format,
                        {{"symbol", true}, {"count", false}, {"share", false}, {"rank", false}},
                        out);
-    for (const size_t row : Ordered(symbols, options.order, options.top, countOf)) {
+    for (const size_t row : rows) {
         const StBukvData& symbol = symbols[row];
         table.Row(symbol.strSymbol,
                   {Integer(symbol.nCount), Share(symbol.nCount, characters), Integer(ranks[row])});
     }
+}
+
+void WriteSymbolTable(const CStatistics& stats, const CTableOptions& options, const TextSink& out) {
+    WriteSymbolRows(stats,
+                    Ordered(stats.GetSymbols(), options.order, options.top,
+                            [](const StBukvData& e) { return e.nCount; }),
+                    options.format, out);
 }
 
 bool ParseTableFormat(std::string_view name, TableFormat& format) {

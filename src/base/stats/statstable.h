@@ -43,10 +43,15 @@ void WriteWordTable(const CStatistics& stats, const CTableOptions& options, cons
 void WriteWordRows(const CStatistics& stats, const std::vector<size_t>& rows, TableFormat format,
                    const TextSink& out);
 void WriteSymbolTable(const CStatistics& stats, const CTableOptions& options, const TextSink& out);
+void WriteSymbolRows(const CStatistics& stats, const std::vector<size_t>& rows, TableFormat format,
+                     const TextSink& out);
 
 // The ranks of the shown word list by whole count, 1 for the most frequent; equal counts by their
 // text (unsigned bytes), so a rank stays with its word whatever order the list is in.
 std::vector<uint32_t> WordRanks(const std::vector<StWordData>& words);
+std::vector<uint32_t> SymbolRanks(const std::vector<StBukvData>& symbols);
+// All characters of the text: the sum of the symbols' counts.
+int64_t CharacterTotal(const std::vector<StBukvData>& symbols);
 
 // How a character that is not text shows: a byte of no meaning as \xNN, a UTF-16 surrogate
 // without its pair as \uXXXX. Empty for any other character.

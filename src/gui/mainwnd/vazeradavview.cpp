@@ -270,9 +270,21 @@ void CVazeradavView::RunSelectedOperation() {
         CBasedApp::InfoMessage("Please select a operation (not folder)");
         return;
     }
+    RunOperation(name, operation, source, target);
+}
+
+void CVazeradavView::FindInFile(const QString& source, const QString& word) {
+    RunOperation("Find", "Find", FromQt(source), FromQt(m_cbTargetFilePath->currentText()),
+                 {FromQt(word)});
+}
+
+void CVazeradavView::RunOperation(const std::string& name, const std::string& operation,
+                                  const std::string& source, const std::string& target,
+                                  std::deque<std::string> answers) {
     m_app.AppendHistoryLine("Begin operation : " + name, kHistoryFile);
 
     CProgressDialog dialog(window());
+    dialog.m_run.m_answers = std::move(answers);
     dialog.m_run.m_strSource = source;
     dialog.m_run.m_strTarget = target;
     dialog.m_run.m_strOperation = operation;
@@ -377,11 +389,24 @@ void CVazeradavView::ShowFileStatistics(CHistoryCombo* combo, const char* missin
         CBasedApp::InfoMessage(missingMessage);
         return;
     }
-    CStatiscticDlg dialog(path, window());
-    dialog.Statistics().SetReadOptions(ReadTextReadOptions(m_app.SettingsStore()));
-    dialog.Statistics().SetRunBudget(ReadRunBudget(m_app.SettingsStore(), m_app.GetTempFolder()));
-    if (dialog.Build()) {
+    // "Find" for a word of the statistics closes them first: the hits window could not be used
+    // under a modal window.
+    QString findWord;
+    {
+        CStatiscticDlg dialog(path, window());
+        dialog.Statistics().SetReadOptions(ReadTextReadOptions(m_app.SettingsStore()));
+        dialog.Statistics().SetRunBudget(
+            ReadRunBudget(m_app.SettingsStore(), m_app.GetTempFolder()));
+        connect(&dialog, &CStatiscticDlg::findRequested, this, [&](const QString& word) {
+            findWord = word;
+            dialog.accept();
+        });
+        // The window shows the count's progress; closing it stops the count.
+        dialog.Start();
         ExecModal(dialog);
+    }
+    if (!findWord.isEmpty()) {
+        FindInFile(path, findWord);
     }
 }
 

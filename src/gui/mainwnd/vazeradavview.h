@@ -2,6 +2,9 @@
 
 #include <QWidget>
 
+#include <deque>
+#include <string>
+
 #include <memory>
 
 class CProgressDialog;
@@ -33,6 +36,9 @@ public:
     // the focus. False when a path is empty.
     bool SavePaths(bool warn);
     void RunSelectedOperation();
+    // Runs "Find" for `word` on `source`, as the operation does when that word is typed; the
+    // statistics window starts it for a word of its table.
+    void FindInFile(const QString& source, const QString& word);
 
     CHistoryCombo* SourceCombo() const { return m_cbSourceFilePath; }
     CHistoryCombo* TargetCombo() const { return m_cbTargetFilePath; }
@@ -59,6 +65,11 @@ private:
     void OnBnClickedButtonTargetFileBrowse();
     void ShowFileProperties(CHistoryCombo* combo, const char* missingMessage);
     void ShowFileStatistics(CHistoryCombo* combo, const char* missingMessage);
+    // The run of one operation in the progress dialog, its history lines and its outcome;
+    // `answers` answer its questions first.
+    void RunOperation(const std::string& name, const std::string& operation,
+                      const std::string& source, const std::string& target,
+                      std::deque<std::string> answers = {});
     void OnSelectionChanged(QTreeWidgetItem* item);
     QString ToolTipFor(QTreeWidgetItem* item) const;
 

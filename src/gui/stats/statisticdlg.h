@@ -2,47 +2,128 @@
 
 #include <QDialog>
 #include <QString>
+#include <QTimer>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 
+#include "base/ops/runcontrol.h"
 #include "base/stats/statistics.h"
+#include "base/stats/statstable.h"
+#include "gui/stats/statstablemodel.h"
 
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QTabWidget;
+class QTableView;
 class QTextBrowser;
 class QUrl;
 class CQtFilterDialog;
+class CStatsCharts;
 
-// The statistics window of one file: computes the statistics, writes the report Stat.html and
-// shows it. The report's "app:" links are not followed: they come back as commands that order
-// or filter the word list, after which the page is read again from disk.
+// The statistics window of one file. It opens at once and counts on a worker thread, with a bar
+// of the progress; closing it stops the count. Then it shows the tabs:
+// - "Report": the report Stat.html, whose "app:" links are not followed but come back as
+//   commands that order or filter the word list, after which the page is read again from disk.
+//   A large report takes long to lay out and much memory, so it is laid out only when its tab
+//   is first chosen, and the window opens on "Words" instead.
+// - "Words" and "Symbols": sortable tables with a filter, copy of the selected rows and saving
+//   as CSV, TSV or JSON; a word's context menu can start "Find" for it on the same file.
+// - "Charts": the most frequent words, the word lengths, and rank against frequency.
 class CStatiscticDlg final : public QDialog {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(CStatiscticDlg)
 
 public:
+    enum Tab { kReportTab, kWordsTab, kSymbolsTab, kChartsTab };
+    // A report larger than this opens on the Words tab.
+    static constexpr qint64 kLargeReportBytes = 4 * 1024 * 1024;
+
     CStatiscticDlg(const QString& fileName, QWidget* parent = nullptr);
     ~CStatiscticDlg() override;
+
+    // Begins counting the file on a worker thread; the window shows how far it got. When the
+    // count ends, the report is written and the tabs are shown; when there is nothing to show
+    // (no lines, unreadable, the report not written) the user is told why and the window closes.
+    void Start();
+    // Waits for the count that Start began and shows its result, as its end would. True when
+    // the window has something to show.
+    bool WaitUntilBuilt();
+    // Start and WaitUntilBuilt.
+    bool Build();
+    bool IsBuilt() const { return m_shown; }
 
     // Runs a report command as a click on "app:<command>" does.
     void OnReportCommand(const QString& command);
 
     CStatistics& Statistics() { return *m_stats; }
-    QTextBrowser* View() const { return m_view; }
-    // Where the report is written; the program folder's Stat.html unless set before Build().
+    // Where the report is written; the program folder's Stat.html unless set before Start().
     void SetReportPath(const QString& path);
 
-    // Counts the file and lays out its report, once; the window then shows it. False when
-    // there is nothing to show (no lines, unreadable, or the report could not be written): the
-    // user has been told why, and the window is not to be opened.
-    bool Build();
+    // The report's view, laid out when first needed; null before the count has ended.
+    QTextBrowser* View();
+    QTabWidget* Tabs() const { return m_tabs; }
+    CStatsTableModel* Model(CStatsTableModel::Kind kind) const;
+    QTableView* Table(CStatsTableModel::Kind kind) const;
+    QLineEdit* FilterEdit(CStatsTableModel::Kind kind) const;
+    QComboBox* MatchCombo(CStatsTableModel::Kind kind) const;
+    CStatsCharts* Charts() const { return m_charts; }
+
+    // Applies what the filter box and its match kind say at once (typing waits a moment).
+    void ApplyFilter(CStatsTableModel::Kind kind);
+    // The selected rows (all shown rows when none is selected), as a table in `format`.
+    QString SelectedRowsAsText(CStatsTableModel::Kind kind, TableFormat format) const;
+    // Copies the selected rows as TSV, which spreadsheets paste as cells.
+    void CopySelectedRows(CStatsTableModel::Kind kind);
+    // Writes the shown rows, in the shown order, to `path` in `format`; says so when it can't.
+    bool SaveTable(CStatsTableModel::Kind kind, const QString& path, TableFormat format);
+    // Asks where to save the shown rows, then saves them.
+    void OnSaveTable(CStatsTableModel::Kind kind);
+
+    // Closing while the count runs stops it.
+    void reject() override;
+
+signals:
+    // "Find" for this word on the statistics' file was chosen in the word table.
+    void findRequested(const QString& word);
 
 private:
-    void OnAnchorClicked(const QUrl& url);
+    struct TablePage;
+    void ShowProgress();
+    void OnCounted();
     void ShowReport();
+    void OnAnchorClicked(const QUrl& url);
+    void OnTabChanged(int index);
+    void BuildTablePage(TablePage& page, CStatsTableModel::Kind kind);
+    void ShowTableMenu(CStatsTableModel::Kind kind, const QPoint& position);
+    void UpdateRowCount(CStatsTableModel::Kind kind);
+    TablePage& Page(CStatsTableModel::Kind kind) const;
+    void StopWorker();
 
     std::unique_ptr<CStatistics> m_stats;
     std::unique_ptr<CQtFilterDialog> m_filterDialog;
+    CRunControl m_control;
+    std::thread m_worker;
+    std::atomic<bool> m_counted{false};
+    bool m_built = false;    // the count ended and the statistics hold something
+    bool m_shown = false;    // the tabs are shown
+    bool m_started = false;
+    bool m_stopped = false;  // the count was asked to stop
+    QString m_buildError;
+    QTimer m_refresh;
+    QLabel* m_phase = nullptr;
+    QProgressBar* m_progress = nullptr;
+    QWidget* m_progressPane = nullptr;
+    QTabWidget* m_tabs = nullptr;
     QTextBrowser* m_view = nullptr;
-    bool m_built = false;
+    bool m_reportStale = true;  // the view does not show the report as it is on disk
+    std::unique_ptr<TablePage> m_words;
+    std::unique_ptr<TablePage> m_symbols;
+    CStatsCharts* m_charts = nullptr;
+    bool m_chartsDrawn = false;
 };
 
 // The statistics window that is open, or null.

@@ -1,0 +1,231 @@
+#include "gui/stats/statstablemodel.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <numeric>
+
+#include "base/stats/statstable.h"
+#include "base/text/characters.h"
+
+namespace {
+
+QString Shown(std::string_view text) {
+    const std::string shown = ShownText(text);
+    return QString::fromUtf8(shown.data(), static_cast<qsizetype>(shown.size()));
+}
+
+QString Percent(int64_t part, int64_t whole) {
+    return QString::number(whole > 0 ? 100.0 * static_cast<double>(part) / static_cast<double>(whole)
+                                     : 0.0,
+                           'f', 4);
+}
+
+}  // namespace
+
+CStatsTableModel::CStatsTableModel(const CStatistics& stats, Kind kind, QObject* parent)
+    : QAbstractTableModel(parent), m_stats(stats), m_kind(kind) {
+    Reload();
+}
+
+size_t CStatsTableModel::ListSize() const {
+    return m_kind == Kind::Words ? m_stats.GetShownWords().size() : m_stats.GetSymbols().size();
+}
+
+std::string_view CStatsTableModel::TextOf(uint32_t listRow) const {
+    return m_kind == Kind::Words ? std::string_view(m_stats.GetShownWords()[listRow].strWord)
+                                 : std::string_view(m_stats.GetSymbols()[listRow].strSymbol);
+}
+
+std::string CStatsTableModel::TextAt(int row) const {
+    return std::string(TextOf(m_shown[static_cast<size_t>(row)]));
+}
+
+void CStatsTableModel::Reload() {
+    beginResetModel();
+    const size_t size = ListSize();
+    m_sorted.resize(size);
+    std::iota(m_sorted.begin(), m_sorted.end(), uint32_t{0});
+    m_lengths.clear();
+    if (m_kind == Kind::Words) {
+        const std::vector<StWordData>& words = m_stats.GetShownWords();
+        m_ranks = WordRanks(words);
+        m_lengths.reserve(size);
+        for (const StWordData& word : words) {
+            m_lengths.push_back(static_cast<uint32_t>(CountCharacters(word.strWord)));
+        }
+        m_total = m_stats.GetWordOccurrences();
+    } else {
+        m_ranks = SymbolRanks(m_stats.GetSymbols());
+        m_total = CharacterTotal(m_stats.GetSymbols());
+    }
+    endResetModel();
+    if (m_sortColumn >= 0) {
+        sort(m_sortColumn, m_sortOrder);
+    } else {
+        Refilter();
+    }
+}
+
+bool CStatsTableModel::SetFilter(const QString& text, Match match) {
+    if (match == Match::RegularExpression &&
+        !QRegularExpression(text, QRegularExpression::CaseInsensitiveOption).isValid()) {
+        return false;
+    }
+    m_filter = text;
+    m_match = match;
+    Refilter();
+    return true;
+}
+
+void CStatsTableModel::Refilter() {
+    beginResetModel();
+    m_shown.clear();
+    if (m_filter.isEmpty()) {
+        m_shown = m_sorted;
+        endResetModel();
+        return;
+    }
+    const QRegularExpression expression(
+        m_match == Match::RegularExpression ? m_filter : QString(),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+    for (const uint32_t listRow : m_sorted) {
+        const std::string_view bytes = TextOf(listRow);
+        const QString text = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+        bool keep = false;
+        switch (m_match) {
+            case Match::Contains:
+                keep = text.contains(m_filter, Qt::CaseInsensitive);
+                break;
+            case Match::StartsWith:
+                keep = text.startsWith(m_filter, Qt::CaseInsensitive);
+                break;
+            case Match::EndsWith:
+                keep = text.endsWith(m_filter, Qt::CaseInsensitive);
+                break;
+            case Match::RegularExpression:
+                keep = expression.match(text).hasMatch();
+                break;
+        }
+        if (keep) {
+            m_shown.push_back(listRow);
+        }
+    }
+    endResetModel();
+}
+
+int CStatsTableModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(m_shown.size());
+}
+
+int CStatsTableModel::columnCount(const QModelIndex& parent) const {
+    if (parent.isValid()) {
+        return 0;
+    }
+    return m_kind == Kind::Words ? 6 : 4;
+}
+
+QVariant CStatsTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) {
+        return QAbstractTableModel::headerData(section, orientation, role);
+    }
+    static const char* const kWordHeaders[] = {"Word",    "Count",  "Whole count",
+                                               "Share %", "Length", "Rank"};
+    static const char* const kSymbolHeaders[] = {"Symbol", "Count", "Share %", "Rank"};
+    if (section < 0 || section >= columnCount()) {
+        return {};
+    }
+    return QString::fromLatin1(m_kind == Kind::Words ? kWordHeaders[section]
+                                                     : kSymbolHeaders[section]);
+}
+
+QVariant CStatsTableModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rowCount()) {
+        return {};
+    }
+    const uint32_t listRow = m_shown[static_cast<size_t>(index.row())];
+    const int column = index.column();
+    if (role == Qt::TextAlignmentRole) {
+        return QVariant::fromValue(column == 0 ? Qt::AlignLeft | Qt::AlignVCenter
+                                               : Qt::AlignRight | Qt::AlignVCenter);
+    }
+    if (role != Qt::DisplayRole && role != Qt::EditRole) {
+        return {};
+    }
+    if (column == 0) {
+        return Shown(TextOf(listRow));
+    }
+    if (m_kind == Kind::Words) {
+        const StWordData& word = m_stats.GetShownWords()[listRow];
+        switch (column) {
+            case kCount:
+                return qlonglong{word.nCount};
+            case kWholeCount:
+                return qlonglong{word.nWholeCount};
+            case kWordShare:
+                return Percent(word.nWholeCount, m_total);
+            case kLength:
+                return m_lengths[listRow];
+            case kWordRank:
+                return m_ranks[listRow];
+            default:
+                return {};
+        }
+    }
+    const StBukvData& symbol = m_stats.GetSymbols()[listRow];
+    switch (column) {
+        case kSymbolCount:
+            return qlonglong{symbol.nCount};
+        case kSymbolShare:
+            return Percent(symbol.nCount, m_total);
+        case kSymbolRank:
+            return m_ranks[listRow];
+        default:
+            return {};
+    }
+}
+
+void CStatsTableModel::sort(int column, Qt::SortOrder order) {
+    if (column < 0 || column >= columnCount()) {
+        return;
+    }
+    m_sortColumn = column;
+    m_sortOrder = order;
+    const bool descending = order == Qt::DescendingOrder;
+    // Equal values keep the list's order whichever way the column is sorted.
+    const auto by = [&](const auto& key) {
+        std::iota(m_sorted.begin(), m_sorted.end(), uint32_t{0});
+        std::stable_sort(m_sorted.begin(), m_sorted.end(), [&](uint32_t a, uint32_t b) {
+            return descending ? key(b) < key(a) : key(a) < key(b);
+        });
+    };
+    const std::vector<StWordData>& words = m_stats.GetShownWords();
+    const std::vector<StBukvData>& symbols = m_stats.GetSymbols();
+    const bool wordList = m_kind == Kind::Words;
+    const auto count = [&](uint32_t row) {
+        return wordList ? words[row].nCount : symbols[row].nCount;
+    };
+    if (column == 0) {
+        by([&](uint32_t row) { return TextOf(row); });
+    } else if (wordList) {
+        switch (column) {
+            case kCount:
+                by(count);
+                break;
+            case kWholeCount:
+            case kWordShare:
+                by([&](uint32_t row) { return words[row].nWholeCount; });
+                break;
+            case kLength:
+                by([&](uint32_t row) { return m_lengths[row]; });
+                break;
+            default:
+                by([&](uint32_t row) { return m_ranks[row]; });
+        }
+    } else if (column == kSymbolRank) {
+        by([&](uint32_t row) { return m_ranks[row]; });
+    } else {
+        by(count);
+    }
+    Refilter();
+}

@@ -1,0 +1,329 @@
+// The statistics window's tabs: the word and symbol tables (sorting, filtering, copy, saving),
+// the report laid out only when wanted, the count that closing stops, "Find" started from a word,
+// and the memory given back when the window closes.
+
+#include <QClipboard>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTextBrowser>
+#include <QtTest>
+
+#include <string>
+#include <vector>
+
+#include "base/ops/linebuffer.h"
+#include "gui/mainwnd/historycombo.h"
+#include "gui/ops/findresultswindow.h"
+#include "gui/stats/statisticdlg.h"
+#include "gui/stats/statstablemodel.h"
+#include "guitestutil.h"
+
+using guitest::Environment;
+using Kind = CStatsTableModel::Kind;
+using Match = CStatsTableModel::Match;
+
+namespace {
+
+// Counts (every occurrence / as a word): cat 3/2, catalog 1/1, Dog 1/1, a 4/1... see kText.
+constexpr const char* kText = "cat Dog catalog\r\ncat a bird\r\n";
+
+std::string Column0(const CStatsTableModel& model) {
+    std::string texts;
+    for (int row = 0; row < model.rowCount(); ++row) {
+        texts += model.TextAt(row) + ' ';
+    }
+    return texts;
+}
+
+}  // namespace
+
+class StatisticWindowTest : public QObject {
+    Q_OBJECT
+
+private:
+    // A window of the statistics of `text`, counted and shown.
+    static std::unique_ptr<CStatiscticDlg> Window(Environment& env, const std::string& text) {
+        testutil::WriteFile(env.Path("in.txt"), text);
+        auto dialog = std::make_unique<CStatiscticDlg>(QString::fromStdString(env.Path("in.txt")),
+                                                       env.Frame());
+        dialog->SetReportPath(QString::fromStdString(env.Path("Stat.html")));
+        if (!dialog->Build()) {
+            return nullptr;
+        }
+        return dialog;
+    }
+
+private slots:
+    void wordsTableSortsByEachColumn_data() {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("ascending");
+        QTest::addColumn<QString>("descending");
+        // cat: 3 occurrences, 2 as a word; catalog 1/1; Dog 1/1; a 4 (in cat, catalog, a)/1;
+        // bird 1/1. Equal values keep the list's order (first appearance) both ways.
+        QTest::newRow("word") << int(CStatsTableModel::kWord)
+                              << QStringLiteral("Dog a bird cat catalog ")
+                              << QStringLiteral("catalog cat bird a Dog ");
+        QTest::newRow("count") << int(CStatsTableModel::kCount)
+                               << QStringLiteral("Dog catalog bird cat a ")
+                               << QStringLiteral("a cat Dog catalog bird ");
+        QTest::newRow("whole count") << int(CStatsTableModel::kWholeCount)
+                                     << QStringLiteral("Dog catalog a bird cat ")
+                                     << QStringLiteral("cat Dog catalog a bird ");
+        QTest::newRow("share") << int(CStatsTableModel::kWordShare)
+                               << QStringLiteral("Dog catalog a bird cat ")
+                               << QStringLiteral("cat Dog catalog a bird ");
+        QTest::newRow("length") << int(CStatsTableModel::kLength)
+                                << QStringLiteral("a cat Dog bird catalog ")
+                                << QStringLiteral("catalog bird cat Dog a ");
+        // Ranks by whole count, ties by the text's bytes: cat, Dog, a, bird, catalog.
+        QTest::newRow("rank") << int(CStatsTableModel::kWordRank)
+                              << QStringLiteral("cat Dog a bird catalog ")
+                              << QStringLiteral("catalog bird a Dog cat ");
+    }
+    void wordsTableSortsByEachColumn() {
+        QFETCH(int, column);
+        QFETCH(QString, ascending);
+        QFETCH(QString, descending);
+        Environment env;
+        QVERIFY(env.Start());
+        const auto window = Window(env, kText);
+        QVERIFY(window);
+        CStatsTableModel& model = *window->Model(Kind::Words);
+        QCOMPARE(QString::fromStdString(Column0(model)),
+                 QStringLiteral("cat Dog catalog a bird "));  // the list's order at first
+        window->Table(Kind::Words)->sortByColumn(column, Qt::AscendingOrder);
+        QCOMPARE(QString::fromStdString(Column0(model)), ascending);
+        window->Table(Kind::Words)->sortByColumn(column, Qt::DescendingOrder);
+        QCOMPARE(QString::fromStdString(Column0(model)), descending);
+    }
+
+    void wordsTableShowsBothCountsShareLengthAndRank() {
+        Environment env;
+        QVERIFY(env.Start());
+        const auto window = Window(env, kText);
+        QVERIFY(window);
+        const CStatsTableModel& model = *window->Model(Kind::Words);
+        const auto cell = [&](int row, int column) {
+            return model.data(model.index(row, column)).toString();
+        };
+        QCOMPARE(model.headerData(CStatsTableModel::kWholeCount, Qt::Horizontal).toString(),
+                 QStringLiteral("Whole count"));
+        // cat: 3 occurrences, 2 of them as a word, of 6 words.
+        QCOMPARE(cell(0, CStatsTableModel::kCount), QStringLiteral("3"));
+        QCOMPARE(cell(0, CStatsTableModel::kWholeCount), QStringLiteral("2"));
+        QCOMPARE(cell(0, CStatsTableModel::kWordShare), QStringLiteral("33.3333"));
+        QCOMPARE(cell(0, CStatsTableModel::kLength), QStringLiteral("3"));
+        QCOMPARE(cell(0, CStatsTableModel::kWordRank), QStringLiteral("1"));
+        // The symbols: c, a, t, space, D ... with their shares of all characters.
+        const CStatsTableModel& symbols = *window->Model(Kind::Symbols);
+        QCOMPARE(symbols.TextAt(0), std::string("c"));
+        QCOMPARE(symbols.data(symbols.index(0, CStatsTableModel::kSymbolCount)).toString(),
+                 QStringLiteral("3"));
+    }
+
+    void filterMatchesAsChosenIgnoringCase_data() {
+        QTest::addColumn<int>("match");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("rows");
+        QTest::newRow("contains") << int(Match::Contains) << QStringLiteral("AT")
+                                  << QStringLiteral("cat catalog ");
+        QTest::newRow("starts with") << int(Match::StartsWith) << QStringLiteral("d")
+                                     << QStringLiteral("Dog ");
+        QTest::newRow("ends with") << int(Match::EndsWith) << QStringLiteral("G")
+                                   << QStringLiteral("Dog catalog ");
+        QTest::newRow("regular expression") << int(Match::RegularExpression)
+                                            << QStringLiteral("^[a-c].{2}$")
+                                            << QStringLiteral("cat ");
+        QTest::newRow("empty keeps all") << int(Match::Contains) << QString()
+                                         << QStringLiteral("cat Dog catalog a bird ");
+    }
+    void filterMatchesAsChosenIgnoringCase() {
+        QFETCH(int, match);
+        QFETCH(QString, text);
+        QFETCH(QString, rows);
+        Environment env;
+        QVERIFY(env.Start());
+        const auto window = Window(env, kText);
+        QVERIFY(window);
+        window->MatchCombo(Kind::Words)->setCurrentIndex(match);
+        window->FilterEdit(Kind::Words)->setText(text);
+        window->ApplyFilter(Kind::Words);  // what the pause in typing does
+        QCOMPARE(QString::fromStdString(Column0(*window->Model(Kind::Words))), rows);
+    }
+
+    void aBrokenRegularExpressionKeepsTheRows() {
+        Environment env;
+        QVERIFY(env.Start());
+        const auto window = Window(env, kText);
+        QVERIFY(window);
+        window->FilterEdit(Kind::Words)->setText(QStringLiteral("cat"));
+        window->ApplyFilter(Kind::Words);
+        window->MatchCombo(Kind::Words)->setCurrentIndex(int(Match::RegularExpression));
+        window->FilterEdit(Kind::Words)->setText(QStringLiteral("cat("));
+        window->ApplyFilter(Kind::Words);
+        QCOMPARE(Column0(*window->Model(Kind::Words)), std::string("cat catalog "));
+        QVERIFY(!window->FilterEdit(Kind::Words)->toolTip().isEmpty());
+    }
+
+    // What is saved is what is shown: the filtered rows in the chosen column's order.
+    void savedTableHoldsTheShownRowsInTheirOrder() {
+        Environment env;
+        QVERIFY(env.Start());
+        const auto window = Window(env, kText);
+        QVERIFY(window);
+        window->FilterEdit(Kind::Words)->setText(QStringLiteral("cat"));
+        window->ApplyFilter(Kind::Words);
+        window->Table(Kind::Words)->sortByColumn(CStatsTableModel::kLength, Qt::DescendingOrder);
+        const std::string csv = env.Path("words.csv");
+        QVERIFY(window->SaveTable(Kind::Words, QString::fromStdString(csv), TableFormat::Csv));
+        QCOMPARE(testutil::ReadFile(csv),
+                 std::string("word,count,whole_count,share,length,rank\n"
+                             "catalog,1,1,16.6667,7,5\n"
+                             "cat,3,2,33.3333,3,1\n"));
+
+        // Through the file dialog: the name's extension chooses the format.
+        const std::string json = env.Path("symbols.json");
+        env.modals.Expect<QFileDialog>([&](QFileDialog& dialog) {
+            guitest::ChooseFile(dialog, QString::fromStdString(json));
+        });
+        window->OnSaveTable(Kind::Symbols);
+        QVERIFY(env.modals.AllAnswered());
+        const std::string saved = testutil::ReadFile(json);
+        QVERIFY(saved.rfind("[\n{\"symbol\":\"c\",\"count\":3,", 0) == 0);
+
+        // A folder that does not exist: said so, nothing written.
+        QVERIFY(!window->SaveTable(Kind::Words, QString::fromStdString(env.Path("no/words.csv")),
+                                   TableFormat::Csv));
+        QCOMPARE(env.messages.back(), "Can't save file" + env.Path("no/words.csv"));
+    }
+
+    void copyGivesTheSelectedRowsAsTabSeparatedText() {
+        Environment env;
+        QVERIFY(env.Start());
+        const auto window = Window(env, kText);
+        QVERIFY(window);
+        QTableView* table = window->Table(Kind::Words);
+        const CStatsTableModel& model = *window->Model(Kind::Words);
+        table->selectionModel()->select(model.index(2, 0), QItemSelectionModel::Select |
+                                                               QItemSelectionModel::Rows);
+        table->selectionModel()->select(model.index(0, 0), QItemSelectionModel::Select |
+                                                               QItemSelectionModel::Rows);
+        window->CopySelectedRows(Kind::Words);
+        QCOMPARE(QGuiApplication::clipboard()->text(),
+                 QStringLiteral("word\tcount\twhole_count\tshare\tlength\trank\n"
+                                "cat\t3\t2\t33.3333\t3\t1\n"
+                                "catalog\t1\t1\t16.6667\t7\t5\n"));
+    }
+
+    // The report's links order and filter the word list; the table shows the list as they left
+    // it.
+    void reportCommandsReorderTheTable() {
+        Environment env;
+        QVERIFY(env.Start());
+        const auto window = Window(env, kText);
+        QVERIFY(window);
+        QCOMPARE(window->Tabs()->currentIndex(), int(CStatiscticDlg::kReportTab));
+        QVERIFY(window->View());
+        emit window->View()->anchorClicked(QUrl(QStringLiteral("app:0")));
+        QCOMPARE(Column0(*window->Model(Kind::Words)), std::string("Dog a bird cat catalog "));
+    }
+
+    // A report of megabytes would take seconds and hundreds of megabytes to lay out: the window
+    // opens on the words and lays it out only when its tab is chosen.
+    void aLargeReportWaitsUntilItsTabIsChosen() {
+        Environment env;
+        QVERIFY(env.Start());
+        std::string text;
+        for (int k = 0; k < 40000; ++k) {
+            text += "word" + std::to_string(k) + (k % 10 == 9 ? "\r\n" : " ");
+        }
+        const auto window = Window(env, text);
+        QVERIFY(window);
+        QVERIFY(QFileInfo(QString::fromStdString(env.Path("Stat.html"))).size() >
+                CStatiscticDlg::kLargeReportBytes);
+        QCOMPARE(window->Tabs()->currentIndex(), int(CStatiscticDlg::kWordsTab));
+        QVERIFY(!window->findChild<QTextBrowser*>(QStringLiteral("report")));
+        QCOMPARE(window->Model(Kind::Words)->rowCount(), 40000);
+        window->Tabs()->setCurrentIndex(CStatiscticDlg::kReportTab);
+        QTextBrowser* report = window->findChild<QTextBrowser*>(QStringLiteral("report"));
+        QVERIFY(report);
+        QVERIFY(report->toPlainText().contains(QStringLiteral("word39999")));
+    }
+
+    // The statistics, the lines they were counted from and the models go with the window.
+    void aClosedWindowFreesWhatItHeld() {
+        Environment env;
+        QVERIFY(env.Start());
+        auto window = Window(env, kText);
+        QVERIFY(window);
+        window->Tabs()->setCurrentIndex(CStatiscticDlg::kChartsTab);
+        const QPointer<CStatsTableModel> words = window->Model(Kind::Words);
+        const QPointer<CStatsTableModel> symbols = window->Model(Kind::Symbols);
+        QVERIFY(g_pLines != nullptr);
+        window.reset();
+        QVERIFY(words.isNull());
+        QVERIFY(symbols.isNull());
+        QVERIFY(g_pLines == nullptr);
+    }
+
+    // Closing the window while it counts stops the count; nothing is said and nothing is shown.
+    void closingWhileCountingStops() {
+        Environment env;
+        QVERIFY(env.Start());
+        std::string text;
+        for (int k = 0; k < 200000; ++k) {
+            text += "line " + std::to_string(k) + "\r\n";
+        }
+        testutil::WriteFile(env.Path("in.txt"), text);
+        CStatiscticDlg window(QString::fromStdString(env.Path("in.txt")), env.Frame());
+        window.SetReportPath(QString::fromStdString(env.Path("Stat.html")));
+        window.Start();
+        window.reject();
+        QCOMPARE(window.result(), int(QDialog::Rejected));
+        QVERIFY(!window.IsBuilt());
+        QVERIFY(!window.Tabs());
+        QVERIFY(env.messages.empty());
+    }
+
+    // A file without lines says why and the window closes.
+    void nothingToCountClosesTheWindow() {
+        Environment env;
+        QVERIFY(env.Start());
+        const auto window = Window(env, "");
+        QVERIFY(!window);
+        QCOMPARE(env.messages.size(), size_t{1});
+        QVERIFY(env.messages.front().rfind("The file is empty", 0) == 0);
+    }
+
+    // "Find" from a word of the table: the window closes and the run finds that word without
+    // asking for it.
+    void findStartsFromAWordOfTheTable() {
+        Environment env;
+        QVERIFY(env.Start());
+        testutil::WriteFile(env.Path("in.txt"), kText);
+        env.View()->SourceCombo()->setEditText(QString::fromStdString(env.Path("in.txt")));
+        env.View()->TargetCombo()->setEditText(QString::fromStdString(env.Path("out.txt")));
+        env.modals.Expect<CStatiscticDlg>([](CStatiscticDlg& window) {
+            QVERIFY(window.WaitUntilBuilt());
+            emit window.findRequested(QStringLiteral("bird"));
+        });
+        env.View()->findChild<QPushButton*>(QStringLiteral("sourceStatistic"))->click();
+        QVERIFY(env.modals.AllAnswered());
+        QVERIFY(env.prompts.empty());
+        QCOMPARE(env.messages, std::vector<std::string>{"Operation complete"});
+        CFindResultsWindow* results = env.app->QtDialogs().FindResults();
+        QVERIFY(results);
+        QCOMPARE(results->Model().rowCount(), 1);
+        QCOMPARE(results->Model().Row(0).line, 2);
+    }
+};
+
+QTEST_MAIN(StatisticWindowTest)
+#include "statisticwindow_test.moc"
