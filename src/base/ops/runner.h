@@ -4,11 +4,19 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "base/ops/runbudget.h"
 #include "base/ops/runcontrol.h"
 #include "base/text/encoding.h"
+
+// The line ends of targets: each operation's own (those of the twelve operations stay as they
+// always were, the newer ones keep the source's), or for every operation the source's (those
+// of its first line), CR LF or LF.
+enum class LineEndChoice { Own, Source, CrLf, Lf };
+// "own", "source", "crlf", "lf", as the command line and the settings name them.
+bool ParseLineEndChoice(std::string_view text, LineEndChoice& choice);
 
 // The record of one run: what the progress dialog hands its worker, and what the worker hands
 // back.
@@ -22,6 +30,8 @@ public:
     TextReadOptions m_textOptions;
     // The memory the run may use and where its temporary files go.
     CRunBudget m_budget;
+    // The line ends of the targets, when the user chose them for every operation.
+    LineEndChoice m_lineEnds = LineEndChoice::Own;
     std::atomic<int32_t> m_bFinished{0};
     // Stop requests and progress, from the front end to the worker and back.
     CRunControl m_control;
@@ -38,6 +48,10 @@ inline constexpr const char* kOperationNames[] = {
     "Split Files",           "Combine Files",         "Find",
     "Generate folders",      "Copy to Clipboard",     "Combine all Files",
     "Quick Sort In Memory1", "Quick Sort In Memory2", "Quick Sort In Memory3",
+    "Dedupe Ignoring Case",  "Dedupe Trimmed",        "Dedupe Keep Last",
+    "Unique Lines Only",     "Duplicate Lines Only",  "Count Lines",
+    "Subtract File",         "Intersect Files",       "Trim Lines",
+    "Remove Empty Lines",
 };
 
 // The worker of one run: picks the operation by its exact name and runs it. A text exception
