@@ -303,7 +303,8 @@ bool CTextOperations::ChooseLines(std::string source, const std::string& target,
     }
     WriteLines(writer, g_pLines, kept, LineEnd::Lf);
     const ChoiceOutcome outcome = OutcomeOf(choice);
-    if (!FinishLineTarget(writer, target, total, 0, total - kept, outcome.one, outcome.many)) {
+    // The load counted the lines read, the writing those written.
+    if (!FinishLineTarget(writer, target, 0, 0, total - kept, outcome.one, outcome.many)) {
         return false;
     }
     FreeFileLines();
@@ -424,7 +425,7 @@ bool CTextOperations::CountLines(std::string source, std::string target) {
                          writer.Write("\n", 1);
                      }
                  });
-    if (!FinishLineTarget(writer, target, total, firsts.size(), firsts.size(), "distinct line",
+    if (!FinishLineTarget(writer, target, 0, firsts.size(), firsts.size(), "distinct line",
                           "distinct lines")) {
         return false;
     }
