@@ -99,7 +99,7 @@ public:
     explicit CSlicedAppend(CPlainTextSource& file) : m_file(file) {}
     bool Add(std::string_view text) {
         m_slice.append(text);
-        return m_slice.size() < kAppendSlice || Flush();
+        return m_slice.size() < kAppendSlice ? m_why.empty() : Flush();
     }
     bool Flush() {
         if (m_why.empty() && !m_file.Append(m_slice.data(), m_slice.size(), &m_why) &&
@@ -223,6 +223,14 @@ std::string CTextOperations::RunSource() const {
     return m_pDialog ? m_pDialog->m_strSource : std::string();
 }
 
+bool CTextOperations::GroupsBeyondMemory(const std::string& source, GroupKey key) const {
+    // Beside the lines, the groups take three numbers a line and the set of lines one or two;
+    // folded keys are a second copy of the text.
+    const uint64_t memory = Budget().Memory();
+    const uint64_t share = key == GroupKey::Folded ? memory / 3 : memory / 2;
+    return m_pDialog && !IsPipe(source) && !SourceFitsInMemory(source, ReadOptions(), share);
+}
+
 bool CTextOperations::DedupeIgnoringCase(std::string source, std::string target) {
     return ChooseLines(std::move(source), target, GroupKey::Folded, GroupChoice::First);
 }
@@ -261,7 +269,7 @@ bool CTextOperations::ChooseLines(std::string source, const std::string& target,
     if (!SpoolPipe(source, pipeCopy, source)) {
         return false;
     }
-    if (BeyondMemory(source)) {
+    if (GroupsBeyondMemory(source, key)) {
         return ChooseOnDisk(source, target, key, choice);
     }
     if (!LoadSource(source)) {
@@ -392,7 +400,7 @@ bool CTextOperations::CountLines(std::string source, std::string target) {
     if (!SpoolPipe(source, pipeCopy, source)) {
         return false;
     }
-    if (BeyondMemory(source)) {
+    if (GroupsBeyondMemory(source, GroupKey::Line)) {
         return CountOnDisk(source, target);
     }
     if (!LoadSource(source)) {
@@ -486,11 +494,12 @@ bool CTextOperations::CountOnDisk(const std::string& source, const std::string& 
         return false;
     }
     const LineKeyFunction order = CountOrder;
-    if (!SortFileLines(tally.Path(), Budget(), &order, writer, nullptr, &why)) {
+    if (!SortFileLines(tally.Path(), Budget(), &order, writer, control, &why)) {
         writer.Discard();
         return fail(why);
     }
-    return FinishLineTarget(writer, target, counts.lines, counts.distinct, counts.distinct,
+    // The sort counted its distinct lines as read and as written.
+    return FinishLineTarget(writer, target, counts.lines - counts.distinct, 0, counts.distinct,
                             "distinct line", "distinct lines");
 }
 

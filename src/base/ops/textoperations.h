@@ -133,6 +133,8 @@ private:
     // The source the run was started on; empty outside a run.
     std::string RunSource() const;
     // The operations that pick lines by the groups of equal lines (lineoperations.cpp).
+    // Whether the lines of a source and their groups do not fit in the run's budget.
+    bool GroupsBeyondMemory(const std::string& source, GroupKey key) const;
     bool ChooseLines(std::string source, const std::string& target, GroupKey key,
                      GroupChoice choice);
     bool ChooseOnDisk(const std::string& source, const std::string& target, GroupKey key,
