@@ -194,7 +194,26 @@ uint32_t CountOrder(std::string_view line) {
     return std::numeric_limits<uint32_t>::max() - static_cast<uint32_t>(count);
 }
 
+// Shows a failure and flags the run.
+bool Fail(const std::string& message) {
+    CBasedApp::AppMessageBox(message);
+    g_bOperationFailed = 1;
+    return false;
+}
+
 }  // namespace
+
+bool CTextOperations::OpenSourceWithLines(const std::string& source, CPlainTextSource& plain) {
+    if (!OpenPlainSource(source, plain)) {
+        return false;
+    }
+    std::string why;
+    bool any = false;
+    if (!FileHasLines(MemberFile{plain.Path(), Shown(source)}, any, &why)) {
+        return Fail(why);
+    }
+    return any || Fail("Can't load file" + Shown(source) + "\nThe file is empty");
+}
 
 void CTextOperations::ApplyLineEnds(CTargetWriter& writer, const std::string& source,
                                     bool ownAreSource) const {
@@ -322,31 +341,19 @@ bool CTextOperations::ChooseLines(std::string source, const std::string& target,
 bool CTextOperations::ChooseOnDisk(const std::string& source, const std::string& target,
                                    GroupKey key, GroupChoice choice) {
     CPlainTextSource plain;
-    if (!OpenPlainSource(source, plain)) {
+    if (!OpenSourceWithLines(source, plain)) {
         return false;
     }
-    const auto fail = [](const std::string& message) {
-        CBasedApp::AppMessageBox(message);
-        g_bOperationFailed = 1;
-        return false;
-    };
     CRunControl* control = Control();
     const MemberFile text{plain.Path(), Shown(source)};
     std::string why;
-    bool any = false;
-    if (!FileHasLines(text, any, &why)) {
-        return fail(why);
-    }
-    if (!any) {
-        return fail("Can't load file" + Shown(source) + "\nThe file is empty");
-    }
     // Keys other than the lines themselves go to a file of their own, a key for each line. Each
     // ends in a mark, so that a key that ends in CR is not read back as one with a CR LF.
     CPlainTextSource keyFile;
     MemberFile keys = text;
     if (key != GroupKey::Line) {
         if (!keyFile.CreateTemporary(Budget(), &why)) {
-            return fail(why);
+            return Fail(why);
         }
         BeginPhase(control, CRunControl::Phase::Reading, plain.Size());
         CSlicedAppend out(keyFile);
@@ -369,10 +376,10 @@ bool CTextOperations::ChooseOnDisk(const std::string& source, const std::string&
         };
         uint64_t lines = 0;
         if (!StreamFileLines(text, Budget(), control, addKey, lines, &why)) {
-            return fail(why);
+            return Fail(why);
         }
         if (!out.Flush()) {
-            return fail(out.Why());
+            return Fail(out.Why());
         }
         keys = MemberFile{keyFile.Path(), Shown(source)};
     }
@@ -388,7 +395,7 @@ bool CTextOperations::ChooseOnDisk(const std::string& source, const std::string&
     GroupCounts counts;
     if (!ChooseFileLines(keys, text, choice, Budget(), control, write, counts, &why)) {
         writer.Discard();
-        return fail(why);
+        return Fail(why);
     }
     const ChoiceOutcome outcome = OutcomeOf(choice);
     return FinishLineTarget(writer, target, counts.lines, counts.handed,
@@ -443,29 +450,17 @@ bool CTextOperations::CountLines(std::string source, std::string target) {
 
 bool CTextOperations::CountOnDisk(const std::string& source, const std::string& target) {
     CPlainTextSource plain;
-    if (!OpenPlainSource(source, plain)) {
+    if (!OpenSourceWithLines(source, plain)) {
         return false;
     }
-    const auto fail = [](const std::string& message) {
-        CBasedApp::AppMessageBox(message);
-        g_bOperationFailed = 1;
-        return false;
-    };
     CRunControl* control = Control();
     const MemberFile text{plain.Path(), Shown(source)};
     std::string why;
-    bool any = false;
-    if (!FileHasLines(text, any, &why)) {
-        return fail(why);
-    }
-    if (!any) {
-        return fail("Can't load file" + Shown(source) + "\nThe file is empty");
-    }
     // Each distinct line with its count, in order of first occurrence, goes to a temporary
     // file, which a stable sort by the count puts in the target's order.
     CPlainTextSource tally;
     if (!tally.CreateTemporary(Budget(), &why)) {
-        return fail(why);
+        return Fail(why);
     }
     GroupCounts counts;
     {
@@ -481,10 +476,10 @@ bool CTextOperations::CountOnDisk(const std::string& source, const std::string& 
             return added;
         };
         if (!TallyFileLines(text, Budget(), control, add, counts, &why)) {
-            return fail(why);
+            return Fail(why);
         }
         if (!out.Flush()) {
-            return fail(out.Why());
+            return Fail(out.Why());
         }
     }
     CTargetWriter writer;
@@ -496,7 +491,7 @@ bool CTextOperations::CountOnDisk(const std::string& source, const std::string& 
     const LineKeyFunction order = CountOrder;
     if (!SortFileLines(tally.Path(), Budget(), &order, writer, control, &why)) {
         writer.Discard();
-        return fail(why);
+        return Fail(why);
     }
     // The sort counted its distinct lines as read and as written.
     return FinishLineTarget(writer, target, counts.lines - counts.distinct, 0, counts.distinct,
@@ -519,31 +514,19 @@ bool CTextOperations::MatchSecondFile(const std::string& source, const std::stri
         return false;
     }
     const std::string second = *typed;
-    const auto fail = [](const std::string& message) {
-        CBasedApp::AppMessageBox(message);
-        g_bOperationFailed = 1;
-        return false;
-    };
     if (!FileExists(second)) {
-        return fail("Can't load file" + second + "\n" + std::generic_category().message(ENOENT));
+        return Fail("Can't load file" + second + "\n" + std::generic_category().message(ENOENT));
     }
     CPlainTextSource plainSource;
-    if (!OpenPlainSource(source, plainSource)) {
+    if (!OpenSourceWithLines(source, plainSource)) {
         return false;
     }
     const MemberFile sourceFile{plainSource.Path(), source};
     std::string why;
-    bool any = false;
-    if (!FileHasLines(sourceFile, any, &why)) {
-        return fail(why);
-    }
-    if (!any) {
-        return fail("Can't load file" + source + "\nThe file is empty");
-    }
     // An empty second file is no failure: it holds no line of the source.
     CPlainTextSource plainSecond;
     if (!plainSecond.Open(second, ReadOptions(), Budget(), Control(), &why)) {
-        return fail("Can't load file" + second + (why.empty() ? "" : "\n" + why));
+        return Fail("Can't load file" + second + (why.empty() ? "" : "\n" + why));
     }
     CTargetWriter writer;
     writer.SetEncoding(plainSource.Encoding());
@@ -559,7 +542,7 @@ bool CTextOperations::MatchSecondFile(const std::string& source, const std::stri
     if (!MatchFileLines(sourceFile, MemberFile{plainSecond.Path(), second}, Budget(), Control(),
                         write, counts, &why)) {
         writer.Discard();
-        return fail(why);
+        return Fail(why);
     }
     const uint64_t kept = keepPresent ? counts.present : counts.probeLines - counts.present;
     return FinishLineTarget(writer, target, counts.probeLines, kept, counts.probeLines - kept,
@@ -580,23 +563,11 @@ bool CTextOperations::FilterLines(std::string source, const std::string& target,
         return false;
     }
     CPlainTextSource plain;
-    if (!OpenPlainSource(source, plain)) {
+    if (!OpenSourceWithLines(source, plain)) {
         return false;
     }
-    const auto fail = [](const std::string& message) {
-        CBasedApp::AppMessageBox(message);
-        g_bOperationFailed = 1;
-        return false;
-    };
     const MemberFile text{plain.Path(), Shown(source)};
     std::string why;
-    bool any = false;
-    if (!FileHasLines(text, any, &why)) {
-        return fail(why);
-    }
-    if (!any) {
-        return fail("Can't load file" + Shown(source) + "\nThe file is empty");
-    }
     CTargetWriter writer;
     writer.SetEncoding(plain.Encoding());
     ApplyLineEnds(writer, source, true);
@@ -659,7 +630,7 @@ bool CTextOperations::FilterLines(std::string source, const std::string& target,
     uint64_t lines = 0;
     if (!StreamFileLines(text, Budget(), Control(), filter, lines, &why)) {
         writer.Discard();
-        return fail(why);
+        return Fail(why);
     }
     return trim ? FinishLineTarget(writer, target, lines, written, changed, "line trimmed",
                                    "lines trimmed")

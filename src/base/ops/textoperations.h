@@ -133,6 +133,9 @@ private:
     // The source the run was started on; empty outside a run.
     std::string RunSource() const;
     // The operations that pick lines by the groups of equal lines (lineoperations.cpp).
+    // OpenPlainSource for a source that must hold a line: "Can't load file", the path and "The
+    // file is empty" for one that holds none.
+    bool OpenSourceWithLines(const std::string& source, CPlainTextSource& plain);
     // Whether the lines of a source and their groups do not fit in the run's budget.
     bool GroupsBeyondMemory(const std::string& source, GroupKey key) const;
     bool ChooseLines(std::string source, const std::string& target, GroupKey key,
