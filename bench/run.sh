@@ -134,6 +134,19 @@ if available "Combine all Files"; then
         "$cli" run "Combine all Files" "$folder/part00.txt" "$out/combined.txt" -- \
         sh -c "exec cat '$folder'/*.txt >'$out/cat.txt'"
 fi
+if available "Count Lines"; then
+    row "Count Lines" 0.3 - "$lines_size" "sort | uniq -c | sort -rn" \
+        "$cli" run "Count Lines" "$lines" "$out/count.txt" -- \
+        sh -c "LC_ALL=C sort '$lines' | LC_ALL=C uniq -c | LC_ALL=C sort -rn >'$out/gnu-count.txt'"
+fi
+if available "Subtract File"; then
+    # A second file of 1 million lines: every tenth line of the corpus.
+    second=$work/second-1m.txt
+    [ -s "$second" ] || awk 'NR % 10 == 0' "$lines" >"$second"
+    row "Subtract File (1M lines)" 0.5 - "$lines_size" "grep -Fxv -f" \
+        "$cli" run --answer "$second" "Subtract File" "$lines" "$out/subtract.txt" -- \
+        sh -c "LC_ALL=C grep -Fxv -f '$second' '$lines' >'$out/grep-subtract.txt'"
+fi
 if "$cli" stats --html "$out/Stat.html" "$text" >/dev/null 2>&1; then
     row "statistics (43 MB text)" 8 - "$text_size" "wc -w" \
         "$cli" stats --html "$out/Stat.html" "$text" -- wc -w "$text"

@@ -7,6 +7,7 @@
 
 #include "base/fileutil/fileutil.h"
 #include "base/ops/runbudget.h"
+#include "base/ops/runner.h"
 #include "base/text/encoding.h"
 
 int UsageError(const std::string& message, const char* usage) {
@@ -156,4 +157,15 @@ void DefaultTempFolder(CRunBudget& budget, bool tempGiven, const std::string& pr
         std::error_code ignored;
         std::filesystem::create_directories(budget.tempFolder, ignored);
     }
+}
+
+CliOption LineEndsOption(LineEndChoice& choice) {
+    return {"--line-ends", "--line-ends needs crlf, lf or source",
+            [&choice](const std::string& value) -> std::optional<std::string> {
+                // "own" is the default and no choice to make on the command line.
+                if (value == "own" || !ParseLineEndChoice(value, choice)) {
+                    return "--line-ends needs crlf, lf or source, not " + value;
+                }
+                return std::nullopt;
+            }};
 }

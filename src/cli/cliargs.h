@@ -8,6 +8,7 @@
 
 struct CRunBudget;
 struct TextReadOptions;
+enum class LineEndChoice;
 
 // What every command of vazeradav-cli shares: exit statuses and option parsing.
 
@@ -53,3 +54,7 @@ CliOption TempOption(CRunBudget& budget, bool& tempGiven);
 // Unless --temp named a folder: the program's Temp folder, made when it is missing (a folder that
 // cannot be made is the run's to report).
 void DefaultTempFolder(CRunBudget& budget, bool tempGiven, const std::string& programTemp);
+
+// "--line-ends crlf|lf|source": the line ends of every target of the run. Anything else is a
+// usage error.
+CliOption LineEndsOption(LineEndChoice& choice);

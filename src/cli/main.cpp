@@ -35,7 +35,7 @@ constexpr const char* kUsage =
     "Usage:\n"
     "  vazeradav-cli run [--answer TEXT]... [--clipboard-file FILE] [--home DIR] [--quiet]\n"
     "                    [--encoding NAME] [--legacy-encoding NAME] [--memory SIZE]\n"
-    "                    [--temp DIR] OPERATION SOURCE TARGET\n"
+    "                    [--temp DIR] [--line-ends crlf|lf|source] OPERATION SOURCE TARGET\n"
     "  vazeradav-cli stats [--filter MODE,KIND,VALUE[,with]] [--command C]... [--html FILE]\n"
     "                      [--home DIR] [--encoding NAME] [--legacy-encoding NAME]\n"
     "                      [--memory SIZE] [--temp DIR]\n"
@@ -50,7 +50,11 @@ constexpr const char* kHelp =
     "             \"Quick Sort In Memory\", \"Quick Sort In Memory1\" (by length),\n"
     "             \"Quick Sort In Memory2\" (by words), \"Quick Sort In Memory3\" (by symbols),\n"
     "             \"Dedupe Strings\", \"Revert Strings\", \"Split Files\", \"Combine Files\",\n"
-    "             \"Combine all Files\", \"Find\", \"Generate folders\", \"Copy to Clipboard\".\n"
+    "             \"Combine all Files\", \"Find\", \"Generate folders\", \"Copy to Clipboard\",\n"
+    "             \"Dedupe Ignoring Case\", \"Dedupe Trimmed\", \"Dedupe Keep Last\",\n"
+    "             \"Unique Lines Only\", \"Duplicate Lines Only\", \"Count Lines\",\n"
+    "             \"Subtract File\", \"Intersect Files\" (the second file is the next --answer),\n"
+    "             \"Trim Lines\", \"Remove Empty Lines\".\n"
     "           Each question the operation asks takes the next --answer; with none left it\n"
     "           is cancelled. Messages are printed as \"[caption] text\".\n"
     "           --clipboard-file FILE   the text \"Copy to Clipboard\" finds on the clipboard\n"
@@ -61,6 +65,8 @@ constexpr const char* kHelp =
     "                     (\"512M\", \"2G\", \"50%\"); default half the physical memory\n"
     "           --temp DIR   the folder for the run's temporary files (default: Temp in the\n"
     "                     program folder)\n"
+    "           --line-ends crlf|lf|source   the line ends of every target: CR LF, LF, or\n"
+    "                     those of the source's first line (default: each operation's own)\n"
     "           Ctrl+C (SIGINT) or SIGTERM stops the run: targets stay as they were.\n"
     "stats      prints the statistics of FILE and writes the HTML report. Each --command is\n"
     "           a click on a report link: 0 on alphabet, 1 on amount, 2 filter, 3 cancel\n"
@@ -111,6 +117,7 @@ int CommandRun(std::vector<std::string> args) {
     TextReadOptions textOptions;
     CRunBudget budget;
     bool tempGiven = false;
+    LineEndChoice lineEnds = LineEndChoice::Own;
     std::vector<std::string> positional;
     const auto error = ParseArguments(args,
                                       {{"--answer", "--answer needs a value",
@@ -128,7 +135,8 @@ int CommandRun(std::vector<std::string> args) {
                                        EncodingOption(textOptions),
                                        LegacyEncodingOption(textOptions),
                                        MemoryOption(budget),
-                                       TempOption(budget, tempGiven)},
+                                       TempOption(budget, tempGiven),
+                                       LineEndsOption(lineEnds)},
                                       positional);
     if (error) {
         return UsageError(*error);
@@ -160,6 +168,7 @@ int CommandRun(std::vector<std::string> args) {
     run.m_textOptions = std::move(textOptions);
     DefaultTempFolder(budget, tempGiven, app.GetTempFolder());
     run.m_budget = std::move(budget);
+    run.m_lineEnds = lineEnds;
     g_bOperationFailed = 0;
     {
         CStopOnSignals stopOnSignals(run);

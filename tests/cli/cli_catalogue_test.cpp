@@ -107,7 +107,10 @@ TEST(CliCatalogueShipped, ShowsEveryOperation) {
     for (const char* operation :
          {"Quick Sort In Memory", "Quick Sort In Memory1", "Quick Sort In Memory2",
           "Quick Sort In Memory3", "Dedupe Strings", "Revert Strings", "Split Files",
-          "Combine Files", "Combine all Files", "Find", "Generate folders", "Copy to Clipboard"}) {
+          "Combine Files", "Combine all Files", "Find", "Generate folders", "Copy to Clipboard",
+          "Dedupe Ignoring Case", "Dedupe Trimmed", "Dedupe Keep Last", "Unique Lines Only",
+          "Duplicate Lines Only", "Count Lines", "Subtract File", "Intersect Files", "Trim Lines",
+          "Remove Empty Lines"}) {
         EXPECT_NE(result.out.find(std::string(" -> ") + operation + "\n"), std::string::npos)
             << operation;
     }

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "base/ops/runner.h"
+
 bool BoolSetting::Read(const ISettingsStore& store, bool fallback) const {
     return store.ReadInt(section, name, fallback ? 1 : 0) != 0;
 }
@@ -90,4 +92,17 @@ CRunBudget ReadRunBudget(const ISettingsStore& store, const std::string& program
         budget.tempFolder = programTempFolder;
     }
     return budget;
+}
+
+LineEndChoice ReadLineEndChoice(const ISettingsStore& store) {
+    LineEndChoice choice = LineEndChoice::Own;
+    if (!ParseLineEndChoice(Settings::TargetLineEnds.Read(store), choice)) {
+        choice = LineEndChoice::Own;
+    }
+    return choice;
+}
+
+void WriteLineEndChoice(ISettingsStore& store, LineEndChoice choice) {
+    const char* const names[] = {"", "source", "crlf", "lf"};
+    Settings::TargetLineEnds.Write(store, names[static_cast<int>(choice)]);
 }

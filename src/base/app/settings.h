@@ -7,6 +7,8 @@
 #include "base/ops/runbudget.h"
 #include "base/text/encoding.h"
 
+enum class LineEndChoice;
+
 // Every value the program keeps in its settings store, each defined once with its section, its
 // name and its default. Callers read and write through these constants and never spell a
 // section or a name themselves:
@@ -148,6 +150,10 @@ inline constexpr StringSetting LegacyCodePage{{"Settings", "m_strLegacyCodePage"
 inline constexpr IntSetting RunMemoryMB{{"Settings", "m_iRunMemoryMB"}, 0};
 inline constexpr StringSetting TempFolder{{"Settings", "m_strTempFolder"}, ""};
 
+// The line ends of every operation's targets, chosen in the options: "source", "crlf" or "lf";
+// empty for each operation's own. Read it with ReadLineEndChoice.
+inline constexpr StringSetting TargetLineEnds{{"Settings", "m_strTargetLineEnds"}, ""};
+
 // The log window and its trace list.
 inline constexpr AppDefaultBoolSetting LogToDisk{{"CLogWindowView", "desired"},
                                                  "m_bLogToDiskDefault"};
@@ -169,6 +175,11 @@ void WriteTextReadOptions(ISettingsStore& store, const TextReadOptions& options)
 // The chosen budget of a run, filled: a memory that is not a positive number of MB reads as
 // automatic (0), and an empty temporary folder as `programTempFolder` (CBasedApp::GetTempFolder).
 CRunBudget ReadRunBudget(const ISettingsStore& store, const std::string& programTempFolder);
+
+// The chosen line ends of targets; anything but a name ParseLineEndChoice knows reads as each
+// operation's own.
+LineEndChoice ReadLineEndChoice(const ISettingsStore& store);
+void WriteLineEndChoice(ISettingsStore& store, LineEndChoice choice);
 
 // One row of the list of every setting: for listings, and to check that no two settings share
 // a name.
@@ -230,6 +241,7 @@ inline constexpr SettingInfo kAllSettings[] = {
     Describe(Settings::LegacyCodePage),
     Describe(Settings::RunMemoryMB),
     Describe(Settings::TempFolder),
+    Describe(Settings::TargetLineEnds),
     Describe(Settings::LogToDisk),
     Describe(Settings::TraceLogFileName),
     Describe(Settings::ExternalToolSelectedRow),

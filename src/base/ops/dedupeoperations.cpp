@@ -30,6 +30,7 @@ bool CTextOperations::DedupeStrings(std::string source, std::string target) {
 
     CTargetWriter writer;
     writer.SetEncoding(LoadedFileEncoding());
+    ApplyLineEnds(writer, source);
     if (!OpenOperationTarget(writer, target)) {
         return false;
     }
@@ -55,6 +56,7 @@ bool CTextOperations::DedupeOnDisk(const std::string& source, const std::string&
     std::string why;
     CTargetWriter writer;
     writer.SetEncoding(plain.Encoding());
+    ApplyLineEnds(writer, source);
     if (!OpenOperationTarget(writer, target)) {
         return false;
     }
@@ -102,6 +104,7 @@ bool CTextOperations::RevertStrings(std::string source, std::string target) {
     }
     CTargetWriter writer;
     writer.SetEncoding(LoadedFileEncoding());
+    ApplyLineEnds(writer, source);
     if (!OpenOperationTarget(writer, target)) {
         return false;
     }
@@ -129,6 +132,7 @@ bool CTextOperations::RevertFileBackwards(const std::string& source, const std::
     FreeFileLines();
     CTargetWriter writer;
     writer.SetEncoding(encoding);
+    ApplyLineEnds(writer, source);
     if (!OpenOperationTarget(writer, target)) {
         return false;
     }

@@ -157,6 +157,7 @@ bool CTextOperations::CopyToClipboard(std::string source, std::string target) {
     }
     CTargetWriter writer;
     writer.SetEncoding(reader.Encoding());
+    ApplyLineEnds(writer, source);
     if (!OpenOperationTarget(writer, target)) {
         return false;
     }

@@ -107,7 +107,7 @@ void CLineHashSet::Prefetch(uint64_t hash) const {
 #endif
 }
 
-bool CLineHashSet::InsertHashed(uint32_t index, uint64_t hash) {
+uint32_t CLineHashSet::FindOrInsert(uint32_t index, uint64_t hash) {
     const uint32_t tag = Tag(hash);
     const std::string_view line = m_lines[index];
     for (size_t pos = hash & m_mask;; pos = (pos + 1) & m_mask) {
@@ -118,10 +118,10 @@ bool CLineHashSet::InsertHashed(uint32_t index, uint64_t hash) {
             }
             m_slots[pos] = tag | (index + 1);
             ++m_size;
-            return true;
+            return index;
         }
         if ((slot & ~m_indexMask) == tag && m_lines[(slot & m_indexMask) - 1] == line) {
-            return false;
+            return (slot & m_indexMask) - 1;
         }
     }
 }

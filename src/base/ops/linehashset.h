@@ -26,7 +26,10 @@ public:
     // Inserts lines[index] unless an equal line is present; true when it was inserted.
     bool Insert(uint32_t index) { return InsertHashed(index, HashLine(m_lines[index])); }
     // The same with the line's HashLine already computed.
-    bool InsertHashed(uint32_t index, uint64_t hash);
+    bool InsertHashed(uint32_t index, uint64_t hash) { return FindOrInsert(index, hash) == index; }
+    // The index of the line equal to lines[index] that the set holds; `index` itself when there
+    // was none and it was inserted.
+    uint32_t FindOrInsert(uint32_t index, uint64_t hash);
     bool Contains(std::string_view line) const;
     // Asks the processor to fetch the slot where a line of this hash starts its probe.
     void Prefetch(uint64_t hash) const;

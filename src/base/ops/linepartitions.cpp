@@ -229,7 +229,8 @@ void CLineScanner::Refill() {
 
 // ---- The set of distinct lines.
 
-CLineStore::CLineStore(uint64_t budget, uint64_t most) : m_budget(budget) {
+CLineStore::CLineStore(uint64_t budget, uint64_t most, size_t payload)
+    : m_budget(budget), m_payload(payload) {
     m_arena = MakeBigArray<char>(static_cast<size_t>(std::min(budget, most)));
     m_arenaSize = std::min(budget, most);
     Clear(0);
@@ -257,21 +258,24 @@ void CLineStore::UseTable(size_t count) {
     m_mask = count - 1;
 }
 
-CLineStore::Result CLineStore::Add(std::string_view line, uint64_t hash, size_t pos) {
+CLineStore::Result CLineStore::Add(std::string_view line, uint64_t hash, size_t pos,
+                                   uint64_t& entry) {
     if (m_full) {
         return Result::Full;
     }
     if ((m_size + 1) * 2 > m_slotCount && Grow()) {
-        return Insert(line, hash);
+        return Insert(line, hash, entry);
     }
-    const uint64_t need = NumberSize(line.size()) + line.size();
+    const uint64_t need = m_payload + NumberSize(line.size()) + line.size();
     if ((m_size + 1) * 4 > m_slotCount * 3 || HeldBytes(m_slotCount) + need > m_budget ||
         m_used + need > m_arenaSize || m_used + need >= (uint64_t{1} << 40)) {
         m_full = true;
         return Result::Full;
     }
-    char* entry = m_arena.get() + m_used;
-    char* bytes = PutNumber(entry, line.size());
+    entry = m_used;
+    char* const at = m_arena.get() + m_used;
+    std::memset(at, 0, m_payload);
+    char* bytes = PutNumber(at + m_payload, line.size());
     std::memcpy(bytes, line.data(), line.size());
     m_slots[pos] = ((m_used + 1) << 24) | (hash >> 40);
     m_used += need;
@@ -290,14 +294,14 @@ bool CLineStore::Grow() {
     const char* arena = m_arena.get();
     for (uint64_t at = 0; at < m_used;) {
         uint64_t size = 0;
-        const size_t head = GetNumber(arena + at, arena + m_used, size);
-        const uint64_t hash = HashLine(std::string_view(arena + at + head, size));
+        const size_t head = GetNumber(arena + at + m_payload, arena + m_used, size);
+        const uint64_t hash = HashLine(std::string_view(arena + at + m_payload + head, size));
         size_t pos = hash & m_mask;
         while (m_slots[pos] != 0) {
             pos = (pos + 1) & m_mask;
         }
         m_slots[pos] = ((at + 1) << 24) | (hash >> 40);
-        at += head + size;
+        at += m_payload + head + size;
     }
     return true;
 }
@@ -438,23 +442,30 @@ void CLineMarks::LoadWindow(uint64_t number) {
 
 // ---- Long lines.
 
-bool CLongLines::IsNew(uint64_t hash, uint64_t offset, uint64_t size) {
-    if (Holds(hash, m_source, m_path, offset, size)) {
-        return false;
+size_t CLongLines::Remember(uint64_t hash, uint64_t offset, uint64_t size) {
+    if (const Place* place = Equal(hash, m_source, m_path, offset, size)) {
+        return place->rank;
     }
-    m_seen.emplace(hash, Place{offset, size});
-    return true;
+    const size_t rank = m_seen.size();
+    m_seen.emplace(hash, Place{offset, size, rank});
+    return rank;
 }
 
 bool CLongLines::Holds(uint64_t hash, const CFile& file, const std::string& path, uint64_t offset,
                        uint64_t size) {
+    return Equal(hash, file, path, offset, size) != nullptr;
+}
+
+const CLongLines::Place* CLongLines::Equal(uint64_t hash, const CFile& file,
+                                           const std::string& path, uint64_t offset,
+                                           uint64_t size) {
     const auto [first, last] = m_seen.equal_range(hash);
     for (auto it = first; it != last; ++it) {
         if (it->second.size == size && SameBytes(file, path, it->second.offset, offset, size)) {
-            return true;
+            return &it->second;
         }
     }
-    return false;
+    return nullptr;
 }
 
 void CLongLines::CopyTo(CTargetWriter& writer, uint64_t offset, uint64_t size) {

@@ -322,8 +322,9 @@ private:
 // new line would not fit, the set is full and stays as it is until it is cleared.
 class CLineStore final {
 public:
-    // `most`: the arena never needs more, as when all lines of the source are distinct.
-    CLineStore(uint64_t budget, uint64_t most);
+    // `most`: the arena never needs more, as when all lines of the source are distinct. Each
+    // line may carry `payload` bytes of the caller's, zeroed when it is inserted, in front of it.
+    CLineStore(uint64_t budget, uint64_t most, size_t payload = 0);
 
     // Empties the set for about `expected` distinct lines, keeping the memory it holds.
     void Clear(uint64_t expected);
@@ -332,19 +333,30 @@ public:
 
     // Full: the line is not in the set and there is no room for it.
     Result Insert(std::string_view line, uint64_t hash) {
+        uint64_t entry = 0;
+        return Insert(line, hash, entry);
+    }
+    // The same, with the line's entry (for Payload) when it is Inserted or Present.
+    Result Insert(std::string_view line, uint64_t hash, uint64_t& entry) {
         const uint64_t tag = hash >> 40;
         for (size_t pos = hash & m_mask;; pos = (pos + 1) & m_mask) {
             const uint64_t slot = m_slots[pos];
             if (slot == 0) {
-                return Add(line, hash, pos);
+                return Add(line, hash, pos, entry);
             }
             if ((slot & kTagMask) == tag && Matches(slot, line)) {
+                entry = (slot >> 24) - 1;
                 return Result::Present;
             }
         }
     }
 
     bool Contains(std::string_view line, uint64_t hash) const {
+        uint64_t entry = 0;
+        return Find(line, hash, entry);
+    }
+    // Whether the line is in the set, with its entry when it is.
+    bool Find(std::string_view line, uint64_t hash, uint64_t& entry) const {
         const uint64_t tag = hash >> 40;
         for (size_t pos = hash & m_mask;; pos = (pos + 1) & m_mask) {
             const uint64_t slot = m_slots[pos];
@@ -352,10 +364,26 @@ public:
                 return false;
             }
             if ((slot & kTagMask) == tag && Matches(slot, line)) {
+                entry = (slot >> 24) - 1;
                 return true;
             }
         }
     }
+
+    // The caller's bytes of an entry.
+    char* Payload(uint64_t entry) { return m_arena.get() + entry; }
+    // Calls onEntry(payload, line) for every line, in the order they were inserted.
+    template <typename OnEntry>
+    void ForEach(const OnEntry& onEntry) const {
+        const char* arena = m_arena.get();
+        for (uint64_t at = 0; at < m_used;) {
+            uint64_t size = 0;
+            const size_t head = GetNumber(arena + at + m_payload, arena + m_used, size);
+            onEntry(arena + at, std::string_view(arena + at + m_payload + head, size));
+            at += m_payload + head + size;
+        }
+    }
+    uint64_t Size() const { return m_size; }
 
     // The table is far larger than the caches: a line's slot is fetched some lines ahead of its
     // turn, so that the misses of many lines overlap instead of stalling one line at a time.
@@ -382,17 +410,18 @@ private:
     }
 
     bool Matches(uint64_t slot, std::string_view line) const {
-        const char* entry = m_arena.get() + ((slot >> 24) - 1);
+        const char* entry = m_arena.get() + ((slot >> 24) - 1) + m_payload;
         uint64_t size = 0;
         const size_t head = GetNumber(entry, entry + 10, size);
         return size == line.size() && std::memcmp(entry + head, line.data(), line.size()) == 0;
     }
 
-    Result Add(std::string_view line, uint64_t hash, size_t pos);
+    Result Add(std::string_view line, uint64_t hash, size_t pos, uint64_t& entry);
     // Doubles the table when it fits beside the arena.
     bool Grow();
 
     uint64_t m_budget;
+    size_t m_payload;
     BigArray<char> m_arena;  // reserved whole; its pages are used as it fills
     uint64_t m_arenaSize = 0;
     uint64_t m_used = 0;
@@ -612,7 +641,13 @@ public:
     CLongLines(const CFile& source, const std::string& path) : m_source(source), m_path(path) {}
 
     // Whether the line at `offset` is the first of its kind; it is remembered when it is.
-    bool IsNew(uint64_t hash, uint64_t offset, uint64_t size);
+    bool IsNew(uint64_t hash, uint64_t offset, uint64_t size) {
+        const size_t before = m_seen.size();
+        return Remember(hash, offset, size) == before;
+    }
+    // The rank among the lines remembered (0 for the first) of the one equal to the line at
+    // `offset`, which is remembered when it is the first of its kind.
+    size_t Remember(uint64_t hash, uint64_t offset, uint64_t size);
     // Whether the line at `offset` of another file equals one remembered.
     bool Holds(uint64_t hash, const CFile& file, const std::string& path, uint64_t offset,
                uint64_t size);
@@ -637,7 +672,11 @@ private:
     struct Place {
         uint64_t offset;
         uint64_t size;
+        size_t rank;
     };
+    // The remembered line equal to the one at `offset` of `file`; null when there is none.
+    const Place* Equal(uint64_t hash, const CFile& file, const std::string& path, uint64_t offset,
+                       uint64_t size);
 
     void Buffers();
     static void Read(const CFile& file, const std::string& path, uint64_t offset, char* to,

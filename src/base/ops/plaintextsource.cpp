@@ -90,6 +90,23 @@ bool CPlainTextSource::CreateCopy(const std::string& folder, std::string* why) {
     return true;
 }
 
+bool CPlainTextSource::CreateTemporary(const CRunBudget& budget, std::string* why) {
+    m_folder = FolderOf(budget);
+    m_size = 0;
+    return CreateCopy(m_folder, why);
+}
+
+bool CPlainTextSource::Append(const char* data, size_t size, std::string* why) {
+    if (!WriteAll(m_fd, data, size)) {
+        if (why) {
+            *why = TemporaryFailure(m_folder, errno);
+        }
+        return false;
+    }
+    m_size += size;
+    return true;
+}
+
 bool CPlainTextSource::Spool(const std::string& source, const CRunBudget& budget,
                              CRunControl* control, std::string* why) {
     const std::string folder = FolderOf(budget);

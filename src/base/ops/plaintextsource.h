@@ -29,6 +29,13 @@ public:
     bool Spool(const std::string& source, const CRunBudget& budget, CRunControl* control,
                std::string* why);
 
+    // An empty temporary file in the budget's folder, to be filled by Append and then read as
+    // a file: text an operation derives from a source. False as Open is.
+    bool CreateTemporary(const CRunBudget& budget, std::string* why);
+    // Adds bytes at the end of the temporary file; false, with the reason in `why`, on a failure
+    // (a full disk included).
+    bool Append(const char* data, size_t size, std::string* why);
+
     // The file to read: the source itself, or its converted copy.
     const std::string& Path() const { return m_path; }
     // What the source was written in: what its targets are written in.
@@ -46,6 +53,7 @@ private:
     uint64_t m_size = 0;
     int m_fd = -1;        // of the temporary copy
     std::string m_named;  // the copy's name when it has one, removed at the end
+    std::string m_folder;  // of a temporary file made by CreateTemporary
     int m_registrySlot = -1;
 };
 

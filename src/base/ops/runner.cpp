@@ -35,9 +35,35 @@ constexpr Dispatch kDispatch[] = {
     {"Quick Sort In Memory1", &CTextOperations::QuickSortInMemory1},
     {"Quick Sort In Memory2", &CTextOperations::QuickSortInMemory2},
     {"Quick Sort In Memory3", &CTextOperations::QuickSortInMemory3},
+    {"Dedupe Ignoring Case", &CTextOperations::DedupeIgnoringCase},
+    {"Dedupe Trimmed", &CTextOperations::DedupeTrimmed},
+    {"Dedupe Keep Last", &CTextOperations::DedupeKeepLast},
+    {"Unique Lines Only", &CTextOperations::UniqueLinesOnly},
+    {"Duplicate Lines Only", &CTextOperations::DuplicateLinesOnly},
+    {"Count Lines", &CTextOperations::CountLines},
+    {"Subtract File", &CTextOperations::SubtractFile},
+    {"Intersect Files", &CTextOperations::IntersectFiles},
+    {"Trim Lines", &CTextOperations::TrimLines},
+    {"Remove Empty Lines", &CTextOperations::RemoveEmptyLines},
 };
 
 }  // namespace
+
+bool ParseLineEndChoice(std::string_view text, LineEndChoice& choice) {
+    constexpr std::pair<std::string_view, LineEndChoice> kNames[] = {
+        {"own", LineEndChoice::Own},
+        {"source", LineEndChoice::Source},
+        {"crlf", LineEndChoice::CrLf},
+        {"lf", LineEndChoice::Lf},
+    };
+    for (const auto& [name, value] : kNames) {
+        if (text == name) {
+            choice = value;
+            return true;
+        }
+    }
+    return false;
+}
 
 CProgressThread::CProgressThread(CProgressRun* dialog, std::function<void()> onFinished)
     : m_pDialog(dialog), m_onFinished(std::move(onFinished)) {}

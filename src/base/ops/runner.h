@@ -5,11 +5,19 @@
 #include <deque>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "base/ops/runbudget.h"
 #include "base/ops/runcontrol.h"
 #include "base/text/encoding.h"
+
+// The line ends of targets: each operation's own (those of the twelve operations stay as they
+// always were, the newer ones keep the source's), or for every operation the source's (those
+// of its first line), CR LF or LF.
+enum class LineEndChoice { Own, Source, CrLf, Lf };
+// "own", "source", "crlf", "lf", as the command line and the settings name them.
+bool ParseLineEndChoice(std::string_view text, LineEndChoice& choice);
 
 // The record of one run: what the progress dialog hands its worker, and what the worker hands
 // back.
@@ -26,6 +34,8 @@ public:
     // Answers to the run's questions, given before it starts and taken in order; a question
     // beyond them is asked.
     std::deque<std::string> m_answers;
+    // The line ends of the targets, when the user chose them for every operation.
+    LineEndChoice m_lineEnds = LineEndChoice::Own;
     std::atomic<int32_t> m_bFinished{0};
     // Stop requests and progress, from the front end to the worker and back.
     CRunControl m_control;
@@ -42,6 +52,10 @@ inline constexpr const char* kOperationNames[] = {
     "Split Files",           "Combine Files",         "Find",
     "Generate folders",      "Copy to Clipboard",     "Combine all Files",
     "Quick Sort In Memory1", "Quick Sort In Memory2", "Quick Sort In Memory3",
+    "Dedupe Ignoring Case",  "Dedupe Trimmed",        "Dedupe Keep Last",
+    "Unique Lines Only",     "Duplicate Lines Only",  "Count Lines",
+    "Subtract File",         "Intersect Files",       "Trim Lines",
+    "Remove Empty Lines",
 };
 
 // The worker of one run: picks the operation by its exact name and runs it. A text exception

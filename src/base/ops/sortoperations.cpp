@@ -137,6 +137,7 @@ bool CTextOperations::SaveSorted(const std::string& target) {
     CTargetWriter writer;
     UseTempFolderAsFallback(writer);
     writer.SetEncoding(LoadedFileEncoding());
+    ApplyLineEnds(writer, RunSource());
     if (writer.Open(target)) {
         WriteLines(writer, g_pLines, static_cast<size_t>(g_nLineCount));
         if (writer.Commit()) {
@@ -162,6 +163,7 @@ bool CTextOperations::SortOnDisk(const std::string& source, const std::string& t
     CTargetWriter writer;
     UseTempFolderAsFallback(writer);
     writer.SetEncoding(plain.Encoding());
+    ApplyLineEnds(writer, source);
     if (!writer.Open(target)) {
         CBasedApp::AppMessageBox(SaveFailureText(writer, target));
         g_bOperationFailed = 1;

@@ -562,6 +562,7 @@ bool CTextOperations::SplitFiles(std::string source, std::string target) {
             partPath = location + title + "0" + std::to_string(partsWritten + 1) + ext;
             writer = std::make_unique<CTargetWriter>();
             writer->SetEncoding(plain.Encoding());
+            ApplyLineEnds(*writer, source);
             UseTempFolderAsFallback(*writer);
             if (!writer->Open(partPath)) {
                 return fail(OpenFailureText(*writer, partPath));
@@ -690,6 +691,7 @@ bool CTextOperations::CombineFiles(std::string source, std::string target) {
     // the second file's text is converted.
     CTargetWriter writer;
     writer.SetEncoding(plainSource.Encoding());
+    ApplyLineEnds(writer, source);
     if (!OpenOperationTarget(writer, target)) {
         return false;
     }
@@ -820,6 +822,7 @@ bool CTextOperations::CombineAllFiles(std::string source, std::string target) {
         // The first file combined decides the encoding of the whole target.
         if (files == 0) {
             writer.SetEncoding(reader.Encoding());
+            ApplyLineEnds(writer, entry);
         }
         writer.WriteLine(first);
         const uint64_t lines = 1 + CopyLines(reader, writer);

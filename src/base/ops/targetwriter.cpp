@@ -182,6 +182,8 @@ bool CTargetWriter::Open(const std::string& target) {
     m_mayBeIncomplete = false;
     m_ended = false;
     m_synced = false;
+    m_afterCr = false;
+    m_pendingCr = false;
     m_mode = m_uid = m_gid = -1;
     if (target.empty()) {
         m_error = ENOENT;
@@ -353,7 +355,44 @@ void CTargetWriter::StartInEncoding() {
     }
 }
 
+void CTargetWriter::ConvertLineEnds(const char* data, size_t size, bool last) {
+    m_ends.clear();
+    m_ends.reserve(size + size / 8 + 2);
+    if (m_lineEnds == TargetLineEnds::CrLf) {
+        for (size_t i = 0; i < size; ++i) {
+            if (data[i] == '\n' && !m_afterCr) {
+                m_ends += '\r';
+            }
+            m_ends += data[i];
+            m_afterCr = data[i] == '\r';
+        }
+        return;
+    }
+    for (size_t i = 0; i < size; ++i) {
+        if (m_pendingCr) {
+            m_pendingCr = false;
+            if (data[i] != '\n') {
+                m_ends += '\r';
+            }
+        }
+        if (data[i] == '\r') {
+            m_pendingCr = true;
+        } else {
+            m_ends += data[i];
+        }
+    }
+    if (last && m_pendingCr) {
+        m_ends += '\r';
+        m_pendingCr = false;
+    }
+}
+
 void CTargetWriter::Emit(const char* data, size_t size, bool last) {
+    if (m_lineEnds != TargetLineEnds::Keep) {
+        ConvertLineEnds(data, size, last);
+        data = m_ends.data();
+        size = m_ends.size();
+    }
     if (!m_encoder) {
         WriteAll(data, size);
         m_written += size;
@@ -430,7 +469,7 @@ bool CTargetWriter::CopyFrom(int fd, uint64_t offset, uint64_t size) {
     Flush();
 #ifdef __linux__
     // Converted text has to pass through the encoder; anything else is the kernel's to copy.
-    while (!m_encoder && size > 0 && m_error == 0) {
+    while (!m_encoder && m_lineEnds == TargetLineEnds::Keep && size > 0 && m_error == 0) {
         auto from = static_cast<off_t>(offset);
         const ssize_t n = ::copy_file_range(fd, &from, m_fd, nullptr,
                                             static_cast<size_t>(std::min<uint64_t>(size, m_capacity * 16)), 0);
@@ -471,7 +510,7 @@ bool CTargetWriter::CopyFrom(int fd, uint64_t offset, uint64_t size) {
 void CTargetWriter::End() {
     if (!m_ended) {
         Flush();
-        if (m_encoder) {
+        if (m_encoder || m_pendingCr) {
             Emit(nullptr, 0, true);
         }
         m_ended = true;

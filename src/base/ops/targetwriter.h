@@ -12,6 +12,9 @@
 
 class CTextEncoder;
 
+// The line ends a target writer gives its file (see CTargetWriter::SetLineEnds).
+enum class TargetLineEnds { Keep, CrLf, Lf };
+
 // Writes a target file without ever losing the old one: the data goes to a temporary file in the
 // target's folder, which is renamed over the target only once everything was written and
 // flushed. A failure (full disk, write error) removes the temporary file and leaves the target
@@ -51,6 +54,12 @@ public:
     // encoding cannot hold fails the file, with the reason in ErrorText().
     void SetEncoding(const TextEncoding& encoding);
     const TextEncoding& Encoding() const { return m_encoding; }
+
+    // Line ends the file gets whatever the operation writes: with CrLf every LF that does not
+    // follow a CR becomes CR LF, with Lf every CR LF becomes LF; Keep writes the bytes as they
+    // come. Set before anything is written.
+    void SetLineEnds(TargetLineEnds ends) { m_lineEnds = ends; }
+    TargetLineEnds LineEnds() const { return m_lineEnds; }
 
     // False when the target cannot be written: a missing folder, a target that is a folder, an
     // existing target that the user may not write, a new one in a folder where nothing can be
@@ -134,6 +143,8 @@ private:
     // Hands data of the engine's form on to the file, converted when an encoding is set.
     void Emit(const char* data, size_t size, bool last);
     void StartInEncoding();
+    // Rewrites the line ends of data of the engine's form as SetLineEnds asks, into m_ends.
+    void ConvertLineEnds(const char* data, size_t size, bool last);
 
     int m_fd = -1;
     bool m_direct = false;
@@ -148,6 +159,10 @@ private:
     TextEncoding m_encoding{"UTF-8", 0};
     std::unique_ptr<CTextEncoder> m_encoder;  // null while the engine's form is written as is
     std::string m_encoded;
+    TargetLineEnds m_lineEnds = TargetLineEnds::Keep;
+    std::string m_ends;        // data whose line ends were rewritten
+    bool m_afterCr = false;    // the last byte handed on was a CR (CrLf)
+    bool m_pendingCr = false;  // a CR waits for what follows it (Lf)
     std::string m_fallbackFolder;
     std::string m_finalPath;
     std::string m_workingPath;

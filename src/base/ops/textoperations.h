@@ -17,6 +17,10 @@ struct CRunBudget;
 struct TextEncoding;
 struct TextReadOptions;
 class CTargetWriter;
+enum class GroupChoice;
+// What lines are grouped by: the line itself, its case folding, or the line without its leading
+// and trailing blanks.
+enum class GroupKey { Line, Folded, Trimmed };
 
 // The symbols typed at the prompt of "Quick Sort In Memory3"; kept until its next run.
 extern std::string g_strSortSymbols;
@@ -59,6 +63,16 @@ public:
     bool QuickSortInMemory1(std::string source, std::string target);
     bool QuickSortInMemory2(std::string source, std::string target);
     bool QuickSortInMemory3(std::string source, std::string target);
+    bool DedupeIgnoringCase(std::string source, std::string target);
+    bool DedupeTrimmed(std::string source, std::string target);
+    bool DedupeKeepLast(std::string source, std::string target);
+    bool UniqueLinesOnly(std::string source, std::string target);
+    bool DuplicateLinesOnly(std::string source, std::string target);
+    bool CountLines(std::string source, std::string target);
+    bool SubtractFile(std::string source, std::string target);
+    bool IntersectFiles(std::string source, std::string target);
+    bool TrimLines(std::string source, std::string target);
+    bool RemoveEmptyLines(std::string source, std::string target);
 
     CProgressRun* m_pDialog = nullptr;
     CProgressThread* m_pThread = nullptr;
@@ -115,6 +129,33 @@ private:
                              const TextEncoding& encoding);
     // Writes the sorted line buffer to the target, in the encoding of its file, and frees it.
     bool SaveSorted(const std::string& target);
+
+    // Gives a target the line ends the user chose for every operation; with none chosen, the
+    // source's (its first line's) when `ownAreSource`, else the bytes the operation writes.
+    void ApplyLineEnds(CTargetWriter& writer, const std::string& source,
+                       bool ownAreSource = false) const;
+    // The source the run was started on; empty outside a run.
+    std::string RunSource() const;
+    // The operations that pick lines by the groups of equal lines (lineoperations.cpp).
+    // OpenPlainSource for a source that must hold a line: "Can't load file", the path and "The
+    // file is empty" for one that holds none.
+    bool OpenSourceWithLines(const std::string& source, CPlainTextSource& plain);
+    // Whether the lines of a source and their groups do not fit in the run's budget.
+    bool GroupsBeyondMemory(const std::string& source, GroupKey key) const;
+    bool ChooseLines(std::string source, const std::string& target, GroupKey key,
+                     GroupChoice choice);
+    bool ChooseOnDisk(const std::string& source, const std::string& target, GroupKey key,
+                      GroupChoice choice);
+    bool CountOnDisk(const std::string& source, const std::string& target);
+    // "Subtract File" and "Intersect Files": the source's lines that the second file holds, or
+    // those it lacks.
+    bool MatchSecondFile(const std::string& source, const std::string& target, bool keepPresent);
+    // "Trim Lines" and "Remove Empty Lines": each line by itself.
+    bool FilterLines(std::string source, const std::string& target, bool trim);
+    // Writes what the operations of lineoperations.cpp give; counted and reported as
+    // `outcome` of lines read.
+    bool FinishLineTarget(CTargetWriter& writer, const std::string& target, uint64_t read,
+                          uint64_t written, uint64_t outcome, const char* one, const char* many);
 
     std::string m_pipeName;  // the pipe whose copy is m_pipeCopy
     std::string m_pipeCopy;

@@ -290,6 +290,7 @@ void CVazeradavView::RunOperation(const std::string& name, const std::string& op
     dialog.m_run.m_strOperation = operation;
     dialog.m_run.m_textOptions = ReadTextReadOptions(m_app.SettingsStore());
     dialog.m_run.m_budget = ReadRunBudget(m_app.SettingsStore(), m_app.GetTempFolder());
+    dialog.m_run.m_lineEnds = ReadLineEndChoice(m_app.SettingsStore());
     // Its own modal loop even in tests: the run's worker lives in it, and the dialog closes
     // itself when the worker is done.
     m_runningProgress = &dialog;

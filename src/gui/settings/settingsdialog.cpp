@@ -29,6 +29,7 @@
 #include "base/app/basedapp.h"
 #include "base/app/programfolder.h"
 #include "base/app/settings.h"
+#include "base/ops/runner.h"
 #include "base/ops/runbudget.h"
 #include "base/text/encoding.h"
 #include "gui/common/icons.h"
@@ -107,7 +108,8 @@ CSettingPageGeneral::CSettingPageGeneral(CBasedApp& app, QWidget* parent)
       m_runMemory(new QSpinBox(this)),
       m_tempFolder(new QLineEdit(this)),
       m_tempFolderBrowse(
-          new QPushButton(Icons::ForButton(Icons::Button::Browse), QString(), this)) {
+          new QPushButton(Icons::ForButton(Icons::Button::Browse), QString(), this)),
+      m_lineEnds(new QComboBox(this)) {
     setObjectName(QStringLiteral("CSettingPageGeneral"));
     const ISettingsStore& store = app.SettingsStore();
     m_bShowTips = Settings::TipStartUp.Read(store) == 0;
@@ -182,6 +184,11 @@ CSettingPageGeneral::CSettingPageGeneral(CBasedApp& app, QWidget* parent)
     tempFolderRow->addWidget(m_tempFolderBrowse);
     encodingForm->addRow(QStringLiteral("Memory for one run:"), m_runMemory);
     encodingForm->addRow(QStringLiteral("Folder for temporary files:"), tempFolderRow);
+    m_lineEnds->setObjectName(QStringLiteral("lineEnds"));
+    m_lineEnds->addItems({QStringLiteral("Operation's own"), QStringLiteral("Source"),
+                          QStringLiteral("CR LF"), QStringLiteral("LF")});
+    m_lineEnds->setCurrentIndex(static_cast<int>(ReadLineEndChoice(store)));
+    encodingForm->addRow(QStringLiteral("Line ends of targets:"), m_lineEnds);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_showTips);
@@ -296,6 +303,7 @@ bool CSettingPageGeneral::ApplySettings(const RestartAutoSaveFn& restartAutoSave
     WriteTextReadOptions(store, {m_strTextEncoding, m_strLegacyCodePage});
     Settings::RunMemoryMB.Write(store, m_runMemory->value());
     Settings::TempFolder.Write(store, tempFolder);
+    WriteLineEndChoice(store, static_cast<LineEndChoice>(m_lineEnds->currentIndex()));
     // Switched off, the running timer stops itself at its next tick.
     if (m_bAutoSave && restartAutoSave) {
         restartAutoSave(minutes);

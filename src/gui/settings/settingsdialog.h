@@ -41,7 +41,7 @@ protected:
 };
 
 // The page "Common": tips at start-up, the trace log, auto-save and its period, how text files
-// are read, and the memory and the temporary folder of a run.
+// are read, the memory and the temporary folder of a run, and the line ends of targets.
 class CSettingPageGeneral final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(CSettingPageGeneral)
@@ -66,6 +66,8 @@ public:
     // Empty for the program's Temp folder, which it shows as its placeholder.
     QLineEdit* TempFolderEdit() const { return m_tempFolder; }
     QPushButton* TempFolderBrowseButton() const { return m_tempFolderBrowse; }
+    // "Operation's own", "Source", "CR LF", "LF", in the order of LineEndChoice.
+    QComboBox* LineEndsCombo() const { return m_lineEnds; }
 
     bool m_bShowTips;
     bool m_bKeepLog;
@@ -92,6 +94,7 @@ private:
     QSpinBox* m_runMemory;
     QLineEdit* m_tempFolder;
     QPushButton* m_tempFolderBrowse;
+    QComboBox* m_lineEnds;
 };
 
 // "Options": the settings pages in tabs, OK and Cancel. OK applies the pages; Cancel changes

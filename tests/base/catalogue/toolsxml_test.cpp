@@ -36,7 +36,12 @@ TEST(ShippedCatalogue, LoadsWholeWithEveryOperationInAFolder) {
                                                  "Dedupe Strings",        "Revert Strings",
                                                  "Split Files",           "Combine Files",
                                                  "Combine all Files",     "Find",
-                                                 "Generate folders",      "Copy to Clipboard"};
+                                                 "Generate folders",      "Copy to Clipboard",
+                                                 "Dedupe Ignoring Case",  "Dedupe Trimmed",
+                                                 "Dedupe Keep Last",      "Unique Lines Only",
+                                                 "Duplicate Lines Only",  "Count Lines",
+                                                 "Subtract File",         "Intersect Files",
+                                                 "Trim Lines",            "Remove Empty Lines"};
     std::multiset<std::string> operations;
     std::set<int> folderIcons;
     std::multiset<int> operationIcons;
@@ -63,7 +68,7 @@ TEST(ShippedCatalogue, LoadsWholeWithEveryOperationInAFolder) {
             }
             ASSERT_TRUE(item->image.has_value());
             EXPECT_GE(*item->image, 1);
-            EXPECT_LE(*item->image, 16);
+            EXPECT_LE(*item->image, 19);
             operationIcons.insert(*item->image);
             EXPECT_TRUE(item->children.empty());
             if (item->selected) {
@@ -75,12 +80,11 @@ TEST(ShippedCatalogue, LoadsWholeWithEveryOperationInAFolder) {
     EXPECT_EQ(tree.SelectionCount(), 1);
     EXPECT_NE(selected, nullptr);
 
-    // Folders share one icon of their own; every operation has another, distinct one.
+    // Folders share one icon of their own; operations of one kind may share theirs, but no
+    // operation looks like a folder.
     ASSERT_EQ(folderIcons.size(), 1u);
     EXPECT_GE(*folderIcons.begin(), 1);
     EXPECT_EQ(operationIcons.count(*folderIcons.begin()), 0u);
-    EXPECT_EQ(std::set<int>(operationIcons.begin(), operationIcons.end()).size(),
-              operationIcons.size());
 }
 
 }  // namespace

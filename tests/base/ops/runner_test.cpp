@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <iterator>
+#include <set>
+#include <string>
 
 #include "appfixture.h"
 #include "testutil.h"
@@ -204,9 +207,13 @@ TEST(RunControl, ProgressStaysWithinItsPhase) {
 }
 
 TEST(OperationNames, ListIsTheDispatchOrder) {
-    EXPECT_EQ(std::size(kOperationNames), 12u);
+    // The twelve first, in their order; the newer operations after them, each once.
+    ASSERT_GE(std::size(kOperationNames), 12u);
     EXPECT_STREQ(kOperationNames[0], "Quick Sort In Memory");
     EXPECT_STREQ(kOperationNames[11], "Quick Sort In Memory3");
+    EXPECT_STREQ(kOperationNames[12], "Dedupe Ignoring Case");
+    const std::set<std::string> distinct(std::begin(kOperationNames), std::end(kOperationNames));
+    EXPECT_EQ(distinct.size(), std::size(kOperationNames));
 }
 
 }  // namespace

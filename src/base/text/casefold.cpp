@@ -1,0 +1,74 @@
+#include "base/text/casefold.h"
+
+#include <vector>
+
+#include <unicode/uchar.h>
+#include <unicode/ustring.h>
+#include <unicode/utf8.h>
+
+namespace {
+
+// Folds a run of valid UTF-8 that holds characters beyond ASCII.
+void FoldRun(std::string_view run, std::string& out) {
+    std::vector<UChar> wide(run.size() + 1);
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t wideLength = 0;
+    u_strFromUTF8(wide.data(), static_cast<int32_t>(wide.size()), &wideLength, run.data(),
+                  static_cast<int32_t>(run.size()), &status);
+    // Full folding may lengthen the text: ß becomes ss, and no character more than triples.
+    std::vector<UChar> folded(static_cast<size_t>(wideLength) * 3 + 1);
+    const int32_t foldedLength =
+        U_SUCCESS(status) ? u_strFoldCase(folded.data(), static_cast<int32_t>(folded.size()),
+                                          wide.data(), wideLength, U_FOLD_CASE_DEFAULT, &status)
+                          : 0;
+    if (U_FAILURE(status)) {
+        out.append(run);
+        return;
+    }
+    const size_t at = out.size();
+    out.resize(at + static_cast<size_t>(foldedLength) * 3);
+    int32_t written = 0;
+    u_strToUTF8(out.data() + at, static_cast<int32_t>(out.size() - at), &written, folded.data(),
+                foldedLength, &status);
+    out.resize(U_SUCCESS(status) ? at + static_cast<size_t>(written) : at);
+    if (U_FAILURE(status)) {
+        out.append(run);
+    }
+}
+
+}  // namespace
+
+void AppendFoldedCase(std::string_view text, std::string& out) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    const auto length = static_cast<int32_t>(text.size());
+    int32_t i = 0;
+    while (i < length) {
+        // ASCII folds to lower case one byte at a time.
+        if (bytes[i] < 0x80) {
+            const char c = text[static_cast<size_t>(i)];
+            out += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+            ++i;
+            continue;
+        }
+        // A run of valid characters beyond ASCII goes to ICU as one text.
+        const int32_t start = i;
+        int32_t end = i;
+        while (end < length && bytes[end] >= 0x80) {
+            int32_t next = end;
+            UChar32 c = 0;
+            U8_NEXT(bytes, next, length, c);
+            if (c < 0) {
+                break;
+            }
+            end = next;
+        }
+        if (end > start) {
+            FoldRun(text.substr(static_cast<size_t>(start), static_cast<size_t>(end - start)), out);
+            i = end;
+        } else {
+            // Not valid UTF-8: the byte stays.
+            out += text[static_cast<size_t>(i)];
+            ++i;
+        }
+    }
+}

@@ -1,0 +1,10 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Appends the Unicode case folding (ICU's full folding) of UTF-8 text to `out`, so that texts
+// that differ only in case ("Äpfel", "äpfel", "ÄPFEL"; "Straße", "STRASSE") fold to the same
+// bytes. Bytes that are not valid UTF-8 are kept as they are, so that texts that differ in them
+// still fold differently.
+void AppendFoldedCase(std::string_view text, std::string& out);
