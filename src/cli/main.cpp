@@ -35,7 +35,7 @@ constexpr const char* kUsage =
     "Usage:\n"
     "  vazeradav-cli run [--answer TEXT]... [--clipboard-file FILE] [--home DIR] [--quiet]\n"
     "                    [--encoding NAME] [--legacy-encoding NAME] [--memory SIZE]\n"
-    "                    [--temp DIR] OPERATION SOURCE TARGET\n"
+    "                    [--temp DIR] [--descending] [--locale NAME] OPERATION SOURCE TARGET\n"
     "  vazeradav-cli stats [--filter MODE,KIND,VALUE[,with]] [--command C]... [--html FILE]\n"
     "                      [--home DIR] [--encoding NAME] [--legacy-encoding NAME]\n"
     "                      [--memory SIZE] [--temp DIR]\n"
@@ -50,7 +50,10 @@ constexpr const char* kHelp =
     "             \"Quick Sort In Memory\", \"Quick Sort In Memory1\" (by length),\n"
     "             \"Quick Sort In Memory2\" (by words), \"Quick Sort In Memory3\" (by symbols),\n"
     "             \"Dedupe Strings\", \"Revert Strings\", \"Split Files\", \"Combine Files\",\n"
-    "             \"Combine all Files\", \"Find\", \"Generate folders\", \"Copy to Clipboard\".\n"
+    "             \"Combine all Files\", \"Find\", \"Generate folders\", \"Copy to Clipboard\",\n"
+    "             \"Sort Ignoring Case\", \"Sort Natural\", \"Sort Numeric\", \"Sort By Locale\",\n"
+    "             \"Sort By Field\" (asks a separator and a field number), \"Shuffle Lines\"\n"
+    "             (asks a seed).\n"
     "           Each question the operation asks takes the next --answer; with none left it\n"
     "           is cancelled. Messages are printed as \"[caption] text\".\n"
     "           --clipboard-file FILE   the text \"Copy to Clipboard\" finds on the clipboard\n"
@@ -61,6 +64,10 @@ constexpr const char* kHelp =
     "                     (\"512M\", \"2G\", \"50%\"); default half the physical memory\n"
     "           --temp DIR   the folder for the run's temporary files (default: Temp in the\n"
     "                     program folder)\n"
+    "           --descending   every sort puts the greatest first; equal keys keep their\n"
+    "                     file order, as with sort -s -r\n"
+    "           --locale NAME   the locale whose order \"Sort By Locale\" follows (de, sv_SE,\n"
+    "                     en_US ...); default the system's\n"
     "           Ctrl+C (SIGINT) or SIGTERM stops the run: targets stay as they were.\n"
     "stats      prints the statistics of FILE and writes the HTML report. Each --command is\n"
     "           a click on a report link: 0 on alphabet, 1 on amount, 2 filter, 3 cancel\n"
@@ -104,6 +111,8 @@ bool ReadFileText(const std::string& path, std::string& text) {
 
 int CommandRun(std::vector<std::string> args) {
     const bool quiet = TakeFlag(args, "--quiet");
+    const bool descending = TakeFlag(args, "--descending");
+    std::string locale;
     std::deque<std::string> answers;
     std::string clipboardFile;
     bool haveClipboard = false;
@@ -122,6 +131,11 @@ int CommandRun(std::vector<std::string> args) {
                                         [&](const std::string& value) {
                                             clipboardFile = value;
                                             haveClipboard = true;
+                                            return std::optional<std::string>();
+                                        }},
+                                       {"--locale", "--locale needs a name",
+                                        [&](const std::string& value) {
+                                            locale = value;
                                             return std::optional<std::string>();
                                         }},
                                        HomeOption(homeGiven),
@@ -158,6 +172,8 @@ int CommandRun(std::vector<std::string> args) {
     run.m_strSource = positional[1];
     run.m_strTarget = positional[2];
     run.m_textOptions = std::move(textOptions);
+    run.m_bDescending = descending;
+    run.m_strLocale = locale;
     DefaultTempFolder(budget, tempGiven, app.GetTempFolder());
     run.m_budget = std::move(budget);
     g_bOperationFailed = 0;

@@ -35,6 +35,12 @@ constexpr Dispatch kDispatch[] = {
     {"Quick Sort In Memory1", &CTextOperations::QuickSortInMemory1},
     {"Quick Sort In Memory2", &CTextOperations::QuickSortInMemory2},
     {"Quick Sort In Memory3", &CTextOperations::QuickSortInMemory3},
+    {"Sort Ignoring Case", &CTextOperations::SortIgnoringCase},
+    {"Sort Natural", &CTextOperations::SortNatural},
+    {"Sort Numeric", &CTextOperations::SortNumeric},
+    {"Sort By Locale", &CTextOperations::SortByLocale},
+    {"Sort By Field", &CTextOperations::SortByField},
+    {"Shuffle Lines", &CTextOperations::ShuffleLines},
 };
 
 }  // namespace
