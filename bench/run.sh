@@ -136,6 +136,35 @@ if "$cli" stats --html "$out/Stat.html" "$text" >/dev/null 2>&1; then
         "$cli" stats --html "$out/Stat.html" "$text" -- wc -w "$text"
 fi
 
+# The sorts by a key: case folded, the number at the start (on lines of numbers made from a
+# fixed seed: signs, decimals, and a word after most), and one field.
+if available "Sort Ignoring Case"; then
+    row "Sort Ignoring Case" 0.5 - "$lines_size" "LC_ALL=C sort -f" \
+        "$cli" run "Sort Ignoring Case" "$lines" "$out/folded.txt" -- \
+        env LC_ALL=C sort -f -o "$out/gnu-folded.txt" "$lines"
+fi
+numbers=$work/numbers.txt
+[ -s "$numbers" ] || awk -v n=10000000 'BEGIN {
+    srand(20261213)
+    for (i = 0; i < n; i++) {
+        r = rand()
+        printf "%s%d", (r < 0.3 ? "-" : ""), int(rand() * 1000000)
+        if (r > 0.5) printf ".%d", int(rand() * 1000)
+        if (r > 0.2) printf " item%d", int(rand() * 100)
+        printf "\r\n"
+    }
+}' >"$numbers"
+if available "Sort Numeric"; then
+    row "Sort Numeric (numbers)" 0.5 - "$(stat -c %s "$numbers")" "LC_ALL=C sort -n" \
+        "$cli" run "Sort Numeric" "$numbers" "$out/numeric.txt" -- \
+        env LC_ALL=C sort -n -o "$out/gnu-numeric.txt" "$numbers"
+fi
+if available "Sort By Field"; then
+    row "Sort By Field (space, 2)" 0.5 - "$lines_size" "LC_ALL=C sort -t -k" \
+        "$cli" run --answer " " --answer 2 "Sort By Field" "$lines" "$out/field.txt" -- \
+        env LC_ALL=C sort -t " " -k2,2 -o "$out/gnu-field.txt" "$lines"
+fi
+
 if ((big)); then
     huge=$work/lines-4g.txt
     [ -s "$huge" ] || "$gen" lines "$huge" 150000000 20261213

@@ -148,6 +148,10 @@ inline constexpr StringSetting LegacyCodePage{{"Settings", "m_strLegacyCodePage"
 inline constexpr IntSetting RunMemoryMB{{"Settings", "m_iRunMemoryMB"}, 0};
 inline constexpr StringSetting TempFolder{{"Settings", "m_strTempFolder"}, ""};
 
+// The locale whose collation "Sort By Locale" follows, as ICU names it ("de", "sv_SE"); empty
+// for the system's.
+inline constexpr StringSetting SortLocale{{"Settings", "m_strSortLocale"}, ""};
+
 // The log window and its trace list.
 inline constexpr AppDefaultBoolSetting LogToDisk{{"CLogWindowView", "desired"},
                                                  "m_bLogToDiskDefault"};
@@ -230,6 +234,7 @@ inline constexpr SettingInfo kAllSettings[] = {
     Describe(Settings::LegacyCodePage),
     Describe(Settings::RunMemoryMB),
     Describe(Settings::TempFolder),
+    Describe(Settings::SortLocale),
     Describe(Settings::LogToDisk),
     Describe(Settings::TraceLogFileName),
     Describe(Settings::ExternalToolSelectedRow),

@@ -94,8 +94,13 @@ CTextOperations::LineEnd CTextOperations::NewTargetLineEnd(const std::string& so
     return FirstLineEndsWithCrLf(head, encoding) ? LineEnd::CrLf : LineEnd::Lf;
 }
 
-bool CTextOperations::SortByByteKey(const std::string& source, const std::string& target,
-                                    const ByteKeyMakers& makers, LineEnd end) {
+bool CTextOperations::SortByByteKey(std::string source, const std::string& target,
+                                    const ByteKeyMakers& makers, bool sourceLineEnds) {
+    CPlainTextSource pipeCopy;
+    if (!SpoolPipe(source, pipeCopy, source)) {
+        return false;
+    }
+    const LineEnd end = sourceLineEnds ? NewTargetLineEnd(source) : LineEnd::CrLf;
     // The records of the keys take about as much room again as the lines.
     if (BeyondMemory(source, 2)) {
         CRunControl* control = Control();
@@ -116,37 +121,18 @@ bool CTextOperations::SortByByteKey(const std::string& source, const std::string
 }
 
 bool CTextOperations::SortIgnoringCase(std::string source, std::string target) {
-    CPlainTextSource pipeCopy;
-    if (!SpoolPipe(source, pipeCopy, source)) {
-        return false;
-    }
-    return SortByByteKey(source, target, [] { return MakeKeyMaker(AppendFoldedKey); },
-                         NewTargetLineEnd(source));
+    return SortByByteKey(source, target, [] { return MakeKeyMaker(AppendFoldedKey); });
 }
 
 bool CTextOperations::SortNatural(std::string source, std::string target) {
-    CPlainTextSource pipeCopy;
-    if (!SpoolPipe(source, pipeCopy, source)) {
-        return false;
-    }
-    return SortByByteKey(source, target, [] { return MakeKeyMaker(AppendNaturalKey); },
-                         NewTargetLineEnd(source));
+    return SortByByteKey(source, target, [] { return MakeKeyMaker(AppendNaturalKey); });
 }
 
 bool CTextOperations::SortNumeric(std::string source, std::string target) {
-    CPlainTextSource pipeCopy;
-    if (!SpoolPipe(source, pipeCopy, source)) {
-        return false;
-    }
-    return SortByByteKey(source, target, [] { return MakeKeyMaker(AppendNumericKey); },
-                         NewTargetLineEnd(source));
+    return SortByByteKey(source, target, [] { return MakeKeyMaker(AppendNumericKey); });
 }
 
 bool CTextOperations::SortByLocale(std::string source, std::string target) {
-    CPlainTextSource pipeCopy;
-    if (!SpoolPipe(source, pipeCopy, source)) {
-        return false;
-    }
     const std::string locale = m_pDialog ? m_pDialog->m_strLocale : std::string();
     const std::unique_ptr<CCollationKeys> collator = CCollationKeys::Open(locale);
     if (!collator) {
@@ -154,17 +140,13 @@ bool CTextOperations::SortByLocale(std::string source, std::string target) {
         g_bOperationFailed = 1;
         return false;
     }
-    return SortByByteKey(
-        source, target,
-        [&collator] { return std::make_unique<CLocaleKeyMaker>(collator->Clone()); },
-        NewTargetLineEnd(source));
+    return SortByByteKey(source, target, [&collator] {
+        return std::make_unique<CLocaleKeyMaker>(collator->Clone());
+    });
 }
 
+// The prompts come before the source is read: a pipe waits for them.
 bool CTextOperations::SortByField(std::string source, std::string target) {
-    CPlainTextSource pipeCopy;
-    if (!SpoolPipe(source, pipeCopy, source)) {
-        return false;
-    }
     IUserDialogs& dialogs = CBasedApp::CurrentDialogs();
     const auto separator = dialogs.PromptValue("Enter a separator", "");
     if (!separator) {
@@ -180,17 +162,12 @@ bool CTextOperations::SortByField(std::string source, std::string target) {
         }
         number = ParseFieldNumber(*answer);
     }
-    return SortByByteKey(
-        source, target,
-        [&] { return std::make_unique<CFieldKeyMaker>(*separator, *number); },
-        NewTargetLineEnd(source));
+    return SortByByteKey(source, target, [&] {
+        return std::make_unique<CFieldKeyMaker>(*separator, *number);
+    });
 }
 
 bool CTextOperations::ShuffleLines(std::string source, std::string target) {
-    CPlainTextSource pipeCopy;
-    if (!SpoolPipe(source, pipeCopy, source)) {
-        return false;
-    }
     const auto seed =
         CBasedApp::CurrentDialogs().PromptValue("Enter a seed (empty for random)", "");
     if (!seed) {
@@ -199,6 +176,5 @@ bool CTextOperations::ShuffleLines(std::string source, std::string target) {
     }
     const uint64_t value = ShuffleSeed(*seed);
     return SortByByteKey(source, target,
-                         [value] { return std::make_unique<CShuffleKeyMaker>(value); },
-                         NewTargetLineEnd(source));
+                         [value] { return std::make_unique<CShuffleKeyMaker>(value); });
 }

@@ -207,7 +207,7 @@ bool CTextOperations::QuickSortInMemory(std::string source, std::string target) 
                 return MakeKeyMaker([](std::string_view line, std::string& key) {
                     key.append(line);
                 });
-            }, LineEnd::CrLf);
+            }, false);
         }
     } else if (BeyondMemory(source)) {
         return SortOnDisk(source, target, nullptr);

@@ -131,11 +131,12 @@ private:
     bool Descending() const;
     // A key of the sorts by a number, turned round for a descending run.
     uint32_t Directed(uint32_t key) const { return Descending() ? UINT32_MAX - key : key; }
-    // Sorts a source by the byte keys that `makers` give (see keyedsort.h), in memory or beyond
-    // it, into the target, each line followed by `end`.
-    bool SortByByteKey(const std::string& source, const std::string& target,
+    // Sorts a source (a pipe copied aside first) by the byte keys that `makers` give (see
+    // keyedsort.h), in memory or beyond it, into the target: each line followed by the line end
+    // NewTargetLineEnd gives, or by CR LF for a sort that has always written that.
+    bool SortByByteKey(std::string source, const std::string& target,
                        const std::function<std::unique_ptr<CByteKeyMaker>()>& makers,
-                       LineEnd end);
+                       bool sourceLineEnds = true);
     // The line ends of the targets of the operations that the program had not from the start:
     // those of the source's first line (CR LF or LF; LF when it has none).
     LineEnd NewTargetLineEnd(const std::string& source) const;

@@ -21,6 +21,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
@@ -107,7 +108,8 @@ CSettingPageGeneral::CSettingPageGeneral(CBasedApp& app, QWidget* parent)
       m_runMemory(new QSpinBox(this)),
       m_tempFolder(new QLineEdit(this)),
       m_tempFolderBrowse(
-          new QPushButton(Icons::ForButton(Icons::Button::Browse), QString(), this)) {
+          new QPushButton(Icons::ForButton(Icons::Button::Browse), QString(), this)),
+      m_sortLocale(new QLineEdit(this)) {
     setObjectName(QStringLiteral("CSettingPageGeneral"));
     const ISettingsStore& store = app.SettingsStore();
     m_bShowTips = Settings::TipStartUp.Read(store) == 0;
@@ -182,6 +184,12 @@ CSettingPageGeneral::CSettingPageGeneral(CBasedApp& app, QWidget* parent)
     tempFolderRow->addWidget(m_tempFolderBrowse);
     encodingForm->addRow(QStringLiteral("Memory for one run:"), m_runMemory);
     encodingForm->addRow(QStringLiteral("Folder for temporary files:"), tempFolderRow);
+    m_sortLocale->setObjectName(QStringLiteral("sortLocale"));
+    m_sortLocale->setPlaceholderText(QStringLiteral("System (%1)").arg(QLocale::system().name()));
+    m_sortLocale->setToolTip(
+        QStringLiteral("The language whose order \"Sort By Locale\" follows: de, sv_SE, en_US ..."));
+    m_sortLocale->setText(ToQt(Settings::SortLocale.Read(store)));
+    encodingForm->addRow(QStringLiteral("Sort locale:"), m_sortLocale);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_showTips);
@@ -296,6 +304,7 @@ bool CSettingPageGeneral::ApplySettings(const RestartAutoSaveFn& restartAutoSave
     WriteTextReadOptions(store, {m_strTextEncoding, m_strLegacyCodePage});
     Settings::RunMemoryMB.Write(store, m_runMemory->value());
     Settings::TempFolder.Write(store, tempFolder);
+    Settings::SortLocale.Write(store, FromQt(m_sortLocale->text().trimmed()));
     // Switched off, the running timer stops itself at its next tick.
     if (m_bAutoSave && restartAutoSave) {
         restartAutoSave(minutes);

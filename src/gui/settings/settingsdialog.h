@@ -66,6 +66,8 @@ public:
     // Empty for the program's Temp folder, which it shows as its placeholder.
     QLineEdit* TempFolderEdit() const { return m_tempFolder; }
     QPushButton* TempFolderBrowseButton() const { return m_tempFolderBrowse; }
+    // Empty for the system's locale, which it shows as its placeholder.
+    QLineEdit* SortLocaleEdit() const { return m_sortLocale; }
 
     bool m_bShowTips;
     bool m_bKeepLog;
@@ -92,6 +94,7 @@ private:
     QSpinBox* m_runMemory;
     QLineEdit* m_tempFolder;
     QPushButton* m_tempFolderBrowse;
+    QLineEdit* m_sortLocale;
 };
 
 // "Options": the settings pages in tabs, OK and Cancel. OK applies the pages; Cancel changes
