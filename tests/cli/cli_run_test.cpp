@@ -188,8 +188,12 @@ INSTANTIATE_TEST_SUITE_P(
                1,
                "[Error] Unknown locale: zz_nowhere\n",
                nullptr},
-        RunRow{"LocaleWithoutName", {"run", "Sort By Locale", "in.txt", "out.txt", "--locale"},
-               "b\na\n", 2, "", nullptr}),
+        RunRow{"LocaleWithoutName",
+               {"run", "Sort By Locale", "in.txt", "out.txt", "--locale"},
+               "b\na\n",
+               2,
+               "",
+               nullptr}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(Cli, HelpAndVersion) {

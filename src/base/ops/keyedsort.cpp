@@ -81,11 +81,8 @@ void AppendFileIndex(uint64_t index, std::string& out) {
 
 class CFunctionKeyMaker final : public CByteKeyMaker {
 public:
-    explicit CFunctionKeyMaker(void (*append)(std::string_view, std::string&))
-        : m_append(append) {}
-    void Append(std::string_view line, uint64_t, std::string& key) override {
-        m_append(line, key);
-    }
+    explicit CFunctionKeyMaker(void (*append)(std::string_view, std::string&)) : m_append(append) {}
+    void Append(std::string_view line, uint64_t, std::string& key) override { m_append(line, key); }
 
 private:
     void (*m_append)(std::string_view, std::string&);

@@ -162,9 +162,8 @@ bool CTextOperations::SortByField(std::string source, std::string target) {
         }
         number = ParseFieldNumber(*answer);
     }
-    return SortByByteKey(source, target, [&] {
-        return std::make_unique<CFieldKeyMaker>(*separator, *number);
-    });
+    return SortByByteKey(source, target,
+                         [&] { return std::make_unique<CFieldKeyMaker>(*separator, *number); });
 }
 
 bool CTextOperations::ShuffleLines(std::string source, std::string target) {

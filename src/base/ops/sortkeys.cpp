@@ -326,8 +326,8 @@ void CCollationKeys::Append(std::string_view line, std::string& key) {
     m_utf16.resize(line.size() + 1);
     int32_t length = 0;
     UErrorCode status = U_ZERO_ERROR;
-    u_strFromUTF8WithSub(m_utf16.data(), static_cast<int32_t>(m_utf16.size()), &length,
-                         line.data(), static_cast<int32_t>(line.size()), 0xFFFD, nullptr, &status);
+    u_strFromUTF8WithSub(m_utf16.data(), static_cast<int32_t>(m_utf16.size()), &length, line.data(),
+                         static_cast<int32_t>(line.size()), 0xFFFD, nullptr, &status);
     if (U_FAILURE(status)) {
         key.append(line);
         return;

@@ -203,11 +203,13 @@ bool CTextOperations::QuickSortInMemory(std::string source, std::string target) 
         // Equal lines are the same bytes, so the reverse of the order is stable; beyond memory
         // the runs are merged by the line as a key.
         if (BeyondMemory(source)) {
-            return SortByByteKey(source, target, [] {
-                return MakeKeyMaker([](std::string_view line, std::string& key) {
-                    key.append(line);
-                });
-            }, false);
+            return SortByByteKey(
+                source, target,
+                [] {
+                    return MakeKeyMaker(
+                        [](std::string_view line, std::string& key) { key.append(line); });
+                },
+                false);
         }
     } else if (BeyondMemory(source)) {
         return SortOnDisk(source, target, nullptr);

@@ -116,6 +116,13 @@ void Bars(QPainter& p, std::initializer_list<double> heights, const QColor& colo
     }
 }
 
+// Two texts one above the other beside a downward arrow: the image of a sort by some key.
+void SortedPair(QPainter& p, const QString& first, const QString& second, const QColor& color) {
+    Letters(p, first, QRectF(0, 0, 10, 8), color, 5.5);
+    Letters(p, second, QRectF(0, 8, 10, 8), color, 5.5);
+    Arrow(p, {13.5, 2}, {13.5, 14}, kInk);
+}
+
 Painter OperationPainter(int index) {
     switch (index) {
         case 1:  // folder
@@ -240,21 +247,15 @@ Painter OperationPainter(int index) {
             };
         case 31:  // natural order
             return [](QPainter& p) {
-                Letters(p, QStringLiteral("2"), QRectF(0, 0, 10, 8), kGreen, 5.5);
-                Letters(p, QStringLiteral("10"), QRectF(0, 8, 10, 8), kGreen, 5.5);
-                Arrow(p, {13.5, 2}, {13.5, 14}, kInk);
+                SortedPair(p, QStringLiteral("2"), QStringLiteral("10"), kGreen);
             };
         case 32:  // by number
             return [](QPainter& p) {
-                Letters(p, QStringLiteral("-1"), QRectF(0, 0, 10, 8), kOrange, 5.5);
-                Letters(p, QStringLiteral("9"), QRectF(0, 8, 10, 8), kOrange, 5.5);
-                Arrow(p, {13.5, 2}, {13.5, 14}, kInk);
+                SortedPair(p, QStringLiteral("-1"), QStringLiteral("9"), kOrange);
             };
         case 33:  // by language
             return [](QPainter& p) {
-                Letters(p, QStringLiteral("\u00c4"), QRectF(0, 0, 10, 8), kBlue, 5.5);
-                Letters(p, QStringLiteral("\u00d6"), QRectF(0, 8, 10, 8), kBlue, 5.5);
-                Arrow(p, {13.5, 2}, {13.5, 14}, kInk);
+                SortedPair(p, QStringLiteral("\u00c4"), QStringLiteral("\u00d6"), kBlue);
             };
         case 34:  // by field
             return [](QPainter& p) {

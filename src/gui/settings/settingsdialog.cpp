@@ -186,8 +186,8 @@ CSettingPageGeneral::CSettingPageGeneral(CBasedApp& app, QWidget* parent)
     encodingForm->addRow(QStringLiteral("Folder for temporary files:"), tempFolderRow);
     m_sortLocale->setObjectName(QStringLiteral("sortLocale"));
     m_sortLocale->setPlaceholderText(QStringLiteral("System (%1)").arg(QLocale::system().name()));
-    m_sortLocale->setToolTip(
-        QStringLiteral("The language whose order \"Sort By Locale\" follows: de, sv_SE, en_US ..."));
+    m_sortLocale->setToolTip(QStringLiteral(
+        "The language whose order \"Sort By Locale\" follows: de, sv_SE, en_US ..."));
     m_sortLocale->setText(ToQt(Settings::SortLocale.Read(store)));
     encodingForm->addRow(QStringLiteral("Sort locale:"), m_sortLocale);
 

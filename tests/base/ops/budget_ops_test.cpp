@@ -135,8 +135,10 @@ INSTANTIATE_TEST_SUITE_P(Rows, BudgetOps,
                                            BudgetRow{"Shuffle Lines", {"7"}}),
                          [](const auto& row) {
                              std::string name;
-                             for (const char c : row.param.operation +
-                                                     std::string(row.param.descending ? " down" : "")) {
+                             const std::string shown =
+                                 row.param.operation +
+                                 std::string(row.param.descending ? " down" : "");
+                             for (const char c : shown) {
                                  name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
                              }
                              return name;

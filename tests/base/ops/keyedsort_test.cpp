@@ -268,7 +268,7 @@ TEST_F(KeyedSortTest, TargetsTakeTheLineEndsOfTheSourcesFirstLine) {
 // punctuation around the letters, blanks, signs and decimal points, separators, empty fields.
 std::string AsciiLines(uint32_t seed, size_t count) {
     std::mt19937 rng(seed);
-    const std::string pieces[] = {"a", "B", "b", "Z", "z", "_", "[", "^", "`", "~", " ", "\t",
+    const std::string pieces[] = {"a", "B", "b", "Z", "z", "_", "[", "^", "`",  "~",   " ", "\t",
                                   "-", ".", ",", ":", "0", "1", "7", "9", "12", "x,y", "::"};
     std::string text;
     for (size_t i = 0; i < count; ++i) {
@@ -303,8 +303,8 @@ TEST_P(AgainstSort, GivesTheBytesOfTheStandardSort) {
     std::filesystem::create_directory(Path("temp"));
     for (const uint32_t seed : {1u, 2u}) {
         WriteFile(Path("in.txt"), AsciiLines(seed, 20000));
-        const std::string command = "LC_ALL=C sort -s "s + row.sortOptions + " '" +
-                                    Path("in.txt") + "' > '" + Path("expected.txt") + "'";
+        const std::string command = "LC_ALL=C sort -s "s + row.sortOptions + " '" + Path("in.txt") +
+                                    "' > '" + Path("expected.txt") + "'";
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
         const std::string expected = ReadFile(Path("expected.txt"));
         descending = row.descending;
@@ -331,9 +331,7 @@ INSTANTIATE_TEST_SUITE_P(
                       DifferentialRow{"Sort Ignoring Case", {}, true, "-f -r"},
                       DifferentialRow{"Sort Numeric", {}, true, "-n -r"},
                       DifferentialRow{"Sort By Field", {",", "2"}, true, "-t , -k2,2 -r"}),
-    [](const auto& row) {
-        return TestName(row.param.operation + " "s + row.param.sortOptions);
-    });
+    [](const auto& row) { return TestName(row.param.operation + " "s + row.param.sortOptions); });
 
 TEST_F(KeyedSortTest, ShuffleGivesTheSameOrderForTheSameSeed) {
     Lines input;
@@ -363,9 +361,9 @@ TEST_F(KeyedSortTest, ShuffleGivesTheSameOrderForTheSameSeed) {
 TEST_F(KeyedSortTest, ABadFieldNumberIsAskedAgain) {
     dialogs.answers = {",", "0", "two", "-1", " 2 "};
     EXPECT_EQ(SortLines("Sort By Field", {"a,2", "b,1"}), (Lines{"b,1", "a,2"}));
-    EXPECT_EQ(dialogs.prompts, (Lines{"Enter a separator", "Enter a field number",
-                                      "Enter a field number", "Enter a field number",
-                                      "Enter a field number"}));
+    EXPECT_EQ(dialogs.prompts,
+              (Lines{"Enter a separator", "Enter a field number", "Enter a field number",
+                     "Enter a field number", "Enter a field number"}));
 }
 
 struct FailureRow {
@@ -392,13 +390,21 @@ TEST_P(KeyedSortFailure, FlagsTheRunAndWritesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, KeyedSortFailure,
-    ::testing::Values(
-        FailureRow{"EmptySource", "Sort Numeric", {}, "", "", {"Can't load fileSOURCE\nThe file is empty"}},
-        FailureRow{"SeparatorCancelled", "Sort By Field", {}, "", "a\n", {}},
-        FailureRow{"FieldNumberCancelled", "Sort By Field", {","}, "", "a\n", {}},
-        FailureRow{"SeedCancelled", "Shuffle Lines", {}, "", "a\n", {}},
-        FailureRow{"UnknownLocale", "Sort By Locale", {}, "xx_nonsense", "a\n",
-                   {"Unknown locale: xx_nonsense"}}),
+    ::testing::Values(FailureRow{"EmptySource",
+                                 "Sort Numeric",
+                                 {},
+                                 "",
+                                 "",
+                                 {"Can't load fileSOURCE\nThe file is empty"}},
+                      FailureRow{"SeparatorCancelled", "Sort By Field", {}, "", "a\n", {}},
+                      FailureRow{"FieldNumberCancelled", "Sort By Field", {","}, "", "a\n", {}},
+                      FailureRow{"SeedCancelled", "Shuffle Lines", {}, "", "a\n", {}},
+                      FailureRow{"UnknownLocale",
+                                 "Sort By Locale",
+                                 {},
+                                 "xx_nonsense",
+                                 "a\n",
+                                 {"Unknown locale: xx_nonsense"}}),
     [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
