@@ -46,8 +46,8 @@ fi
 out=$work/out
 mkdir -p "$out"
 line_count=$(wc -l <"$lines")
-lines_size=$(stat -c %s "$lines")
-text_size=$(stat -c %s "$text")
+lines_size=$(stat -L -c %s "$lines")
+text_size=$(stat -L -c %s "$text")
 
 # median of the wall times and the largest peak RSS (KiB) over the runs: "seconds kib"
 measure() {
@@ -101,7 +101,7 @@ row() {  # name required-ratio required-peak-ratio size label our-cmd -- their-c
 q="Quick Sort In Memory"
 row "$q" 0.5 2.0 "$lines_size" "LC_ALL=C sort" \
     "$cli" run "$q" "$lines" "$out/sorted.txt" -- env LC_ALL=C sort -o "$out/gnu-sorted.txt" "$lines"
-row "$q (UTF-16 LE copy)" 2.0 - "$(stat -c %s "$lines16")" "\"$q\" on UTF-8" \
+row "$q (UTF-16 LE copy)" 2.0 - "$(stat -L -c %s "$lines16")" "\"$q\" on UTF-8" \
     "$cli" run "$q" "$lines16" "$out/sorted16.txt" -- "$cli" run "$q" "$lines" "$out/sorted.txt"
 for n in 1 2 3; do
     row "$q$n" 1.0 - "$lines_size" "\"$q\"" \
