@@ -48,8 +48,8 @@ fi
 out=$work/out
 mkdir -p "$out"
 line_count=$(wc -l <"$lines")
-lines_size=$(stat -c %s "$lines")
-text_size=$(stat -c %s "$text")
+lines_size=$(stat -L -c %s "$lines")
+text_size=$(stat -L -c %s "$text")
 
 # median of the wall times and the largest peak RSS (KiB) over the runs: "seconds kib"
 measure() {
@@ -104,7 +104,7 @@ printf '%-34s %9s %-22s %9s %7s %8s %9s %s\n' operation ours "compared with" the
     required "peak MB" "peak/file"
 row "$q" 0.5 2.0 "$lines_size" "LC_ALL=C sort" \
     "$cli" run "$q" "$lines" "$out/sorted.txt" -- env LC_ALL=C sort -o "$out/gnu-sorted.txt" "$lines"
-row "$q (UTF-16 LE copy)" 2.0 - "$(stat -c %s "$lines16")" "\"$q\" on UTF-8" \
+row "$q (UTF-16 LE copy)" 2.0 - "$(stat -L -c %s "$lines16")" "\"$q\" on UTF-8" \
     "$cli" run "$q" "$lines16" "$out/sorted16.txt" -- "$cli" run "$q" "$lines" "$out/sorted.txt"
 for n in 1 2 3; do
     row "$q$n" 1.0 - "$lines_size" "\"$q\"" \
@@ -151,6 +151,35 @@ if "$cli" stats --html "$out/Stat.html" "$text" >/dev/null 2>&1; then
     row "statistics (43 MB text)" 8 - "$text_size" "wc -w" \
         "$cli" stats --html "$out/Stat.html" "$text" -- wc -w "$text"
 fi
+fi
+
+# The sorts by a key: case folded, the number at the start (on lines of numbers made from a
+# fixed seed: signs, decimals, and a word after most), and one field.
+if available "Sort Ignoring Case"; then
+    row "Sort Ignoring Case" 0.5 - "$lines_size" "LC_ALL=C sort -f" \
+        "$cli" run "Sort Ignoring Case" "$lines" "$out/folded.txt" -- \
+        env LC_ALL=C sort -f -o "$out/gnu-folded.txt" "$lines"
+fi
+numbers=$work/numbers.txt
+[ -s "$numbers" ] || awk -v n=10000000 'BEGIN {
+    srand(20261213)
+    for (i = 0; i < n; i++) {
+        r = rand()
+        printf "%s%d", (r < 0.3 ? "-" : ""), int(rand() * 1000000)
+        if (r > 0.5) printf ".%d", int(rand() * 1000)
+        if (r > 0.2) printf " item%d", int(rand() * 100)
+        printf "\r\n"
+    }
+}' >"$numbers"
+if available "Sort Numeric"; then
+    row "Sort Numeric (numbers)" 0.5 - "$(stat -c %s "$numbers")" "LC_ALL=C sort -n" \
+        "$cli" run "Sort Numeric" "$numbers" "$out/numeric.txt" -- \
+        env LC_ALL=C sort -n -o "$out/gnu-numeric.txt" "$numbers"
+fi
+if available "Sort By Field"; then
+    row "Sort By Field (space, 2)" 0.5 - "$lines_size" "LC_ALL=C sort -t -k" \
+        "$cli" run --answer " " --answer 2 "Sort By Field" "$lines" "$out/field.txt" -- \
+        env LC_ALL=C sort -t " " -k2,2 -o "$out/gnu-field.txt" "$lines"
 fi
 
 if ((big)); then

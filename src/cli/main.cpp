@@ -35,7 +35,8 @@ constexpr const char* kUsage =
     "Usage:\n"
     "  vazeradav-cli run [--answer TEXT]... [--clipboard-file FILE] [--home DIR] [--quiet]\n"
     "                    [--encoding NAME] [--legacy-encoding NAME] [--memory SIZE]\n"
-    "                    [--temp DIR] [--line-ends crlf|lf|source] OPERATION SOURCE TARGET\n"
+    "                    [--temp DIR] [--line-ends crlf|lf|source] [--descending]\n"
+    "                    [--locale NAME] OPERATION SOURCE TARGET\n"
     "  vazeradav-cli stats [--filter MODE,KIND,VALUE[,with]] [--command C]... [--html FILE]\n"
     "                      [--home DIR] [--encoding NAME] [--legacy-encoding NAME]\n"
     "                      [--memory SIZE] [--temp DIR]\n"
@@ -54,7 +55,10 @@ constexpr const char* kHelp =
     "             \"Dedupe Ignoring Case\", \"Dedupe Trimmed\", \"Dedupe Keep Last\",\n"
     "             \"Unique Lines Only\", \"Duplicate Lines Only\", \"Count Lines\",\n"
     "             \"Subtract File\", \"Intersect Files\" (the second file is the next --answer),\n"
-    "             \"Trim Lines\", \"Remove Empty Lines\".\n"
+    "             \"Trim Lines\", \"Remove Empty Lines\",\n"
+    "             \"Sort Ignoring Case\", \"Sort Natural\", \"Sort Numeric\", \"Sort By Locale\",\n"
+    "             \"Sort By Field\" (asks a separator and a field number), \"Shuffle Lines\"\n"
+    "             (asks a seed).\n"
     "           Each question the operation asks takes the next --answer; with none left it\n"
     "           is cancelled. Messages are printed as \"[caption] text\".\n"
     "           --clipboard-file FILE   the text \"Copy to Clipboard\" finds on the clipboard\n"
@@ -67,6 +71,10 @@ constexpr const char* kHelp =
     "                     program folder)\n"
     "           --line-ends crlf|lf|source   the line ends of every target: CR LF, LF, or\n"
     "                     those of the source's first line (default: each operation's own)\n"
+    "           --descending   every sort puts the greatest first; equal keys keep their\n"
+    "                     file order, as with sort -s -r\n"
+    "           --locale NAME   the locale whose order \"Sort By Locale\" follows (de, sv_SE,\n"
+    "                     en_US ...); default the system's\n"
     "           Ctrl+C (SIGINT) or SIGTERM stops the run: targets stay as they were.\n"
     "stats      prints the statistics of FILE and writes the HTML report. Each --command is\n"
     "           a click on a report link: 0 on alphabet, 1 on amount, 2 filter, 3 cancel\n"
@@ -110,6 +118,8 @@ bool ReadFileText(const std::string& path, std::string& text) {
 
 int CommandRun(std::vector<std::string> args) {
     const bool quiet = TakeFlag(args, "--quiet");
+    const bool descending = TakeFlag(args, "--descending");
+    std::string locale;
     std::deque<std::string> answers;
     std::string clipboardFile;
     bool haveClipboard = false;
@@ -129,6 +139,11 @@ int CommandRun(std::vector<std::string> args) {
                                         [&](const std::string& value) {
                                             clipboardFile = value;
                                             haveClipboard = true;
+                                            return std::optional<std::string>();
+                                        }},
+                                       {"--locale", "--locale needs a name",
+                                        [&](const std::string& value) {
+                                            locale = value;
                                             return std::optional<std::string>();
                                         }},
                                        HomeOption(homeGiven),
@@ -166,6 +181,8 @@ int CommandRun(std::vector<std::string> args) {
     run.m_strSource = positional[1];
     run.m_strTarget = positional[2];
     run.m_textOptions = std::move(textOptions);
+    run.m_bDescending = descending;
+    run.m_strLocale = locale;
     DefaultTempFolder(budget, tempGiven, app.GetTempFolder());
     run.m_budget = std::move(budget);
     run.m_lineEnds = lineEnds;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/ops/runner.h"
 #include "runprocess.h"
 #include "testutil.h"
 
@@ -104,13 +105,7 @@ TEST(CliCatalogueShipped, ShowsEveryOperation) {
         VAZERADAV_CLI, {"catalogue", std::string(VAZERADAV_SOURCE_DIR) + "/res/Tools.xml"});
     ASSERT_EQ(result.status, 0) << result.out << result.err;
     EXPECT_EQ(result.err, "");
-    for (const char* operation :
-         {"Quick Sort In Memory", "Quick Sort In Memory1", "Quick Sort In Memory2",
-          "Quick Sort In Memory3", "Dedupe Strings", "Revert Strings", "Split Files",
-          "Combine Files", "Combine all Files", "Find", "Generate folders", "Copy to Clipboard",
-          "Dedupe Ignoring Case", "Dedupe Trimmed", "Dedupe Keep Last", "Unique Lines Only",
-          "Duplicate Lines Only", "Count Lines", "Subtract File", "Intersect Files", "Trim Lines",
-          "Remove Empty Lines"}) {
+    for (const char* operation : kOperationNames) {
         EXPECT_NE(result.out.find(std::string(" -> ") + operation + "\n"), std::string::npos)
             << operation;
     }

@@ -151,7 +151,49 @@ INSTANTIATE_TEST_SUITE_P(
                "b\r\na\r\n",
                0,
                "",
-               "a\r\nb\r\n"}),
+               "a\r\nb\r\n"},
+        RunRow{"DescendingNumbers",
+               {"run", "--descending", "Sort Numeric", "in.txt", "out.txt"},
+               "1\n3\n-2\n2\n",
+               0,
+               "",
+               "3\n2\n1\n-2\n"},
+        RunRow{"DescendingText",
+               {"run", "Quick Sort In Memory", "--descending", "in.txt", "out.txt"},
+               "a\r\nc\r\nb\r\n",
+               0,
+               "",
+               "c\r\nb\r\na\r\n"},
+        RunRow{"LocaleSwedish",
+               {"run", "--locale", "sv", "Sort By Locale", "in.txt", "out.txt"},
+               "\xC3\x84pfel\nZebra\n",
+               0,
+               "",
+               "Zebra\n\xC3\x84pfel\n"},
+        RunRow{"LocaleGerman",
+               {"run", "--locale=de", "Sort By Locale", "in.txt", "out.txt"},
+               "Zebra\n\xC3\x84pfel\n",
+               0,
+               "",
+               "\xC3\x84pfel\nZebra\n"},
+        RunRow{"FieldFromAnswers",
+               {"run", "--answer", ",", "--answer", "2", "Sort By Field", "in.txt", "out.txt"},
+               "a,2\r\nb,1\r\n",
+               0,
+               "",
+               "b,1\r\na,2\r\n"},
+        RunRow{"UnknownLocale",
+               {"run", "--locale", "zz_nowhere", "Sort By Locale", "in.txt", "out.txt"},
+               "b\na\n",
+               1,
+               "[Error] Unknown locale: zz_nowhere\n",
+               nullptr},
+        RunRow{"LocaleWithoutName",
+               {"run", "Sort By Locale", "in.txt", "out.txt", "--locale"},
+               "b\na\n",
+               2,
+               "",
+               nullptr}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(Cli, HelpAndVersion) {
@@ -159,6 +201,12 @@ TEST(Cli, HelpAndVersion) {
     const auto help = Cli({"--help"}, dir.path().string());
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("vazeradav-cli run"), std::string::npos);
+    for (const char* operation : {"Sort Ignoring Case", "Sort Natural", "Sort Numeric",
+                                  "Sort By Locale", "Sort By Field", "Shuffle Lines"}) {
+        EXPECT_NE(help.out.find(std::string("\"") + operation + "\""), std::string::npos)
+            << operation;
+    }
+    EXPECT_NE(help.out.find("[--descending] [--locale NAME]"), std::string::npos);
     const auto version = Cli({"--version"}, dir.path().string());
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, "vazeradav-cli " VAZERADAV_VERSION "\n");

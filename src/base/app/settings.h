@@ -153,6 +153,9 @@ inline constexpr StringSetting TempFolder{{"Settings", "m_strTempFolder"}, ""};
 // The line ends of every operation's targets, chosen in the options: "source", "crlf" or "lf";
 // empty for each operation's own. Read it with ReadLineEndChoice.
 inline constexpr StringSetting TargetLineEnds{{"Settings", "m_strTargetLineEnds"}, ""};
+// The locale whose collation "Sort By Locale" follows, as ICU names it ("de", "sv_SE"); empty
+// for the system's.
+inline constexpr StringSetting SortLocale{{"Settings", "m_strSortLocale"}, ""};
 
 // The log window and its trace list.
 inline constexpr AppDefaultBoolSetting LogToDisk{{"CLogWindowView", "desired"},
@@ -242,6 +245,7 @@ inline constexpr SettingInfo kAllSettings[] = {
     Describe(Settings::RunMemoryMB),
     Describe(Settings::TempFolder),
     Describe(Settings::TargetLineEnds),
+    Describe(Settings::SortLocale),
     Describe(Settings::LogToDisk),
     Describe(Settings::TraceLogFileName),
     Describe(Settings::ExternalToolSelectedRow),

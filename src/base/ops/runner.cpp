@@ -45,6 +45,12 @@ constexpr Dispatch kDispatch[] = {
     {"Intersect Files", &CTextOperations::IntersectFiles},
     {"Trim Lines", &CTextOperations::TrimLines},
     {"Remove Empty Lines", &CTextOperations::RemoveEmptyLines},
+    {"Sort Ignoring Case", &CTextOperations::SortIgnoringCase},
+    {"Sort Natural", &CTextOperations::SortNatural},
+    {"Sort Numeric", &CTextOperations::SortNumeric},
+    {"Sort By Locale", &CTextOperations::SortByLocale},
+    {"Sort By Field", &CTextOperations::SortByField},
+    {"Shuffle Lines", &CTextOperations::ShuffleLines},
 };
 
 }  // namespace

@@ -44,6 +44,10 @@ public:
     // One line about what a successful run did, for the status bar and the trace log; written
     // by the worker before m_bFinished is set.
     std::string m_strSummary;
+    // The sorts put the greatest keys first; lines with equal keys still keep their file order.
+    bool m_bDescending = false;
+    // The locale whose collation "Sort By Locale" follows, as ICU names it; empty: the system's.
+    std::string m_strLocale;
 };
 
 // The names the runner knows, in the order it compares them.
@@ -56,6 +60,8 @@ inline constexpr const char* kOperationNames[] = {
     "Unique Lines Only",     "Duplicate Lines Only",  "Count Lines",
     "Subtract File",         "Intersect Files",       "Trim Lines",
     "Remove Empty Lines",
+    "Sort Ignoring Case",    "Sort Natural",          "Sort Numeric",
+    "Sort By Locale",        "Sort By Field",         "Shuffle Lines",
 };
 
 // The worker of one run: picks the operation by its exact name and runs it. A text exception

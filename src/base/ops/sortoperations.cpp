@@ -7,6 +7,7 @@
 #include "base/app/basedapp.h"
 #include "base/ops/bigarray.h"
 #include "base/ops/externalsort.h"
+#include "base/ops/keyedsort.h"
 #include "base/ops/plaintextsource.h"
 #include "base/ops/linebuffer.h"
 #include "base/ops/operationtargets.h"
@@ -133,13 +134,13 @@ int CompareSymbolCount(std::string_view a, std::string_view b) {
     return Sign(static_cast<long long>(CountSymbols(a)) - CountSymbols(b));
 }
 
-bool CTextOperations::SaveSorted(const std::string& target) {
+bool CTextOperations::SaveSorted(const std::string& target, LineEnd end) {
     CTargetWriter writer;
     UseTempFolderAsFallback(writer);
     writer.SetEncoding(LoadedFileEncoding());
     ApplyLineEnds(writer, RunSource());
     if (writer.Open(target)) {
-        WriteLines(writer, g_pLines, static_cast<size_t>(g_nLineCount));
+        WriteLines(writer, g_pLines, static_cast<size_t>(g_nLineCount), end);
         if (writer.Commit()) {
             FreeFileLines();
             return true;
@@ -155,6 +156,15 @@ bool CTextOperations::SaveSorted(const std::string& target) {
 bool CTextOperations::SortOnDisk(const std::string& source, const std::string& target,
                                  const LineKeyFunction* key) {
     CRunControl* control = Control();
+    const CRunBudget& budget = Budget();
+    return SortPlainOnDisk(source, target,
+                           [&](const std::string& path, CTargetWriter& writer, std::string* why) {
+                               return SortFileLines(path, budget, key, writer, control, why);
+                           });
+}
+
+bool CTextOperations::SortPlainOnDisk(const std::string& source, const std::string& target,
+                                      const DiskSort& sort) {
     CPlainTextSource plain;
     if (!OpenPlainSource(source, plain)) {
         return false;
@@ -169,7 +179,7 @@ bool CTextOperations::SortOnDisk(const std::string& source, const std::string& t
         g_bOperationFailed = 1;
         return false;
     }
-    if (!SortFileLines(plain.Path(), Budget(), key, writer, control, &why)) {
+    if (!sort(plain.Path(), writer, &why)) {
         writer.Discard();
         // Temporary files are named in their own message; anything else was the source.
         CBasedApp::AppMessageBox(why.find("temporary file") != std::string::npos
@@ -191,13 +201,28 @@ bool CTextOperations::QuickSortInMemory(std::string source, std::string target) 
     if (!SpoolPipe(source, pipeCopy, source)) {
         return false;
     }
-    if (BeyondMemory(source)) {
+    if (Descending()) {
+        // Equal lines are the same bytes, so the reverse of the order is stable; beyond memory
+        // the runs are merged by the line as a key.
+        if (BeyondMemory(source)) {
+            return SortByByteKey(
+                source, target,
+                [] {
+                    return MakeKeyMaker(
+                        [](std::string_view line, std::string& key) { key.append(line); });
+                },
+                false);
+        }
+    } else if (BeyondMemory(source)) {
         return SortOnDisk(source, target, nullptr);
     }
     if (!LoadSource(source)) {
         return false;
     }
     SortLinesByText(g_pLines, static_cast<size_t>(g_nLineCount), Control());
+    if (Descending()) {
+        std::reverse(g_pLines, g_pLines + g_nLineCount);
+    }
     return SaveSorted(target);
 }
 
@@ -207,8 +232,9 @@ bool CTextOperations::QuickSortInMemory1(std::string source, std::string target)
         return false;
     }
     if (BeyondMemory(source)) {
-        const LineKeyFunction key = [](std::string_view line) {
-            return static_cast<uint32_t>(std::min<size_t>(CountCharacters(line), UINT32_MAX));
+        const LineKeyFunction key = [this](std::string_view line) {
+            return Directed(
+                static_cast<uint32_t>(std::min<size_t>(CountCharacters(line), UINT32_MAX)));
         };
         return SortOnDisk(source, target, &key);
     }
@@ -218,14 +244,15 @@ bool CTextOperations::QuickSortInMemory1(std::string source, std::string target)
     // The lengths of ASCII text are known without reading the lines.
     if (LoadedFileIsAscii()) {
         SortBufferByKey(
-            [](std::string_view line) {
-                return static_cast<uint32_t>(std::min<size_t>(line.size(), UINT32_MAX));
+            [this](std::string_view line) {
+                return Directed(static_cast<uint32_t>(std::min<size_t>(line.size(), UINT32_MAX)));
             },
             Control());
     } else {
         SortBufferByKey(
-            [](std::string_view line) {
-                return static_cast<uint32_t>(std::min<size_t>(CountCharacters(line), UINT32_MAX));
+            [this](std::string_view line) {
+                return Directed(
+                    static_cast<uint32_t>(std::min<size_t>(CountCharacters(line), UINT32_MAX)));
             },
             Control());
     }
@@ -238,16 +265,17 @@ bool CTextOperations::QuickSortInMemory2(std::string source, std::string target)
         return false;
     }
     if (BeyondMemory(source)) {
-        const LineKeyFunction key = [](std::string_view line) {
-            return static_cast<uint32_t>(CountWords(line));
+        const LineKeyFunction key = [this](std::string_view line) {
+            return Directed(static_cast<uint32_t>(CountWords(line)));
         };
         return SortOnDisk(source, target, &key);
     }
     if (!LoadSource(source)) {
         return false;
     }
-    SortBufferByKey([](std::string_view line) { return static_cast<uint32_t>(CountWords(line)); },
-                    Control());
+    SortBufferByKey(
+        [this](std::string_view line) { return Directed(static_cast<uint32_t>(CountWords(line))); },
+        Control());
     return SaveSorted(target);
 }
 
@@ -268,12 +296,13 @@ bool CTextOperations::QuickSortInMemory3(std::string source, std::string target)
     g_strSortSymbols = *symbols;
     const SymbolWeights weight = WeighSymbols(g_strSortSymbols);
     if (onDisk) {
-        const LineKeyFunction key = [&weight](std::string_view line) {
-            return WeightedCount(line, weight);
+        const LineKeyFunction key = [this, &weight](std::string_view line) {
+            return Directed(WeightedCount(line, weight));
         };
         return SortOnDisk(source, target, &key);
     }
-    SortBufferByKey([&weight](std::string_view line) { return WeightedCount(line, weight); },
-                    Control());
+    SortBufferByKey(
+        [this, &weight](std::string_view line) { return Directed(WeightedCount(line, weight)); },
+        Control());
     return SaveSorted(target);
 }

@@ -36,10 +36,10 @@ const CRunBudget& CTextOperations::Budget() const {
     return m_pDialog ? m_pDialog->m_budget : kAutomatic;
 }
 
-bool CTextOperations::BeyondMemory(const std::string& source) const {
+bool CTextOperations::BeyondMemory(const std::string& source, unsigned shares) const {
     // A pipe that reaches here is not copied (see SpoolPipe): it is read once, in memory.
     return m_pDialog && !IsPipe(source) &&
-           !SourceFitsInMemory(source, ReadOptions(), Budget().Memory());
+           !SourceFitsInMemory(source, ReadOptions(), Budget().Memory() / shares);
 }
 
 bool CTextOperations::SpoolPipe(const std::string& source, CPlainTextSource& copy,

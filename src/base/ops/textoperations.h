@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,6 +22,7 @@ enum class GroupChoice;
 // What lines are grouped by: the line itself, its case folding, or the line without its leading
 // and trailing blanks.
 enum class GroupKey { Line, Folded, Trimmed };
+class CByteKeyMaker;
 
 // The symbols typed at the prompt of "Quick Sort In Memory3"; kept until its next run.
 extern std::string g_strSortSymbols;
@@ -73,6 +75,12 @@ public:
     bool IntersectFiles(std::string source, std::string target);
     bool TrimLines(std::string source, std::string target);
     bool RemoveEmptyLines(std::string source, std::string target);
+    bool SortIgnoringCase(std::string source, std::string target);
+    bool SortNatural(std::string source, std::string target);
+    bool SortNumeric(std::string source, std::string target);
+    bool SortByLocale(std::string source, std::string target);
+    bool SortByField(std::string source, std::string target);
+    bool ShuffleLines(std::string source, std::string target);
 
     CProgressRun* m_pDialog = nullptr;
     CProgressThread* m_pThread = nullptr;
@@ -90,7 +98,8 @@ private:
     // Whether the lines of a source do not fit in the run's budget, so that it is sorted or
     // deduplicated on disk. Outside a run and for pipes the in-memory path is taken, and so it is
     // for a source that cannot be read: its load says why.
-    bool BeyondMemory(const std::string& source) const;
+    // A sort that holds more than the lines (keys of its own) takes `shares` times their room.
+    bool BeyondMemory(const std::string& source, unsigned shares = 1) const;
     // A pipe can be read only once and tells its size only at its end, so a sort or a dedupe in a
     // run first copies it as it comes into a temporary file in the budget's folder, and reads
     // that as it would read a file. `path` is what to read: the copy, or the source itself when
@@ -105,6 +114,12 @@ private:
     // source's encoding; shows what failed, flags the run and returns false on a failure.
     bool SortOnDisk(const std::string& source, const std::string& target,
                     const std::function<uint32_t(std::string_view)>* key);
+    // The same with the sort given: it reads the plain source `path` and writes to the writer,
+    // as SortFileLines does.
+    using DiskSort = std::function<bool(const std::string& path, CTargetWriter& writer,
+                                        std::string* why)>;
+    bool SortPlainOnDisk(const std::string& source, const std::string& target,
+                         const DiskSort& sort);
     // Loads the source into the line buffer. On failure shows `failure` followed by the path and,
     // on the next line, the reason, and flags the run.
     bool LoadSource(const std::string& source, const char* failure = "Can't load file");
@@ -128,7 +143,21 @@ private:
     bool RevertFileBackwards(const std::string& source, const std::string& target,
                              const TextEncoding& encoding);
     // Writes the sorted line buffer to the target, in the encoding of its file, and frees it.
-    bool SaveSorted(const std::string& target);
+    bool SaveSorted(const std::string& target, LineEnd end = LineEnd::CrLf);
+
+    // Whether the run sorts in descending order.
+    bool Descending() const;
+    // A key of the sorts by a number, turned round for a descending run.
+    uint32_t Directed(uint32_t key) const { return Descending() ? UINT32_MAX - key : key; }
+    // Sorts a source (a pipe copied aside first) by the byte keys that `makers` give (see
+    // keyedsort.h), in memory or beyond it, into the target: each line followed by the line end
+    // NewTargetLineEnd gives, or by CR LF for a sort that has always written that.
+    bool SortByByteKey(std::string source, const std::string& target,
+                       const std::function<std::unique_ptr<CByteKeyMaker>()>& makers,
+                       bool sourceLineEnds = true);
+    // The line ends of the targets of the operations that the program had not from the start:
+    // those of the source's first line (CR LF or LF; LF when it has none).
+    LineEnd NewTargetLineEnd(const std::string& source) const;
 
     // Gives a target the line ends the user chose for every operation; with none chosen, the
     // source's (its first line's) when `ownAreSource`, else the bytes the operation writes.

@@ -116,6 +116,13 @@ void Bars(QPainter& p, std::initializer_list<double> heights, const QColor& colo
     }
 }
 
+// Two texts one above the other beside a downward arrow: the image of a sort by some key.
+void SortedPair(QPainter& p, const QString& first, const QString& second, const QColor& color) {
+    Letters(p, first, QRectF(0, 0, 10, 8), color, 5.5);
+    Letters(p, second, QRectF(0, 8, 10, 8), color, 5.5);
+    Arrow(p, {13.5, 2}, {13.5, 14}, kInk);
+}
+
 Painter OperationPainter(int index) {
     switch (index) {
         case 1:  // folder
@@ -230,6 +237,39 @@ Painter OperationPainter(int index) {
                 p.setBrush(kBlue);
                 p.drawEllipse(QRectF(1.5, 1.5, 13, 13));
                 Letters(p, QStringLiteral("i"), QRectF(1.5, 1.5, 13, 13), Qt::white, 8);
+            };
+        case 30:  // sort ignoring case
+            return [](QPainter& p) {
+                Letters(p, QStringLiteral("A"), QRectF(0, 0, 6, 9), kBlue, 5.5);
+                Letters(p, QStringLiteral("a"), QRectF(5, 0, 6, 9), kBlue, 5.5);
+                Letters(p, QStringLiteral("Z"), QRectF(2, 8, 9, 8), kBlue, 5.5);
+                Arrow(p, {13.5, 2}, {13.5, 14}, kInk);
+            };
+        case 31:  // natural order
+            return [](QPainter& p) {
+                SortedPair(p, QStringLiteral("2"), QStringLiteral("10"), kGreen);
+            };
+        case 32:  // by number
+            return [](QPainter& p) {
+                SortedPair(p, QStringLiteral("-1"), QStringLiteral("9"), kOrange);
+            };
+        case 33:  // by language
+            return [](QPainter& p) {
+                SortedPair(p, QStringLiteral("\u00c4"), QStringLiteral("\u00d6"), kBlue);
+            };
+        case 34:  // by field
+            return [](QPainter& p) {
+                p.setPen(QPen(kInk, 0.8));
+                p.setBrush(kPaper);
+                p.drawRect(QRectF(1.5, 2.5, 9, 11));
+                p.setBrush(kGreen);
+                p.drawRect(QRectF(4.5, 2.5, 3, 11));
+                Arrow(p, {13.5, 2}, {13.5, 14}, kInk);
+            };
+        case 35:  // shuffle
+            return [](QPainter& p) {
+                Arrow(p, {2, 3}, {14, 13}, kBlue);
+                Arrow(p, {2, 13}, {14, 3}, kOrange);
             };
         default:  // 0: a plain operation
             return [](QPainter& p) {

@@ -9,7 +9,7 @@
 namespace Icons {
 
 // Number of images in the operation strip; the catalogue refers to them by index.
-inline constexpr int kOperationImageCount = 20;
+inline constexpr int kOperationImageCount = 36;
 
 // Image `index` of the operation strip; an index outside the strip gives image 0.
 QIcon Operation(int index);

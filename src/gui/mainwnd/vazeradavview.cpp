@@ -1,6 +1,7 @@
 #include "gui/mainwnd/vazeradavview.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QContextMenuEvent>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -117,6 +118,11 @@ CVazeradavView::CVazeradavView(CBasedApp& app, QWidget* parent)
     opLayout->addWidget(m_description, 3);
     auto* runColumn = new QVBoxLayout;
     runColumn->addWidget(m_run);
+    m_descending = new QCheckBox(QStringLiteral("Descending"), this);
+    m_descending->setObjectName(QStringLiteral("descending"));
+    m_descending->setToolTip(
+        QStringLiteral("Sort the greatest first; equal lines keep their order from the file"));
+    runColumn->addWidget(m_descending);
     runColumn->addStretch(1);
     opLayout->addLayout(runColumn);
 
@@ -291,6 +297,8 @@ void CVazeradavView::RunOperation(const std::string& name, const std::string& op
     dialog.m_run.m_textOptions = ReadTextReadOptions(m_app.SettingsStore());
     dialog.m_run.m_budget = ReadRunBudget(m_app.SettingsStore(), m_app.GetTempFolder());
     dialog.m_run.m_lineEnds = ReadLineEndChoice(m_app.SettingsStore());
+    dialog.m_run.m_bDescending = m_descending->isChecked();
+    dialog.m_run.m_strLocale = Settings::SortLocale.Read(m_app.SettingsStore());
     // Its own modal loop even in tests: the run's worker lives in it, and the dialog closes
     // itself when the worker is done.
     m_runningProgress = &dialog;

@@ -11,6 +11,7 @@ class CProgressDialog;
 class CBasedApp;
 class CHistoryCombo;
 class CXMLTreeCtrl;
+class QCheckBox;
 class QLabel;
 class QPushButton;
 class QTreeWidgetItem;
@@ -45,6 +46,7 @@ public:
     CXMLTreeCtrl* Tree() const { return m_tree; }
     QLabel* Description() const { return m_description; }
     QPushButton* RunButton() const { return m_run; }
+    QCheckBox* DescendingCheck() const { return m_descending; }
     // The progress dialog of the run going on, or null between runs.
     CProgressDialog* RunningProgress() const { return m_runningProgress; }
 
@@ -80,6 +82,7 @@ private:
     CXMLTreeCtrl* m_tree;
     QLabel* m_description;
     QPushButton* m_run;
+    QCheckBox* m_descending = nullptr;
     bool m_initialised = false;
     CProgressDialog* m_runningProgress = nullptr;
 };

@@ -21,6 +21,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
@@ -109,7 +110,8 @@ CSettingPageGeneral::CSettingPageGeneral(CBasedApp& app, QWidget* parent)
       m_tempFolder(new QLineEdit(this)),
       m_tempFolderBrowse(
           new QPushButton(Icons::ForButton(Icons::Button::Browse), QString(), this)),
-      m_lineEnds(new QComboBox(this)) {
+      m_lineEnds(new QComboBox(this)),
+      m_sortLocale(new QLineEdit(this)) {
     setObjectName(QStringLiteral("CSettingPageGeneral"));
     const ISettingsStore& store = app.SettingsStore();
     m_bShowTips = Settings::TipStartUp.Read(store) == 0;
@@ -189,6 +191,12 @@ CSettingPageGeneral::CSettingPageGeneral(CBasedApp& app, QWidget* parent)
                           QStringLiteral("CR LF"), QStringLiteral("LF")});
     m_lineEnds->setCurrentIndex(static_cast<int>(ReadLineEndChoice(store)));
     encodingForm->addRow(QStringLiteral("Line ends of targets:"), m_lineEnds);
+    m_sortLocale->setObjectName(QStringLiteral("sortLocale"));
+    m_sortLocale->setPlaceholderText(QStringLiteral("System (%1)").arg(QLocale::system().name()));
+    m_sortLocale->setToolTip(QStringLiteral(
+        "The language whose order \"Sort By Locale\" follows: de, sv_SE, en_US ..."));
+    m_sortLocale->setText(ToQt(Settings::SortLocale.Read(store)));
+    encodingForm->addRow(QStringLiteral("Sort locale:"), m_sortLocale);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_showTips);
@@ -304,6 +312,7 @@ bool CSettingPageGeneral::ApplySettings(const RestartAutoSaveFn& restartAutoSave
     Settings::RunMemoryMB.Write(store, m_runMemory->value());
     Settings::TempFolder.Write(store, tempFolder);
     WriteLineEndChoice(store, static_cast<LineEndChoice>(m_lineEnds->currentIndex()));
+    Settings::SortLocale.Write(store, FromQt(m_sortLocale->text().trimmed()));
     // Switched off, the running timer stops itself at its next tick.
     if (m_bAutoSave && restartAutoSave) {
         restartAutoSave(minutes);

@@ -68,6 +68,8 @@ public:
     QPushButton* TempFolderBrowseButton() const { return m_tempFolderBrowse; }
     // "Operation's own", "Source", "CR LF", "LF", in the order of LineEndChoice.
     QComboBox* LineEndsCombo() const { return m_lineEnds; }
+    // Empty for the system's locale, which it shows as its placeholder.
+    QLineEdit* SortLocaleEdit() const { return m_sortLocale; }
 
     bool m_bShowTips;
     bool m_bKeepLog;
@@ -95,6 +97,7 @@ private:
     QLineEdit* m_tempFolder;
     QPushButton* m_tempFolderBrowse;
     QComboBox* m_lineEnds;
+    QLineEdit* m_sortLocale;
 };
 
 // "Options": the settings pages in tabs, OK and Cancel. OK applies the pages; Cancel changes

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/catalogue/catalogue.h"
+#include "base/ops/runner.h"
 #include "base/xml/xmlparser.h"
 #include "recordingtreesink.h"
 
@@ -31,17 +32,9 @@ TEST(ShippedCatalogue, LoadsWholeWithEveryOperationInAFolder) {
     CRecordingTreeSink tree;
     BuildCatalogueTree(tree, parser);
 
-    const std::multiset<std::string> expected = {"Quick Sort In Memory",  "Quick Sort In Memory1",
-                                                 "Quick Sort In Memory2", "Quick Sort In Memory3",
-                                                 "Dedupe Strings",        "Revert Strings",
-                                                 "Split Files",           "Combine Files",
-                                                 "Combine all Files",     "Find",
-                                                 "Generate folders",      "Copy to Clipboard",
-                                                 "Dedupe Ignoring Case",  "Dedupe Trimmed",
-                                                 "Dedupe Keep Last",      "Unique Lines Only",
-                                                 "Duplicate Lines Only",  "Count Lines",
-                                                 "Subtract File",         "Intersect Files",
-                                                 "Trim Lines",            "Remove Empty Lines"};
+    // Every operation the runner knows, once.
+    const std::multiset<std::string> expected(std::begin(kOperationNames),
+                                              std::end(kOperationNames));
     std::multiset<std::string> operations;
     std::set<int> folderIcons;
     std::multiset<int> operationIcons;
@@ -68,7 +61,8 @@ TEST(ShippedCatalogue, LoadsWholeWithEveryOperationInAFolder) {
             }
             ASSERT_TRUE(item->image.has_value());
             EXPECT_GE(*item->image, 1);
-            EXPECT_LE(*item->image, 19);
+            // 14 to 19 are the images of buttons; the images beyond are the later operations'.
+            EXPECT_TRUE(*item->image <= 13 || (*item->image >= 20 && *item->image <= 35));
             operationIcons.insert(*item->image);
             EXPECT_TRUE(item->children.empty());
             if (item->selected) {

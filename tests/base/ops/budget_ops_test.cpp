@@ -24,7 +24,8 @@ using testutil::WriteFile;
 using namespace std::string_literals;
 
 // A few megabytes of lines of every kind: short and long ones (longer than the budget), many
-// duplicates, CR LF and lone LF, lone CRs and NUL bytes, non-ASCII characters, no final line end.
+// duplicates, CR LF and lone LF, lone CRs and NUL bytes, non-ASCII characters, both cases,
+// numbers, no final line end.
 std::string MixedText(uint32_t seed) {
     std::mt19937 rng(seed);
     std::vector<std::string> pool;
@@ -33,7 +34,7 @@ std::string MixedText(uint32_t seed) {
         const size_t length = rng() % 20 == 0 ? rng() % 3000 : rng() % 30;
         for (size_t j = 0; j < length; ++j) {
             const std::string pieces[] = {"a", "b", "z", " ", "-", "\r", "\0"s, "\xC3\xA9",
-                                          "\xD0\xB6", "7"};
+                                          "\xD0\xB6", "7", "B", ".", "10", "\xC3\x89"};
             line += pieces[rng() % std::size(pieces)];
         }
         pool.push_back(line);
@@ -50,12 +51,14 @@ std::string MixedText(uint32_t seed) {
 struct BudgetRow {
     const char* operation;
     std::vector<std::string> answers;
+    bool descending = false;
 };
 
 class BudgetOps : public opstest::OperationTest, public ::testing::WithParamInterface<BudgetRow> {};
 
 TEST_P(BudgetOps, GiveTheBytesOfTheInMemoryPath) {
     const BudgetRow& row = GetParam();
+    descending = row.descending;
     struct Source {
         const char* name;
         std::string bytes;
@@ -88,6 +91,7 @@ TEST_P(BudgetOps, GiveTheBytesOfTheInMemoryPath) {
 // memory or on disk as a file of its size would be.
 TEST_P(BudgetOps, ReadAPipeAsTheFileItCarries) {
     const BudgetRow& row = GetParam();
+    descending = row.descending;
     std::string utf16;
     ASSERT_TRUE(EncodeFromUtf8("pipe\r\n" + MixedText(7), "UTF-16LE", utf16));
     const std::string text = "\xFF\xFE" + utf16;
@@ -119,10 +123,22 @@ INSTANTIATE_TEST_SUITE_P(Rows, BudgetOps,
                                            BudgetRow{"Quick Sort In Memory2", {}},
                                            BudgetRow{"Quick Sort In Memory3", {"a\xC3\xA9"}},
                                            BudgetRow{"Dedupe Strings", {}},
-                                           BudgetRow{"Revert Strings", {}}),
+                                           BudgetRow{"Revert Strings", {}},
+                                           BudgetRow{"Quick Sort In Memory", {}, true},
+                                           BudgetRow{"Quick Sort In Memory1", {}, true},
+                                           BudgetRow{"Sort Ignoring Case", {}},
+                                           BudgetRow{"Sort Natural", {}, true},
+                                           BudgetRow{"Sort Numeric", {}},
+                                           BudgetRow{"Sort Numeric", {}, true},
+                                           BudgetRow{"Sort By Locale", {}},
+                                           BudgetRow{"Sort By Field", {" ", "2"}},
+                                           BudgetRow{"Shuffle Lines", {"7"}}),
                          [](const auto& row) {
                              std::string name;
-                             for (const char c : std::string(row.param.operation)) {
+                             const std::string shown =
+                                 row.param.operation +
+                                 std::string(row.param.descending ? " down" : "");
+                             for (const char c : shown) {
                                  name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
                              }
                              return name;

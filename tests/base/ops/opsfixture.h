@@ -56,12 +56,17 @@ protected:
     TextReadOptions readOptions;
     // The memory and temporary folder of the runs: the machine's unless a test sets them.
     CRunBudget budget;
+    // The sorts' direction and the locale of "Sort By Locale", as a front end sets them.
+    bool descending = false;
+    std::string locale;
 
     // Runs an operation through the worker, as the front ends do.
     void Run(const std::string& operation, const std::string& source, const std::string& target) {
         CProgressRun run;
         run.m_textOptions = readOptions;
         run.m_budget = budget;
+        run.m_bDescending = descending;
+        run.m_strLocale = locale;
         run.m_strOperation = operation;
         run.m_strSource = source;
         run.m_strTarget = target;

@@ -207,8 +207,8 @@ TEST(RunControl, ProgressStaysWithinItsPhase) {
 }
 
 TEST(OperationNames, ListIsTheDispatchOrder) {
-    // The twelve first, in their order; the newer operations after them, each once.
-    ASSERT_GE(std::size(kOperationNames), 12u);
+    // The twelve operations the program had from the start come first, in their order.
+    EXPECT_GE(std::size(kOperationNames), 12u);
     EXPECT_STREQ(kOperationNames[0], "Quick Sort In Memory");
     EXPECT_STREQ(kOperationNames[11], "Quick Sort In Memory3");
     EXPECT_STREQ(kOperationNames[12], "Dedupe Ignoring Case");

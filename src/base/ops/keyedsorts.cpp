@@ -1,0 +1,179 @@
+// The sorts by a key that is not the line's bytes, and the shuffle: each line gets a byte key,
+// and the lines are sorted stably by it (see keyedsort.h).
+
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "base/app/basedapp.h"
+#include "base/ops/keyedsort.h"
+#include "base/ops/linebuffer.h"
+#include "base/ops/plaintextsource.h"
+#include "base/ops/runner.h"
+#include "base/ops/sortkeys.h"
+#include "base/ops/textoperations.h"
+
+namespace {
+
+// Keys of the collator of one locale: each thread its own copy of the collator.
+class CLocaleKeyMaker final : public CByteKeyMaker {
+public:
+    explicit CLocaleKeyMaker(std::unique_ptr<CCollationKeys> keys) : m_keys(std::move(keys)) {}
+    void Append(std::string_view line, uint64_t, std::string& key) override {
+        m_keys->Append(line, key);
+    }
+
+private:
+    std::unique_ptr<CCollationKeys> m_keys;
+};
+
+class CFieldKeyMaker final : public CByteKeyMaker {
+public:
+    CFieldKeyMaker(std::string separator, uint64_t number)
+        : m_separator(std::move(separator)), m_number(number) {}
+    void Append(std::string_view line, uint64_t, std::string& key) override {
+        key.append(FieldOf(line, m_separator, m_number));
+    }
+
+private:
+    std::string m_separator;
+    uint64_t m_number;
+};
+
+class CShuffleKeyMaker final : public CByteKeyMaker {
+public:
+    explicit CShuffleKeyMaker(uint64_t seed) : m_seed(seed) {}
+    void Append(std::string_view, uint64_t index, std::string& key) override {
+        AppendShuffleKey(m_seed, index, key);
+    }
+
+private:
+    uint64_t m_seed;
+};
+
+// Whether a text in `encoding` ends its first line with CR LF, judged from its start: the code
+// units of UTF-16 and UTF-32 are looked at whole, every other encoding has the ASCII bytes.
+bool FirstLineEndsWithCrLf(std::string_view head, const TextEncoding& encoding) {
+    head.remove_prefix(std::min(head.size(), encoding.markSize));
+    const std::string& name = encoding.name;
+    const size_t unit = name.rfind("UTF-16", 0) == 0 ? 2 : (name.rfind("UTF-32", 0) == 0 ? 4 : 1);
+    const bool little = name.size() >= 2 && name.compare(name.size() - 2, 2, "LE") == 0;
+    const auto codeUnit = [&](size_t at) {
+        uint32_t value = 0;
+        for (size_t b = 0; b < unit; ++b) {
+            const auto byte = static_cast<unsigned char>(head[at + (little ? unit - 1 - b : b)]);
+            value = (value << 8) | byte;
+        }
+        return value;
+    };
+    for (size_t at = 0; at + unit <= head.size(); at += unit) {
+        if (codeUnit(at) == '\n') {
+            return at >= unit && codeUnit(at - unit) == '\r';
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+bool CTextOperations::Descending() const {
+    return m_pDialog && m_pDialog->m_bDescending;
+}
+
+CTextOperations::LineEnd CTextOperations::NewTargetLineEnd(const std::string& source) const {
+    // A pipe is not looked into: that would take its data (in a run it was copied to a file).
+    TextEncoding encoding;
+    if (IsPipe(source) || !PeekFileEncoding(source, ReadOptions(), encoding)) {
+        return LineEnd::Lf;
+    }
+    std::ifstream in(source, std::ios::binary);
+    std::string head(kEncodingHead, '\0');
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<size_t>(in.gcount()));
+    return FirstLineEndsWithCrLf(head, encoding) ? LineEnd::CrLf : LineEnd::Lf;
+}
+
+bool CTextOperations::SortByByteKey(std::string source, const std::string& target,
+                                    const ByteKeyMakers& makers, bool sourceLineEnds) {
+    CPlainTextSource pipeCopy;
+    if (!SpoolPipe(source, pipeCopy, source)) {
+        return false;
+    }
+    const LineEnd end = sourceLineEnds ? NewTargetLineEnd(source) : LineEnd::CrLf;
+    // The records of the keys take about as much room again as the lines.
+    if (BeyondMemory(source, 2)) {
+        CRunControl* control = Control();
+        const CRunBudget& budget = Budget();
+        const bool descending = Descending();
+        return SortPlainOnDisk(
+            source, target, [&](const std::string& path, CTargetWriter& writer, std::string* why) {
+                return SortFileLinesByByteKey(path, budget, makers, descending,
+                                              end == LineEnd::CrLf, writer, control, why);
+            });
+    }
+    if (!LoadSource(source)) {
+        return false;
+    }
+    SortLinesByByteKey(g_pLines, static_cast<size_t>(g_nLineCount), makers, Descending(),
+                       Control());
+    return SaveSorted(target, end);
+}
+
+bool CTextOperations::SortIgnoringCase(std::string source, std::string target) {
+    return SortByByteKey(source, target, [] { return MakeKeyMaker(AppendFoldedKey); });
+}
+
+bool CTextOperations::SortNatural(std::string source, std::string target) {
+    return SortByByteKey(source, target, [] { return MakeKeyMaker(AppendNaturalKey); });
+}
+
+bool CTextOperations::SortNumeric(std::string source, std::string target) {
+    return SortByByteKey(source, target, [] { return MakeKeyMaker(AppendNumericKey); });
+}
+
+bool CTextOperations::SortByLocale(std::string source, std::string target) {
+    const std::string locale = m_pDialog ? m_pDialog->m_strLocale : std::string();
+    const std::unique_ptr<CCollationKeys> collator = CCollationKeys::Open(locale);
+    if (!collator) {
+        CBasedApp::ErrorMessage("Unknown locale: " + locale);
+        g_bOperationFailed = 1;
+        return false;
+    }
+    return SortByByteKey(source, target, [&collator] {
+        return std::make_unique<CLocaleKeyMaker>(collator->Clone());
+    });
+}
+
+// The prompts come before the source is read: a pipe waits for them.
+bool CTextOperations::SortByField(std::string source, std::string target) {
+    IUserDialogs& dialogs = CBasedApp::CurrentDialogs();
+    const auto separator = dialogs.PromptValue("Enter a separator", "");
+    if (!separator) {
+        g_bOperationFailed = 1;
+        return false;
+    }
+    std::optional<uint64_t> number;
+    while (!number) {
+        const auto answer = dialogs.PromptValue("Enter a field number", "1");
+        if (!answer) {
+            g_bOperationFailed = 1;
+            return false;
+        }
+        number = ParseFieldNumber(*answer);
+    }
+    return SortByByteKey(source, target,
+                         [&] { return std::make_unique<CFieldKeyMaker>(*separator, *number); });
+}
+
+bool CTextOperations::ShuffleLines(std::string source, std::string target) {
+    const auto seed =
+        CBasedApp::CurrentDialogs().PromptValue("Enter a seed (empty for random)", "");
+    if (!seed) {
+        g_bOperationFailed = 1;
+        return false;
+    }
+    const uint64_t value = ShuffleSeed(*seed);
+    return SortByByteKey(source, target,
+                         [value] { return std::make_unique<CShuffleKeyMaker>(value); });
+}
