@@ -206,7 +206,9 @@ TEST(Cli, HelpAndVersion) {
         EXPECT_NE(help.out.find(std::string("\"") + operation + "\""), std::string::npos)
             << operation;
     }
-    EXPECT_NE(help.out.find("[--descending] [--locale NAME]"), std::string::npos);
+    for (const char* option : {"[--descending]", "[--locale NAME]", "[--line-ends crlf|lf|source]"}) {
+        EXPECT_NE(help.out.find(option), std::string::npos) << option;
+    }
     const auto version = Cli({"--version"}, dir.path().string());
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, "vazeradav-cli " VAZERADAV_VERSION "\n");

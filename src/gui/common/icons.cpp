@@ -238,6 +238,30 @@ Painter OperationPainter(int index) {
                 p.drawEllipse(QRectF(1.5, 1.5, 13, 13));
                 Letters(p, QStringLiteral("i"), QRectF(1.5, 1.5, 13, 13), Qt::white, 8);
             };
+        case 20:  // count lines
+            return [](QPainter& p) {
+                Page(p, QRectF(1.5, 1.5, 9, 13), 4);
+                Letters(p, QStringLiteral("3"), QRectF(8, 6, 8, 10), kRed, 7.5);
+            };
+        case 21:  // trim lines
+            return [](QPainter& p) {
+                p.setPen(QPen(kBlue, 1.6, Qt::SolidLine, Qt::RoundCap));
+                for (int i = 0; i < 3; ++i) {
+                    p.drawLine(QPointF(5, 4 + i * 4), QPointF(11, 4 + i * 4));
+                }
+                p.setPen(QPen(kRed, 1.2));
+                p.drawLine(QPointF(2.5, 2), QPointF(2.5, 14));
+                p.drawLine(QPointF(13.5, 2), QPointF(13.5, 14));
+            };
+        case 22:  // remove empty lines
+            return [](QPainter& p) {
+                Page(p, QRectF(2.5, 1.5, 11, 13), 0);
+                p.setPen(QPen(kBlue, 1.4, Qt::SolidLine, Qt::RoundCap));
+                p.drawLine(QPointF(4.5, 4.5), QPointF(11.5, 4.5));
+                p.drawLine(QPointF(4.5, 11.5), QPointF(11.5, 11.5));
+                p.setPen(QPen(kRed, 1.4, Qt::SolidLine, Qt::RoundCap));
+                p.drawLine(QPointF(6, 8), QPointF(10, 8));
+            };
         case 30:  // sort ignoring case
             return [](QPainter& p) {
                 Letters(p, QStringLiteral("A"), QRectF(0, 0, 6, 9), kBlue, 5.5);
