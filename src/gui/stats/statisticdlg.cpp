@@ -238,6 +238,7 @@ void CStatiscticDlg::OnCounted() {
     const QFileInfo report(ToQt(m_stats->GetReportPath()));
     const bool large = report.size() > kLargeReportBytes;
     m_tabs->setCurrentIndex(large ? kWordsTab : kReportTab);
+    resize(std::max(width(), 900), std::max(height(), 680));
     connect(m_tabs, &QTabWidget::currentChanged, this, &CStatiscticDlg::OnTabChanged);
     OnTabChanged(m_tabs->currentIndex());
 }
@@ -314,6 +315,7 @@ void CStatiscticDlg::BuildTablePage(TablePage& page, Kind kind) {
     page.table->setColumnWidth(0, 220);
     page.table->verticalHeader()->setVisible(false);
     page.table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    page.table->verticalHeader()->setDefaultSectionSize(page.table->fontMetrics().height() + 6);
     page.table->setSelectionBehavior(QAbstractItemView::SelectRows);
     page.table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     page.table->setContextMenuPolicy(Qt::CustomContextMenu);

@@ -40,7 +40,7 @@ class CStatiscticDlg final : public QDialog {
 public:
     enum Tab { kReportTab, kWordsTab, kSymbolsTab, kChartsTab };
     // A report larger than this opens on the Words tab.
-    static constexpr qint64 kLargeReportBytes = 4 * 1024 * 1024;
+    static constexpr qint64 kLargeReportBytes = 2 * 1024 * 1024;
 
     CStatiscticDlg(const QString& fileName, QWidget* parent = nullptr);
     ~CStatiscticDlg() override;
