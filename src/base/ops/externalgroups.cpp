@@ -31,10 +31,6 @@ struct CSinkDone {};
 
 constexpr std::string_view kLineEnd("", 0);
 
-const std::string& NameOf(const MemberFile& file) {
-    return file.name.empty() ? file.path : file.name;
-}
-
 struct GroupStats {
     uint64_t first;
     uint64_t last;
@@ -435,7 +431,7 @@ bool OpenFile(const MemberFile& file, CFile& opened, uint64_t& size, std::string
         return true;
     }
     if (why) {
-        *why = "Can't load file" + NameOf(file) + "\n" + failure;
+        *why = "Can't load file" + file.Name() + "\n" + failure;
     }
     return false;
 }
@@ -455,16 +451,16 @@ bool RunGroups(const MemberFile& keys, const MemberFile& text, GroupChoice choic
     if (!TemporaryFolderFor(budget, keysSize, keysSize, folder, why)) {
         return false;
     }
-    CGroupRun run(NameOf(keys), keysFile, keysSize, folder, budget.Memory(), control, choice,
+    CGroupRun run(keys.Name(), keysFile, keysSize, folder, budget.Memory(), control, choice,
                   tally);
     const auto passes = [&] {
         run.Decide();
         try {
-            run.Hand(textFile, NameOf(text), textSize, onLine);
+            run.Hand(textFile, text.Name(), textSize, onLine);
         } catch (const CSinkDone&) {
         }
     };
-    if (!RunPasses(passes, NameOf(keys), why)) {
+    if (!RunPasses(passes, keys.Name(), why)) {
         return false;
     }
     counts = run.counts;

@@ -32,10 +32,6 @@ struct CSinkDone {};
 // What ends a line that came in pieces: no text, but a view of something, as writers copy from it.
 constexpr std::string_view kLineEnd("", 0);
 
-const std::string& NameOf(const MemberFile& file) {
-    return file.name.empty() ? file.path : file.name;
-}
-
 class CMemberRun final : private CPartitionedRun {
 public:
     CMemberRun(const std::string& probeName, const CFile& probe, uint64_t probeSize,
@@ -327,7 +323,7 @@ bool OpenFile(const MemberFile& file, CFile& opened, uint64_t& size, std::string
         return true;
     }
     if (why) {
-        *why = "Can't load file" + NameOf(file) + "\n" + failure;
+        *why = "Can't load file" + file.Name() + "\n" + failure;
     }
     return false;
 }
@@ -348,7 +344,7 @@ bool MatchFileLines(const MemberFile& probe, const MemberFile& set, const CRunBu
     if (!TemporaryFolderFor(budget, setSize, setSize + probeSize, folder, why)) {
         return false;
     }
-    CMemberRun run(NameOf(probe), probeFile, probeSize, NameOf(set), setFile, setSize, folder,
+    CMemberRun run(probe.Name(), probeFile, probeSize, set.Name(), setFile, setSize, folder,
                    budget.Memory(), control, sink);
     const auto passes = [&run] {
         try {
@@ -356,7 +352,7 @@ bool MatchFileLines(const MemberFile& probe, const MemberFile& set, const CRunBu
         } catch (const CSinkDone&) {
         }
     };
-    if (!RunPasses(passes, NameOf(set), why)) {
+    if (!RunPasses(passes, set.Name(), why)) {
         return false;
     }
     counts = run.counts;
@@ -371,7 +367,7 @@ bool StreamFileLines(const MemberFile& file, const CRunBudget& budget, CRunContr
     if (!OpenFile(file, opened, size, why)) {
         return false;
     }
-    CLineScanner scanner(opened, NameOf(file), 0, CPartitionedRun::ChunkFor(budget.Memory()),
+    CLineScanner scanner(opened, file.Name(), 0, CPartitionedRun::ChunkFor(budget.Memory()),
                          control);
     std::vector<ScannedLine> batch;
     batch.reserve(kBlock);
@@ -412,7 +408,7 @@ bool FileHasLines(const MemberFile& file, bool& any, std::string* why) {
     const ssize_t got = size > 0 ? opened.ReadAt(0, &first, 1) : 0;
     if (got < 0) {
         if (why) {
-            *why = LoadFailure(NameOf(file), errno);
+            *why = LoadFailure(file.Name(), errno);
         }
         return false;
     }

@@ -23,6 +23,8 @@ class CRunControl;
 struct MemberFile {
     std::string path;
     std::string name;  // the path when empty
+
+    const std::string& Name() const { return name.empty() ? path : name; }
 };
 
 // Takes the lines of a file in order. A line is handed over whole, in one call with `ends` set,
