@@ -151,7 +151,24 @@ if "$cli" stats --html "$out/Stat.html" "$text" >/dev/null 2>&1; then
     row "statistics (43 MB text)" 8 - "$text_size" "wc -w" \
         "$cli" stats --html "$out/Stat.html" "$text" -- wc -w "$text"
 fi
-fi
+# The word table of a text of 2 million lines and about 546,000 distinct words (62 MB, from a
+# fixed seed, frequencies falling off as in real text): the count and the table the statistics
+# window shows, made by the same code, against counting the words with the usual tools.
+words=$work/words-546k.txt
+[ -s "$words" ] || mawk -v seed=20261213 'BEGIN {
+    srand(seed); n = 700000; l = log(n)
+    for (k = 0; k < 2000000; k++) {
+        w = 2 + int(rand() * 4); line = ""
+        for (i = 0; i < w; i++) {
+            id = int(exp(rand() * l))
+            line = line (i ? " " : "") sprintf("%x", (id * 2654435761) % 4294967296)
+        }
+        print line
+    }
+}' >"$words"
+row "statistics table (62 MB, 546k words)" - 3.0 "$(stat -L -c %s "$words")" \
+    "tr | sort | uniq -c" "$cli" stats --format tsv "$words" -- \
+    sh -c "tr -s ' ' '\\n' <'$words' | LC_ALL=C sort | uniq -c | sort -rn"
 
 # The sorts by a key: case folded, the number at the start (on lines of numbers made from a
 # fixed seed: signs, decimals, and a word after most), and one field.
@@ -180,6 +197,7 @@ if available "Sort By Field"; then
     row "Sort By Field (space, 2)" 0.5 - "$lines_size" "LC_ALL=C sort -t -k" \
         "$cli" run --answer " " --answer 2 "Sort By Field" "$lines" "$out/field.txt" -- \
         env LC_ALL=C sort -t " " -k2,2 -o "$out/gnu-field.txt" "$lines"
+fi
 fi
 
 if ((big)); then
