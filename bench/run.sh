@@ -51,12 +51,14 @@ line_count=$(wc -l <"$lines")
 lines_size=$(stat -L -c %s "$lines")
 text_size=$(stat -L -c %s "$text")
 
-# median of the wall times and the largest peak RSS (KiB) over the runs: "seconds kib"
+# median of the wall times and the largest peak RSS (KiB) over the runs: "seconds kib". Every
+# run writes new targets, as a user's first run does.
 measure() {
     local i times=() peak=0 t m report
     report=$(mktemp)
     if ((warmup)); then "$@" >/dev/null 2>&1 || true; fi
     for ((i = 0; i < runs; i++)); do
+        rm -f "$out"/*
         /usr/bin/time -o "$report" -f '%e %M' "$@" >/dev/null 2>&1 || true
         read -r t m < <(tail -n 1 "$report")
         times+=("$t")
@@ -125,12 +127,12 @@ if available "Revert Strings"; then
         sh -c "exec tac '$lines' >'$out/tac.txt'"
 fi
 if available "Split Files"; then
-    row "Split Files (4 parts)" 2.0 - "$lines_size" "split -l" \
+    row "Split Files (4 parts)" 1.0 - "$lines_size" "split -l" \
         "$cli" run --answer 4 "Split Files" "$lines" "$out/part.txt" -- \
         split -l $(((line_count + 3) / 4)) "$lines" "$out/gnu-part"
 fi
 if available "Combine all Files"; then
-    row "Combine all Files" - - "$lines_size" "cat" \
+    row "Combine all Files" 1.5 - "$lines_size" "cat" \
         "$cli" run "Combine all Files" "$folder/part00.txt" "$out/combined.txt" -- \
         sh -c "exec cat '$folder'/*.txt >'$out/cat.txt'"
 fi

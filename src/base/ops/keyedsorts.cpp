@@ -147,15 +147,14 @@ bool CTextOperations::SortByLocale(std::string source, std::string target) {
 
 // The prompts come before the source is read: a pipe waits for them.
 bool CTextOperations::SortByField(std::string source, std::string target) {
-    IUserDialogs& dialogs = CBasedApp::CurrentDialogs();
-    const auto separator = dialogs.PromptValue("Enter a separator", "");
+    const auto separator = Prompt("Enter a separator", "");
     if (!separator) {
         g_bOperationFailed = 1;
         return false;
     }
     std::optional<uint64_t> number;
     while (!number) {
-        const auto answer = dialogs.PromptValue("Enter a field number", "1");
+        const auto answer = Prompt("Enter a field number", "1");
         if (!answer) {
             g_bOperationFailed = 1;
             return false;
@@ -167,8 +166,7 @@ bool CTextOperations::SortByField(std::string source, std::string target) {
 }
 
 bool CTextOperations::ShuffleLines(std::string source, std::string target) {
-    const auto seed =
-        CBasedApp::CurrentDialogs().PromptValue("Enter a seed (empty for random)", "");
+    const auto seed = Prompt("Enter a seed (empty for random)", "");
     if (!seed) {
         g_bOperationFailed = 1;
         return false;

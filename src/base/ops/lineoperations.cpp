@@ -508,7 +508,7 @@ bool CTextOperations::IntersectFiles(std::string source, std::string target) {
 
 bool CTextOperations::MatchSecondFile(const std::string& source, const std::string& target,
                                       bool keepPresent) {
-    const auto typed = CBasedApp::CurrentDialogs().PromptValue("Enter a second file", "");
+    const auto typed = Prompt("Enter a second file", "");
     if (!typed) {
         g_bOperationFailed = 1;
         return false;

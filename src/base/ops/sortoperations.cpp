@@ -288,7 +288,7 @@ bool CTextOperations::QuickSortInMemory3(std::string source, std::string target)
     if (!onDisk && !LoadSource(source)) {
         return false;
     }
-    const auto symbols = CBasedApp::CurrentDialogs().PromptValue("Enter symbols", "");
+    const auto symbols = Prompt("Enter symbols", "");
     if (!symbols) {
         g_bOperationFailed = 1;
         return false;

@@ -129,8 +129,8 @@ LineEndScan ScanLineEnds(const char* p, size_t n, char before) {
 size_t LineFeedEnd(const char* p, size_t n, uint64_t count) {
     const char* at = p;
     for (;;) {
-        const char* lf = static_cast<const char*>(
-            std::memchr(at, '\n', n - static_cast<size_t>(at - p)));
+        const char* lf =
+            static_cast<const char*>(std::memchr(at, '\n', n - static_cast<size_t>(at - p)));
         if (!lf) {
             return n;
         }
@@ -492,13 +492,12 @@ bool CTextOperations::SplitFiles(std::string source, std::string target) {
             return false;
         }
     }
-    const int32_t lineCount = static_cast<int32_t>(
-        std::min<uint64_t>(index.lines, static_cast<uint64_t>(std::numeric_limits<int32_t>::max())));
+    const int32_t lineCount = static_cast<int32_t>(std::min<uint64_t>(
+        index.lines, static_cast<uint64_t>(std::numeric_limits<int32_t>::max())));
     std::string typed;
     int32_t parts = 0;
     for (;;) {
-        const auto answer = CBasedApp::CurrentDialogs().PromptValue(
-            "Enter a number parts what need to split file", typed);
+        const auto answer = Prompt("Enter a number parts what need to split file", typed);
         if (!answer) {
             g_bOperationFailed = 1;
             return false;
@@ -652,8 +651,7 @@ private:
 }  // namespace
 
 bool CTextOperations::CombineFiles(std::string source, std::string target) {
-    const auto typed =
-        CBasedApp::CurrentDialogs().PromptValue("Enter a file what need to adding", "");
+    const auto typed = Prompt("Enter a file what need to adding", "");
     if (!typed) {
         g_bOperationFailed = 1;
         return false;
@@ -779,9 +777,9 @@ bool CTextOperations::CombineAllFiles(std::string source, std::string target) {
 
     CTargetWriter writer;
     if (!writer.Open(target)) {
-        CBasedApp::AppMessageBox("Set tagert patch or can't open file" + std::string("\n") +
-                                     writer.ErrorText(),
-                                 MsgOwner::None);
+        CBasedApp::AppMessageBox(
+            "Set tagert patch or can't open file" + std::string("\n") + writer.ErrorText(),
+            MsgOwner::None);
         g_bOperationFailed = 1;
         return false;
     }
@@ -802,8 +800,7 @@ bool CTextOperations::CombineAllFiles(std::string source, std::string target) {
         // Only regular files: a pipe or a device named *.txt would block or never end. Each
         // file is read once, whatever number of names it has in the folder.
         const std::optional<FileIdentity> id = IdentityOf(entry);
-        if (!id || !id->regular ||
-            std::find(read.begin(), read.end(), *id) != read.end()) {
+        if (!id || !id->regular || std::find(read.begin(), read.end(), *id) != read.end()) {
             continue;
         }
         // A target kept in the folder holds an earlier result: reading it back would repeat

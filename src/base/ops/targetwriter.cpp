@@ -179,6 +179,7 @@ bool CTargetWriter::Open(const std::string& target) {
     m_error = 0;
     m_direct = false;
     m_inPlace = false;
+    m_replaces = false;
     m_mayBeIncomplete = false;
     m_ended = false;
     m_synced = false;
@@ -208,6 +209,7 @@ bool CTargetWriter::Open(const std::string& target) {
             // A device or a pipe cannot be replaced by renaming; it is written in place.
             m_direct = true;
         } else {
+            m_replaces = true;
             m_mode = st.st_mode & 07777;
             m_uid = st.st_uid;
             m_gid = st.st_gid;
@@ -424,7 +426,8 @@ void CTargetWriter::StartWriteBack() {
     // flush before the rename has little left to wait for. A copy that waits to be copied over
     // the target never needs to reach the disk.
     constexpr uint64_t kKickSize = uint64_t{16} << 20;
-    if (!m_direct && !m_inPlace && m_error == 0 && m_written - m_kicked >= kKickSize) {
+    if (m_replaces && !m_direct && !m_inPlace && m_error == 0 &&
+        m_written - m_kicked >= kKickSize) {
         ::sync_file_range(m_fd, static_cast<off_t>(m_kicked),
                           static_cast<off_t>(m_written - m_kicked), SYNC_FILE_RANGE_WRITE);
         m_kicked = m_written;
@@ -518,7 +521,9 @@ void CTargetWriter::End() {
 }
 
 void CTargetWriter::SyncData() {
-    if (m_error == 0 && !m_synced) {
+    // A new file has nothing to lose in a crash: like any other program's output it reaches
+    // the disk in the system's own time, and the run is not kept waiting for it.
+    if (m_error == 0 && !m_synced && m_replaces) {
         if (::fdatasync(m_fd) != 0 && errno != EINVAL) {
             Fail(errno);
         }

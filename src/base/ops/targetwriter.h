@@ -150,6 +150,9 @@ private:
     bool m_direct = false;
     // The data waits in the fallback folder and is copied over the target at the commit.
     bool m_inPlace = false;
+    // A regular file was there: its content is what a crash between rename and write-back
+    // could lose, so only then must the new data reach the disk first.
+    bool m_replaces = false;
     bool m_mayBeIncomplete = false;
     bool m_ended = false;   // everything was handed on to the file
     bool m_synced = false;  // and made durable

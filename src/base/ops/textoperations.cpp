@@ -14,13 +14,14 @@
 #include "base/ops/runner.h"
 #include "base/ops/targetwriter.h"
 
-std::optional<std::string> CTextOperations::Prompt(const std::string& prompt) {
+std::optional<std::string> CTextOperations::Prompt(const std::string& prompt,
+                                                   const std::string& initial) {
     if (m_pDialog && !m_pDialog->m_answers.empty()) {
         std::string answer = std::move(m_pDialog->m_answers.front());
         m_pDialog->m_answers.pop_front();
         return answer;
     }
-    return CBasedApp::CurrentDialogs().PromptValue(prompt, "");
+    return CBasedApp::CurrentDialogs().PromptValue(prompt, initial);
 }
 
 CRunControl* CTextOperations::Control() const {

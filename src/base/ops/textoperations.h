@@ -88,7 +88,7 @@ public:
 private:
     // Asks the user through the application's dialogs, unless the run was started with the
     // answer already given (a word to find chosen elsewhere in the program).
-    std::optional<std::string> Prompt(const std::string& prompt);
+    std::optional<std::string> Prompt(const std::string& prompt, const std::string& initial = "");
     // The stop request and progress of the run; null outside a run.
     CRunControl* Control() const;
     // How the run reads its sources; null outside a run (detection, the default code page).
