@@ -73,9 +73,9 @@ private slots:
         QTest::newRow("count") << int(CStatsTableModel::kCount)
                                << QStringLiteral("Dog catalog bird cat a ")
                                << QStringLiteral("a cat Dog catalog bird ");
-        QTest::newRow("whole count") << int(CStatsTableModel::kWholeCount)
-                                     << QStringLiteral("Dog catalog a bird cat ")
-                                     << QStringLiteral("cat Dog catalog a bird ");
+        QTest::newRow("whole count")
+            << int(CStatsTableModel::kWholeCount) << QStringLiteral("Dog catalog a bird cat ")
+            << QStringLiteral("cat Dog catalog a bird ");
         QTest::newRow("share") << int(CStatsTableModel::kWordShare)
                                << QStringLiteral("Dog catalog a bird cat ")
                                << QStringLiteral("cat Dog catalog a bird ");
@@ -134,15 +134,15 @@ private slots:
         QTest::addColumn<QString>("rows");
         QTest::newRow("contains") << int(Match::Contains) << QStringLiteral("AT")
                                   << QStringLiteral("cat catalog ");
-        QTest::newRow("starts with") << int(Match::StartsWith) << QStringLiteral("d")
-                                     << QStringLiteral("Dog ");
-        QTest::newRow("ends with") << int(Match::EndsWith) << QStringLiteral("G")
-                                   << QStringLiteral("Dog catalog ");
-        QTest::newRow("regular expression") << int(Match::RegularExpression)
-                                            << QStringLiteral("^[a-c].{2}$")
-                                            << QStringLiteral("cat ");
-        QTest::newRow("empty keeps all") << int(Match::Contains) << QString()
-                                         << QStringLiteral("cat Dog catalog a bird ");
+        QTest::newRow("starts with")
+            << int(Match::StartsWith) << QStringLiteral("d") << QStringLiteral("Dog ");
+        QTest::newRow("ends with")
+            << int(Match::EndsWith) << QStringLiteral("G") << QStringLiteral("Dog catalog ");
+        QTest::newRow("regular expression")
+            << int(Match::RegularExpression) << QStringLiteral("^[a-c].{2}$")
+            << QStringLiteral("cat ");
+        QTest::newRow("empty keeps all")
+            << int(Match::Contains) << QString() << QStringLiteral("cat Dog catalog a bird ");
     }
     void filterMatchesAsChosenIgnoringCase() {
         QFETCH(int, match);
@@ -156,6 +156,23 @@ private slots:
         window->FilterEdit(Kind::Words)->setText(text);
         window->ApplyFilter(Kind::Words);  // what the pause in typing does
         QCOMPARE(QString::fromStdString(Column0(*window->Model(Kind::Words))), rows);
+    }
+
+    // Letters beyond ASCII match in any case, and ß matches the ss it folds to.
+    void filterFoldsCaseBeyondAscii() {
+        Environment env;
+        QVERIFY(env.Start());
+        const auto window = Window(env, "Straße STRASSE Äpfel apfel\n");
+        QVERIFY(window);
+        window->FilterEdit(Kind::Words)->setText(QStringLiteral("ss"));
+        window->ApplyFilter(Kind::Words);
+        QCOMPARE(QString::fromStdString(Column0(*window->Model(Kind::Words))),
+                 QStringLiteral("Straße STRASSE "));
+        window->MatchCombo(Kind::Words)->setCurrentIndex(int(Match::StartsWith));
+        window->FilterEdit(Kind::Words)->setText(QStringLiteral("äP"));
+        window->ApplyFilter(Kind::Words);
+        QCOMPARE(QString::fromStdString(Column0(*window->Model(Kind::Words))),
+                 QStringLiteral("Äpfel "));
     }
 
     void aBrokenRegularExpressionKeepsTheRows() {
@@ -183,10 +200,9 @@ private slots:
         window->Table(Kind::Words)->sortByColumn(CStatsTableModel::kLength, Qt::DescendingOrder);
         const std::string csv = env.Path("words.csv");
         QVERIFY(window->SaveTable(Kind::Words, QString::fromStdString(csv), TableFormat::Csv));
-        QCOMPARE(testutil::ReadFile(csv),
-                 std::string("word,count,whole_count,share,length,rank\n"
-                             "catalog,1,1,16.6667,7,5\n"
-                             "cat,3,2,33.3333,3,1\n"));
+        QCOMPARE(testutil::ReadFile(csv), std::string("word,count,whole_count,share,length,rank\n"
+                                                      "catalog,1,1,16.6667,7,5\n"
+                                                      "cat,3,2,33.3333,3,1\n"));
 
         // Through the file dialog: the name's extension chooses the format.
         const std::string json = env.Path("symbols.json");
@@ -211,10 +227,10 @@ private slots:
         QVERIFY(window);
         QTableView* table = window->Table(Kind::Words);
         const CStatsTableModel& model = *window->Model(Kind::Words);
-        table->selectionModel()->select(model.index(2, 0), QItemSelectionModel::Select |
-                                                               QItemSelectionModel::Rows);
-        table->selectionModel()->select(model.index(0, 0), QItemSelectionModel::Select |
-                                                               QItemSelectionModel::Rows);
+        table->selectionModel()->select(model.index(2, 0),
+                                        QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        table->selectionModel()->select(model.index(0, 0),
+                                        QItemSelectionModel::Select | QItemSelectionModel::Rows);
         window->CopySelectedRows(Kind::Words);
         QCOMPARE(QGuiApplication::clipboard()->text(),
                  QStringLiteral("word\tcount\twhole_count\tshare\tlength\trank\n"

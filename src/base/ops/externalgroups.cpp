@@ -425,17 +425,6 @@ private:
     CDecisionRuns m_decisions;
 };
 
-bool OpenFile(const MemberFile& file, CFile& opened, uint64_t& size, std::string* why) {
-    std::string failure;
-    if (OpenSource(file.path, opened, size, failure)) {
-        return true;
-    }
-    if (why) {
-        *why = "Can't load file" + file.Name() + "\n" + failure;
-    }
-    return false;
-}
-
 // Finds the groups of `keys` and hands over what was chosen of `text`.
 template <typename OnLine>
 bool RunGroups(const MemberFile& keys, const MemberFile& text, GroupChoice choice, bool tally,
@@ -444,7 +433,7 @@ bool RunGroups(const MemberFile& keys, const MemberFile& text, GroupChoice choic
     counts = GroupCounts{};
     CFile keysFile, textFile;
     uint64_t keysSize = 0, textSize = 0;
-    if (!OpenFile(keys, keysFile, keysSize, why) || !OpenFile(text, textFile, textSize, why)) {
+    if (!keys.Open(keysFile, keysSize, why) || !text.Open(textFile, textSize, why)) {
         return false;
     }
     std::string folder;

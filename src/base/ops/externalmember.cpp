@@ -22,6 +22,17 @@
 // their marks. Lines longer than the read buffer are never held: they are known by their place in
 // their file and a hash, and compared by reading both files.
 
+bool MemberFile::Open(linepartitions::CFile& opened, uint64_t& size, std::string* why) const {
+    std::string failure;
+    if (linepartitions::OpenSource(path, opened, size, failure)) {
+        return true;
+    }
+    if (why) {
+        *why = "Can't load file" + Name() + "\n" + failure;
+    }
+    return false;
+}
+
 namespace {
 
 using namespace linepartitions;
@@ -317,17 +328,6 @@ private:
     uint64_t m_probeLines = 0;
 };
 
-bool OpenFile(const MemberFile& file, CFile& opened, uint64_t& size, std::string* why) {
-    std::string failure;
-    if (OpenSource(file.path, opened, size, failure)) {
-        return true;
-    }
-    if (why) {
-        *why = "Can't load file" + file.Name() + "\n" + failure;
-    }
-    return false;
-}
-
 }  // namespace
 
 bool MatchFileLines(const MemberFile& probe, const MemberFile& set, const CRunBudget& budget,
@@ -336,7 +336,7 @@ bool MatchFileLines(const MemberFile& probe, const MemberFile& set, const CRunBu
     counts = MemberCounts{};
     CFile probeFile, setFile;
     uint64_t probeSize = 0, setSize = 0;
-    if (!OpenFile(probe, probeFile, probeSize, why) || !OpenFile(set, setFile, setSize, why)) {
+    if (!probe.Open(probeFile, probeSize, why) || !set.Open(setFile, setSize, why)) {
         return false;
     }
     std::string folder;
@@ -364,7 +364,7 @@ bool StreamFileLines(const MemberFile& file, const CRunBudget& budget, CRunContr
     lines = 0;
     CFile opened;
     uint64_t size = 0;
-    if (!OpenFile(file, opened, size, why)) {
+    if (!file.Open(opened, size, why)) {
         return false;
     }
     CLineScanner scanner(opened, file.Name(), 0, CPartitionedRun::ChunkFor(budget.Memory()),
@@ -401,7 +401,7 @@ bool FileHasLines(const MemberFile& file, bool& any, std::string* why) {
     any = false;
     CFile opened;
     uint64_t size = 0;
-    if (!OpenFile(file, opened, size, why)) {
+    if (!file.Open(opened, size, why)) {
         return false;
     }
     char first = 0;

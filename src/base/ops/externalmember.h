@@ -8,6 +8,9 @@
 #include "base/ops/runbudget.h"
 
 class CRunControl;
+namespace linepartitions {
+class CFile;
+}
 
 // Which lines of one file occur as lines of another, for files of any size: "Combine Files" asks
 // it for the lines of a second file that its source lacks, and operations that keep or drop the
@@ -25,6 +28,8 @@ struct MemberFile {
     std::string name;  // the path when empty
 
     const std::string& Name() const { return name.empty() ? path : name; }
+    // Opens it for reading, its size in `size`; else says why, under its name, in `why`.
+    bool Open(linepartitions::CFile& opened, uint64_t& size, std::string* why) const;
 };
 
 // Takes the lines of a file in order. A line is handed over whole, in one call with `ends` set,

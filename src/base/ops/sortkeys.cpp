@@ -4,11 +4,11 @@
 #include <new>
 #include <random>
 
-#include <unicode/bytestream.h>
-#include <unicode/casemap.h>
 #include <unicode/ucol.h>
 #include <unicode/uloc.h>
 #include <unicode/ustring.h>
+
+#include "base/text/casefold.h"
 
 namespace {
 
@@ -49,30 +49,14 @@ void AppendLength(uint64_t length, std::string& key) {
     }
 }
 
-// ICU counts in 32 bits; longer lines are folded as ASCII and collated by their bytes.
+// ICU counts in 32 bits; longer lines are collated by their bytes.
 constexpr size_t kLongestForIcu = size_t{1} << 29;
 
-// Folded text: the case folding of ICU, then ASCII letters as capitals (ICU folds to small
+// Folded text: Unicode case folding, then ASCII letters as capitals (folding gives small
 // letters; capitals keep `[`, `_` and the like before the letters, as `sort -f` has them).
 void AppendFolded(std::string_view text, std::string& key) {
-    if (IsAscii(text) || text.size() > kLongestForIcu) {
-        const size_t at = key.size();
-        key.append(text);
-        for (size_t i = at; i < key.size(); ++i) {
-            key[i] = Capital(key[i]);
-        }
-        return;
-    }
     const size_t at = key.size();
-    icu::StringByteSink<std::string> sink(&key);
-    UErrorCode status = U_ZERO_ERROR;
-    icu::CaseMap::utf8Fold(0, icu::StringPiece(text.data(), static_cast<int32_t>(text.size())),
-                           sink, nullptr, status);
-    if (U_FAILURE(status)) {
-        // Text ICU cannot fold (too long for its lengths) sorts by its bytes.
-        key.resize(at);
-        key.append(text);
-    }
+    AppendFoldedCase(text, key);
     for (size_t i = at; i < key.size(); ++i) {
         key[i] = Capital(key[i]);
     }

@@ -1,6 +1,7 @@
 #include "base/stats/statstable.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cinttypes>
 #include <cstdio>
 #include <numeric>
@@ -138,13 +139,6 @@ std::string Integer(int64_t value) {
     return std::to_string(value);
 }
 
-std::string Share(int64_t part, int64_t whole) {
-    char text[48];
-    std::snprintf(text, sizeof text, "%.4f",
-                  whole > 0 ? 100.0 * static_cast<double>(part) / static_cast<double>(whole) : 0.0);
-    return text;
-}
-
 std::string_view TextOf(const StWordData& entry) {
     return entry.strWord;
 }
@@ -259,7 +253,7 @@ void WriteWordRows(const CStatistics& stats, const std::vector<size_t>& rows, Ta
     for (const size_t row : rows) {
         const StWordData& entry = words[row];
         table.Row(entry.strWord, {Integer(entry.nCount), Integer(entry.nWholeCount),
-                                  Share(entry.nWholeCount, stats.GetWordOccurrences()),
+                                  ShareText(entry.nWholeCount, stats.GetWordOccurrences()),
                                   Integer(static_cast<int64_t>(CountCharacters(entry.strWord))),
                                   Integer(ranks[row])});
     }
@@ -290,13 +284,12 @@ void WriteSymbolRows(const CStatistics& stats, const std::vector<size_t>& rows, 
     const std::vector<StBukvData>& symbols = stats.GetSymbols();
     const int64_t characters = CharacterTotal(symbols);
     const std::vector<uint32_t> ranks = SymbolRanks(symbols);
-    CTableWriter table(format,
-                       {{"symbol", true}, {"count", false}, {"share", false}, {"rank", false}},
-                       out);
+    CTableWriter table(
+        format, {{"symbol", true}, {"count", false}, {"share", false}, {"rank", false}}, out);
     for (const size_t row : rows) {
         const StBukvData& symbol = symbols[row];
-        table.Row(symbol.strSymbol,
-                  {Integer(symbol.nCount), Share(symbol.nCount, characters), Integer(ranks[row])});
+        table.Row(symbol.strSymbol, {Integer(symbol.nCount), ShareText(symbol.nCount, characters),
+                                     Integer(ranks[row])});
     }
 }
 
@@ -331,4 +324,14 @@ bool ParseTableOrder(std::string_view name, TableOrder& order) {
         return false;
     }
     return true;
+}
+
+std::string ShareText(int64_t part, int64_t whole) {
+    // Not printf: a program that took the user's locale would write "12,5000" into a CSV file.
+    const double share =
+        whole > 0 ? 100.0 * static_cast<double>(part) / static_cast<double>(whole) : 0.0;
+    char text[48];
+    const std::to_chars_result written =
+        std::to_chars(text, text + sizeof text, share, std::chars_format::fixed, 4);
+    return std::string(text, written.ptr);
 }

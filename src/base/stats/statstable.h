@@ -50,6 +50,8 @@ void WriteSymbolRows(const CStatistics& stats, const std::vector<size_t>& rows, 
 // text (unsigned bytes), so a rank stays with its word whatever order the list is in.
 std::vector<uint32_t> WordRanks(const std::vector<StWordData>& words);
 std::vector<uint32_t> SymbolRanks(const std::vector<StBukvData>& symbols);
+// `part` as a percentage of `whole` with four decimals and a point, whatever the locale; 0 of 0.
+std::string ShareText(int64_t part, int64_t whole);
 // All characters of the text: the sum of the symbols' counts.
 int64_t CharacterTotal(const std::vector<StBukvData>& symbols);
 

@@ -1,5 +1,7 @@
 #include "base/text/casefold.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include <unicode/uchar.h>
@@ -7,6 +9,8 @@
 #include <unicode/utf8.h>
 
 namespace {
+
+constexpr size_t kLongestRun = size_t{1} << 20;
 
 // Folds a run of valid UTF-8 that holds characters beyond ASCII.
 void FoldRun(std::string_view run, std::string& out) {
@@ -40,34 +44,44 @@ void FoldRun(std::string_view run, std::string& out) {
 
 void AppendFoldedCase(std::string_view text, std::string& out) {
     const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-    const auto length = static_cast<int32_t>(text.size());
-    int32_t i = 0;
+    const size_t length = text.size();
+    size_t i = 0;
     while (i < length) {
-        // ASCII folds to lower case one byte at a time.
+        // ASCII folds to small letters, a run at a time.
         if (bytes[i] < 0x80) {
-            const char c = text[static_cast<size_t>(i)];
-            out += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-            ++i;
+            size_t end = i + 1;
+            while (end < length && bytes[end] < 0x80) {
+                ++end;
+            }
+            const size_t at = out.size();
+            out.append(text.data() + i, end - i);
+            for (size_t k = at; k < out.size(); ++k) {
+                const char c = out[k];
+                out[k] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+            }
+            i = end;
             continue;
         }
-        // A run of valid characters beyond ASCII goes to ICU as one text.
-        const int32_t start = i;
-        int32_t end = i;
-        while (end < length && bytes[end] >= 0x80) {
+        // A run of valid characters beyond ASCII goes to ICU as one text, a long run in pieces:
+        // ICU counts in 32 bits, and a line may be longer than that.
+        const uint8_t* run = bytes + i;
+        const auto limit = static_cast<int32_t>(std::min<size_t>(length - i, kLongestRun));
+        int32_t end = 0;
+        while (end < limit && run[end] >= 0x80) {
             int32_t next = end;
             UChar32 c = 0;
-            U8_NEXT(bytes, next, length, c);
+            U8_NEXT(run, next, limit, c);
             if (c < 0) {
                 break;
             }
             end = next;
         }
-        if (end > start) {
-            FoldRun(text.substr(static_cast<size_t>(start), static_cast<size_t>(end - start)), out);
-            i = end;
+        if (end > 0) {
+            FoldRun(text.substr(i, static_cast<size_t>(end)), out);
+            i += static_cast<size_t>(end);
         } else {
             // Not valid UTF-8: the byte stays.
-            out += text[static_cast<size_t>(i)];
+            out += text[i];
             ++i;
         }
     }

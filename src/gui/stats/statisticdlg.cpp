@@ -335,8 +335,7 @@ void CStatiscticDlg::BuildTablePage(TablePage& page, Kind kind) {
     page.typing.setInterval(200);
     connect(&page.typing, &QTimer::timeout, this, [this, kind] { ApplyFilter(kind); });
     connect(page.filter, &QLineEdit::textChanged, &page.typing, qOverload<>(&QTimer::start));
-    connect(page.match, &QComboBox::currentIndexChanged, this,
-            [this, kind] { ApplyFilter(kind); });
+    connect(page.match, &QComboBox::currentIndexChanged, this, [this, kind] { ApplyFilter(kind); });
     UpdateRowCount(kind);
 }
 
@@ -380,6 +379,15 @@ void CStatiscticDlg::ApplyFilter(Kind kind) {
     UpdateRowCount(kind);
 }
 
+void CStatiscticDlg::WriteRows(Kind kind, const std::vector<size_t>& rows, TableFormat format,
+                               const TextSink& out) const {
+    if (kind == Kind::Words) {
+        WriteWordRows(*m_stats, rows, format, out);
+    } else {
+        WriteSymbolRows(*m_stats, rows, format, out);
+    }
+}
+
 QString CStatiscticDlg::SelectedRowsAsText(Kind kind, TableFormat format) const {
     const TablePage& page = Page(kind);
     const std::vector<uint32_t>& shown = page.model->ShownRows();
@@ -395,12 +403,7 @@ QString CStatiscticDlg::SelectedRowsAsText(Kind kind, TableFormat format) const 
         }
     }
     std::string text;
-    const TextSink out = [&](std::string_view part) { text += part; };
-    if (kind == Kind::Words) {
-        WriteWordRows(*m_stats, rows, format, out);
-    } else {
-        WriteSymbolRows(*m_stats, rows, format, out);
-    }
+    WriteRows(kind, rows, format, [&](std::string_view part) { text += part; });
     return ToQt(text);
 }
 
@@ -414,12 +417,7 @@ bool CStatiscticDlg::SaveTable(Kind kind, const QString& path, TableFormat forma
     const std::string target = FromQt(path);
     CTargetWriter out;
     if (out.Open(target)) {
-        const TextSink sink = [&](std::string_view part) { out.Write(part); };
-        if (kind == Kind::Words) {
-            WriteWordRows(*m_stats, rows, format, sink);
-        } else {
-            WriteSymbolRows(*m_stats, rows, format, sink);
-        }
+        WriteRows(kind, rows, format, [&](std::string_view part) { out.Write(part); });
         if (out.Commit()) {
             return true;
         }
@@ -429,8 +427,8 @@ bool CStatiscticDlg::SaveTable(Kind kind, const QString& path, TableFormat forma
 }
 
 void CStatiscticDlg::OnSaveTable(Kind kind) {
-    QFileDialog dialog(this, QStringLiteral("Save the %1 table").arg(QString::fromLatin1(
-                                                                     KindName(kind))));
+    QFileDialog dialog(
+        this, QStringLiteral("Save the %1 table").arg(QString::fromLatin1(KindName(kind))));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     const QStringList filters = {QStringLiteral("CSV (*.csv)"), QStringLiteral("TSV (*.tsv)"),
@@ -438,9 +436,9 @@ void CStatiscticDlg::OnSaveTable(Kind kind) {
     dialog.setNameFilters(filters);
     dialog.setDefaultSuffix(QStringLiteral("csv"));
     const QFileInfo source(ToQt(m_stats->GetFileName()));
-    dialog.selectFile(source.completeBaseName() +
-                      (kind == Kind::Words ? QStringLiteral("-words.csv")
-                                           : QStringLiteral("-symbols.csv")));
+    dialog.selectFile(source.completeBaseName() + (kind == Kind::Words
+                                                       ? QStringLiteral("-words.csv")
+                                                       : QStringLiteral("-symbols.csv")));
     if (ExecModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return;
     }
@@ -449,8 +447,8 @@ void CStatiscticDlg::OnSaveTable(Kind kind) {
     const QString suffix = QFileInfo(path).suffix().toLower();
     TableFormat format = TableFormat::Csv;
     if (!ParseTableFormat(FromQt(suffix), format)) {
-        format = static_cast<TableFormat>(std::max<qsizetype>(
-            0, filters.indexOf(dialog.selectedNameFilter())));
+        format = static_cast<TableFormat>(
+            std::max<qsizetype>(0, filters.indexOf(dialog.selectedNameFilter())));
     }
     SaveTable(kind, path, format);
 }

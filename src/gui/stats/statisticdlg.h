@@ -7,6 +7,7 @@
 #include <atomic>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "base/ops/runcontrol.h"
 #include "base/stats/statistics.h"
@@ -101,6 +102,9 @@ private:
     void ShowTableMenu(CStatsTableModel::Kind kind, const QPoint& position);
     void UpdateRowCount(CStatsTableModel::Kind kind);
     TablePage& Page(CStatsTableModel::Kind kind) const;
+    // The given rows of the word or the symbol table, as a table in `format`.
+    void WriteRows(CStatsTableModel::Kind kind, const std::vector<size_t>& rows, TableFormat format,
+                   const TextSink& out) const;
     void StopWorker();
 
     std::unique_ptr<CStatistics> m_stats;
@@ -108,8 +112,8 @@ private:
     CRunControl m_control;
     std::thread m_worker;
     std::atomic<bool> m_counted{false};
-    bool m_built = false;    // the count ended and the statistics hold something
-    bool m_shown = false;    // the tabs are shown
+    bool m_built = false;  // the count ended and the statistics hold something
+    bool m_shown = false;  // the tabs are shown
     bool m_started = false;
     bool m_stopped = false;  // the count was asked to stop
     QString m_buildError;

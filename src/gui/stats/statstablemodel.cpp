@@ -6,6 +6,7 @@
 #include <numeric>
 
 #include "base/stats/statstable.h"
+#include "base/text/casefold.h"
 #include "base/text/characters.h"
 
 namespace {
@@ -16,9 +17,7 @@ QString Shown(std::string_view text) {
 }
 
 QString Percent(int64_t part, int64_t whole) {
-    return QString::number(whole > 0 ? 100.0 * static_cast<double>(part) / static_cast<double>(whole)
-                                     : 0.0,
-                           'f', 4);
+    return QString::fromStdString(ShareText(part, whole));
 }
 
 }  // namespace
@@ -47,6 +46,10 @@ void CStatsTableModel::Reload() {
     m_sorted.resize(size);
     std::iota(m_sorted.begin(), m_sorted.end(), uint32_t{0});
     m_lengths.clear();
+    m_folded.clear();
+    m_folded.shrink_to_fit();
+    m_foldedEnds.clear();
+    m_foldedEnds.shrink_to_fit();
     if (m_kind == Kind::Words) {
         const std::vector<StWordData>& words = m_stats.GetShownWords();
         m_ranks = WordRanks(words);
@@ -78,6 +81,19 @@ bool CStatsTableModel::SetFilter(const QString& text, Match match) {
     return true;
 }
 
+std::string_view CStatsTableModel::FoldedOf(uint32_t listRow) {
+    if (m_foldedEnds.empty()) {
+        const size_t size = ListSize();
+        m_foldedEnds.reserve(size);
+        for (uint32_t row = 0; row < size; ++row) {
+            AppendFoldedCase(TextOf(row), m_folded);
+            m_foldedEnds.push_back(m_folded.size());
+        }
+    }
+    const size_t begin = listRow == 0 ? 0 : m_foldedEnds[listRow - 1];
+    return std::string_view(m_folded).substr(begin, m_foldedEnds[listRow] - begin);
+}
+
 void CStatsTableModel::Refilter() {
     beginResetModel();
     m_shown.clear();
@@ -86,25 +102,39 @@ void CStatsTableModel::Refilter() {
         endResetModel();
         return;
     }
-    const QRegularExpression expression(
-        m_match == Match::RegularExpression ? m_filter : QString(),
-        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+    if (m_match == Match::RegularExpression) {
+        const QRegularExpression expression(m_filter,
+                                            QRegularExpression::CaseInsensitiveOption |
+                                                QRegularExpression::UseUnicodePropertiesOption);
+        for (const uint32_t listRow : m_sorted) {
+            const std::string_view bytes = TextOf(listRow);
+            if (expression
+                    .match(QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())))
+                    .hasMatch()) {
+                m_shown.push_back(listRow);
+            }
+        }
+        endResetModel();
+        return;
+    }
+    std::string filter;
+    const QByteArray typed = m_filter.toUtf8();
+    AppendFoldedCase(std::string_view(typed.constData(), static_cast<size_t>(typed.size())),
+                     filter);
     for (const uint32_t listRow : m_sorted) {
-        const std::string_view bytes = TextOf(listRow);
-        const QString text = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+        const std::string_view text = FoldedOf(listRow);
         bool keep = false;
         switch (m_match) {
             case Match::Contains:
-                keep = text.contains(m_filter, Qt::CaseInsensitive);
+                keep = text.find(filter) != std::string_view::npos;
                 break;
             case Match::StartsWith:
-                keep = text.startsWith(m_filter, Qt::CaseInsensitive);
+                keep = text.starts_with(filter);
                 break;
             case Match::EndsWith:
-                keep = text.endsWith(m_filter, Qt::CaseInsensitive);
+                keep = text.ends_with(filter);
                 break;
             case Match::RegularExpression:
-                keep = expression.match(text).hasMatch();
                 break;
         }
         if (keep) {

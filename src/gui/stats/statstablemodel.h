@@ -48,6 +48,8 @@ public:
 
 private:
     std::string_view TextOf(uint32_t listRow) const;
+    // The case folding of a list row's text, made for all rows at the first filter that needs it.
+    std::string_view FoldedOf(uint32_t listRow);
     void Refilter();
 
     const CStatistics& m_stats;
@@ -61,4 +63,8 @@ private:
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
     QString m_filter;
     Match m_match = Match::Contains;
+    // The folded texts of all list rows one after another, and where each ends: a filter that
+    // is not an expression compares bytes, with no text made per row while typing.
+    std::string m_folded;
+    std::vector<size_t> m_foldedEnds;
 };

@@ -264,18 +264,28 @@ TEST_F(KeyedSortTest, TargetsTakeTheLineEndsOfTheSourcesFirstLine) {
     }
 }
 
-// ASCII lines that the standard sort and ours read alike: letters of both cases, digits,
-// punctuation around the letters, blanks, signs and decimal points, separators, empty fields.
-std::string AsciiLines(uint32_t seed, size_t count) {
+// Lines that the standard sort and ours read alike: letters of both cases, digits, punctuation
+// around the letters, blanks, signs and decimal points, separators, empty fields. With `utf8`,
+// also characters beyond ASCII that have no other case (so that folding them changes nothing,
+// as in sort -f), which must order by their UTF-8 bytes like the rest.
+std::string TestLines(uint32_t seed, size_t count, bool utf8) {
     std::mt19937 rng(seed);
-    const std::string pieces[] = {"a", "B", "b", "Z", "z", "_", "[", "^", "`",  "~",   " ", "\t",
-                                  "-", ".", ",", ":", "0", "1", "7", "9", "12", "x,y", "::"};
+    const std::vector<std::string> ascii = {"a", "B", "b", "Z",  "z",  "_",   "[", "^",
+                                            "`", "~", " ", "\t", "-",  ".",   ",", ":",
+                                            "0", "1", "7", "9",  "12", "x,y", "::"};
+    std::vector<std::string> pieces = ascii;
+    if (utf8) {
+        for (const char* more :
+             {"\xC3\xA9", "\xC3\xBF", "\xD0\xB6", "\xE6\x97\xA5", "\xF0\x9F\x98\x80", "\xC2\xA0"}) {
+            pieces.push_back(more);
+        }
+    }
     std::string text;
     for (size_t i = 0; i < count; ++i) {
         std::string line;
         const size_t length = rng() % 12;
         for (size_t j = 0; j < length; ++j) {
-            line += pieces[rng() % std::size(pieces)];
+            line += pieces[rng() % pieces.size()];
         }
         text += line + "\n";
     }
@@ -301,8 +311,9 @@ TEST_P(AgainstSort, GivesTheBytesOfTheStandardSort) {
     }
     const DifferentialRow& row = GetParam();
     std::filesystem::create_directory(Path("temp"));
-    for (const uint32_t seed : {1u, 2u}) {
-        WriteFile(Path("in.txt"), AsciiLines(seed, 20000));
+    // Seed 3 writes UTF-8.
+    for (const uint32_t seed : {1u, 2u, 3u}) {
+        WriteFile(Path("in.txt"), TestLines(seed, 20000, seed == 3));
         const std::string command = "LC_ALL=C sort -s "s + row.sortOptions + " '" + Path("in.txt") +
                                     "' > '" + Path("expected.txt") + "'";
         ASSERT_EQ(std::system(command.c_str()), 0) << command;

@@ -35,15 +35,22 @@ std::string RowName(const std::string& text) {
 // ASCII lines as the tools read them (LF only, no NUL, no CR): words in any case, with blanks
 // around them, empty and blank-only lines, many repeats, and some lines longer than the read
 // buffer of a tiny budget.
-std::string ToolFriendlyText(uint32_t seed, size_t lines) {
+std::string ToolFriendlyText(uint32_t seed, size_t lines, bool utf8) {
     std::mt19937 rng(seed);
+    std::vector<std::string> letters = {"a", "b", "c", "A", "B", "C", " ", "x", "y", "z", "-"};
+    if (utf8) {
+        // Characters without another case: folding them changes nothing, as in awk's tolower.
+        for (const char* more : {"\xC3\xA9", "\xD0\xB6", "\xE6\x97\xA5", "\xF0\x9F\x98\x80"}) {
+            letters.push_back(more);
+        }
+    }
     std::vector<std::string> pool;
     const std::string blanks[] = {"", "", " ", "\t", "  \t"};
     for (int i = 0; i < 400; ++i) {
         std::string word;
         const size_t length = i % 50 == 0 ? 5000 + rng() % 4000 : rng() % 12;
         for (size_t j = 0; j < length; ++j) {
-            word += "abcABC xyz-"[rng() % 11];
+            word += letters[rng() % letters.size()];
         }
         pool.push_back(word);
     }
@@ -52,11 +59,12 @@ std::string ToolFriendlyText(uint32_t seed, size_t lines) {
         std::string word = pool[rng() % pool.size()];
         if (rng() % 3 == 0) {
             for (char& c : word) {
-                c = rng() % 2 ? static_cast<char>(std::toupper(c)) : c;
+                if (c >= 'a' && c <= 'z' && rng() % 2) {
+                    c = static_cast<char>(c - 'a' + 'A');
+                }
             }
         }
-        text += blanks[rng() % std::size(blanks)] + word + blanks[rng() % std::size(blanks)] +
-                "\n";
+        text += blanks[rng() % std::size(blanks)] + word + blanks[rng() % std::size(blanks)] + "\n";
     }
     return text;
 }
@@ -97,12 +105,14 @@ TEST_P(LineToolDifferential, GivesTheLinesOfTheTool) {
     }
     readOptions.encoding = "UTF-8";
     std::filesystem::create_directory(Path("temp"));
-    for (const uint32_t seed : {1u, 2u}) {
+    // Seed 3 writes UTF-8.
+    for (const uint32_t seed : {1u, 2u, 3u}) {
         SCOPED_TRACE(seed);
-        const std::string source = ToolFriendlyText(seed, seed == 1 ? 3000 : 60000);
+        const bool utf8 = seed == 3;
+        const std::string source = ToolFriendlyText(seed, seed == 2 ? 60000 : 3000, utf8);
         WriteFile(Path("in.txt"), source);
         // The second file: every third line of another text, and a few of the source's.
-        const std::string other = ToolFriendlyText(seed + 10, 20000);
+        const std::string other = ToolFriendlyText(seed + 10, 20000, utf8);
         std::string second;
         size_t at = 0;
         for (size_t n = 0; at < other.size(); ++n) {
@@ -152,11 +162,12 @@ struct EdgeRow {
 
 const EdgeRow kEdgeRows[] = {
     {"FoldsBeyondAscii", "Dedupe Ignoring Case",
-     "\xC3\x84pfel\n\xC3\xA4pfel\nStra\xC3\x9F" "e\nSTRASSE\n\xC3\x84PFEL\n",
-     "\xC3\x84pfel\nStra\xC3\x9F" "e\n"},
+     "\xC3\x84pfel\n\xC3\xA4pfel\nStra\xC3\x9F"
+     "e\nSTRASSE\n\xC3\x84PFEL\n",
+     "\xC3\x84pfel\nStra\xC3\x9F"
+     "e\n"},
     {"KeepsInvalidBytesApart", "Dedupe Ignoring Case", "A\xFF\na\xFF\na\xFE\n", "A\xFF\na\xFE\n"},
-    {"TrimmedKeepsTheFirstAsWritten", "Dedupe Trimmed", " a\na \n\ta\t\nb\n  \n\n",
-     " a\nb\n  \n"},
+    {"TrimmedKeepsTheFirstAsWritten", "Dedupe Trimmed", " a\na \n\ta\t\nb\n  \n\n", " a\nb\n  \n"},
     {"KeepLastInOrderOfLastOccurrences", "Dedupe Keep Last", "a\nb\na\nc\nb\n", "a\nc\nb\n"},
     {"UniqueOnly", "Unique Lines Only", "a\nb\na\nc\n\n", "b\nc\n\n"},
     {"NothingUnique", "Unique Lines Only", "a\na\n", ""},
@@ -193,8 +204,8 @@ INSTANTIATE_TEST_SUITE_P(Rows, LineEdgeCases, ::testing::ValuesIn(kEdgeRows),
 class LineOperationsTest : public opstest::OperationTest {};
 
 const char* const kAllOperations[] = {
-    "Dedupe Ignoring Case", "Dedupe Trimmed",  "Dedupe Keep Last", "Unique Lines Only",
-    "Duplicate Lines Only", "Count Lines",     "Subtract File",    "Intersect Files",
+    "Dedupe Ignoring Case", "Dedupe Trimmed",     "Dedupe Keep Last", "Unique Lines Only",
+    "Duplicate Lines Only", "Count Lines",        "Subtract File",    "Intersect Files",
     "Trim Lines",           "Remove Empty Lines",
 };
 
@@ -202,8 +213,8 @@ const char* const kAllOperations[] = {
 // repeats, CR LF and LF, lone CRs, NUL bytes, blanks, case pairs, and no final line end.
 std::string MixedText(uint32_t seed) {
     std::mt19937 rng(seed);
-    const std::string pieces[] = {"a", "A", "b", " ", "\t", "\r", "\0"s, "\xC3\xA9", "\xC3\x89",
-                                  "7"};
+    const std::string pieces[] = {"a",  "A",   "b",        " ",        "\t",
+                                  "\r", "\0"s, "\xC3\xA9", "\xC3\x89", "7"};
     std::vector<std::string> pool;
     for (int i = 0; i < 3000; ++i) {
         std::string line;
@@ -282,8 +293,8 @@ TEST_F(LineOperationsTest, EmptySourceFailsAndLeavesTheTarget) {
             Run(operation, Path("in.txt"), Path("out.txt"));
             EXPECT_EQ(g_bOperationFailed, 1);
             ASSERT_EQ(dialogs.messages.size(), 1u);
-            EXPECT_EQ(dialogs.messages[0].text, "Can't load file" + Path("in.txt") +
-                                                    "\nThe file is empty");
+            EXPECT_EQ(dialogs.messages[0].text,
+                      "Can't load file" + Path("in.txt") + "\nThe file is empty");
             EXPECT_EQ(ReadFile(Path("out.txt")), "old");
         }
     }
@@ -357,7 +368,7 @@ const LineEndRow kLineEndRows[] = {
 };
 
 class LineEndsOfTargets : public opstest::OperationTest,
-                       public ::testing::WithParamInterface<LineEndRow> {};
+                          public ::testing::WithParamInterface<LineEndRow> {};
 
 TEST_P(LineEndsOfTargets, FollowTheRunsChoice) {
     const LineEndRow& row = GetParam();

@@ -18,6 +18,7 @@
 #include "base/ops/runbudget.h"
 #include "base/ops/runcontrol.h"
 #include "base/stats/textcounts.h"
+#include "statsfixture.h"
 #include "statsreference.h"
 
 namespace {
@@ -57,20 +58,7 @@ std::vector<StWordData> WordList(const std::vector<Entry>& entries) {
     return list;
 }
 
-class StatsTest : public testutil::AppTest {
-protected:
-    CStatistics& Build(const std::string& bytes, const TextReadOptions& options = {}) {
-        const std::string path = Path("in.txt");
-        testutil::WriteFile(path, bytes);
-        stats = std::make_unique<CStatistics>(path);
-        stats->SetReportPath(Path("Stat.html"));
-        stats->SetReadOptions(options);
-        EXPECT_TRUE(stats->BuildStatistics());
-        return *stats;
-    }
-
-    std::unique_ptr<CStatistics> stats;
-};
+using StatsTest = testutil::StatsFixture;
 
 // ---------------------------------------------------------------------------------------------
 // Computation

@@ -7,23 +7,12 @@
 #include <memory>
 #include <string>
 
-#include "appfixture.h"
-#include "base/stats/statistics.h"
+#include "statsfixture.h"
 
 namespace {
 
-class StatsTableTest : public testutil::AppTest {
+class StatsTableTest : public testutil::StatsFixture {
 protected:
-    const CStatistics& Build(const std::string& bytes, const TextReadOptions& options = {}) {
-        const std::string path = Path("in.txt");
-        testutil::WriteFile(path, bytes);
-        stats = std::make_unique<CStatistics>(path);
-        stats->SetReportPath(Path("Stat.html"));
-        stats->SetReadOptions(options);
-        EXPECT_TRUE(stats->BuildStatistics());
-        return *stats;
-    }
-
     std::string Words(const CTableOptions& options) const {
         std::string text;
         WriteWordTable(*stats, options, [&](std::string_view part) { text += part; });
@@ -34,8 +23,6 @@ protected:
         WriteSymbolTable(*stats, options, [&](std::string_view part) { text += part; });
         return text;
     }
-
-    std::unique_ptr<CStatistics> stats;
 };
 
 // `a` stands 3 times as a word and occurs 5 times in the text, twice inside `aa`.
@@ -101,8 +88,7 @@ struct FormatRow {
     std::string expected;
 };
 
-class StatsTableFormat : public StatsTableTest, public ::testing::WithParamInterface<FormatRow> {
-};
+class StatsTableFormat : public StatsTableTest, public ::testing::WithParamInterface<FormatRow> {};
 
 // Symbols hold what words cannot: the separators themselves. A quote, a backslash, a tab, a
 // control byte and a byte of no meaning in UTF-8 (shown \xFF as in the report) must survive each
@@ -134,15 +120,16 @@ INSTANTIATE_TEST_SUITE_P(
                                 ",\t1\t16.6667\t4\n"
                                 "\x01\t1\t16.6667\t1\n"
                                 "\\\\xFF\t1\t16.6667\t6\n"},
-                      FormatRow{"Json", TableFormat::Json,
-                                "[\n"
-                                "{\"symbol\":\"\\\"\",\"count\":1,\"share\":16.6667,\"rank\":3},\n"
-                                "{\"symbol\":\"\\\\\",\"count\":1,\"share\":16.6667,\"rank\":5},\n"
-                                "{\"symbol\":\"\\t\",\"count\":1,\"share\":16.6667,\"rank\":2},\n"
-                                "{\"symbol\":\",\",\"count\":1,\"share\":16.6667,\"rank\":4},\n"
-                                "{\"symbol\":\"\\u0001\",\"count\":1,\"share\":16.6667,\"rank\":1},\n"
-                                "{\"symbol\":\"\\\\xFF\",\"count\":1,\"share\":16.6667,\"rank\":6}\n"
-                                "]\n"}),
+                      FormatRow{
+                          "Json", TableFormat::Json,
+                          "[\n"
+                          "{\"symbol\":\"\\\"\",\"count\":1,\"share\":16.6667,\"rank\":3},\n"
+                          "{\"symbol\":\"\\\\\",\"count\":1,\"share\":16.6667,\"rank\":5},\n"
+                          "{\"symbol\":\"\\t\",\"count\":1,\"share\":16.6667,\"rank\":2},\n"
+                          "{\"symbol\":\",\",\"count\":1,\"share\":16.6667,\"rank\":4},\n"
+                          "{\"symbol\":\"\\u0001\",\"count\":1,\"share\":16.6667,\"rank\":1},\n"
+                          "{\"symbol\":\"\\\\xFF\",\"count\":1,\"share\":16.6667,\"rank\":6}\n"
+                          "]\n"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(StatsTableTest, AFileWithoutWordsGivesTheHeaderAlone) {
