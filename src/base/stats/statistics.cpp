@@ -1,6 +1,7 @@
 #include "base/stats/statistics.h"
 #include "base/fileutil/numbertext.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
@@ -17,6 +18,7 @@
 #include "base/fileutil/fileutil.h"
 #include "base/ops/linebuffer.h"
 #include "base/ops/plaintextsource.h"
+#include "base/ops/runbudget.h"
 #include "base/ops/targetwriter.h"
 #include "base/stats/statstable.h"
 #include "base/stats/streamcounts.h"
@@ -25,6 +27,8 @@
 #include "base/text/characters.h"
 
 namespace {
+
+constexpr uint64_t kLeastAutomatonBytes = uint64_t{16} << 20;
 
 // Text from the file or its path must not become markup in the report, nor break its UTF-8.
 void WriteEscaped(CTargetWriter& out, std::string_view text) {
@@ -155,7 +159,17 @@ bool CStatistics::BuildStatistics() {
     const auto lineCount = static_cast<size_t>(g_nLineCount);
     try {
         std::vector<CSymbolCount> symbols = CountSymbols(g_pLines, lineCount);
-        return Fill(symbols, CollectWords(g_pLines, lineCount), 0);
+        const CWordTally tally = CollectWords(g_pLines, lineCount);
+        // The set the words were gathered in is gone; its pages go back before the next peak
+        // instead of adding to it.
+        ReturnFreedMemory();
+        // The word automaton is held beside the loaded lines: within half their size it is
+        // built in slices when the words are many, each slice scanning only the distinct words.
+        uint64_t textBytes = 0;
+        for (size_t i = 0; i < lineCount; ++i) {
+            textBytes += g_pLines[i].size();
+        }
+        return Fill(symbols, tally, std::max<uint64_t>(kLeastAutomatonBytes, textBytes / 2));
     } catch (const std::bad_alloc&) {
     } catch (const std::length_error&) {
     }
@@ -202,6 +216,7 @@ bool CStatistics::Fill(std::vector<CSymbolCount>& symbols, const CWordTally& tal
     m_nSymbols = static_cast<int32_t>(m_arSymbols.size());
 
     const std::vector<int64_t> counts = CountWordOccurrences(tally, automatonLimit);
+    ReturnFreedMemory();
     m_arWords.reserve(tally.words.size());
     for (size_t i = 0; i < tally.words.size(); ++i) {
         const std::string_view word = tally.words[i];

@@ -277,19 +277,23 @@ std::vector<CSymbolCount> CountSymbols(const std::string_view* lines, size_t lin
 }
 
 CWordTally CollectWords(const std::string_view* lines, size_t lineCount) {
-    CWordTally tally;
+    // Each word keeps, as its "first", the address of an occurrence in the lines, which stay
+    // loaded: the views are made once at the end at their exact number, instead of a list that
+    // grows by doubling beside the set at the count's fullest.
     CWordSet set;
     for (size_t i = 0; i < lineCount; ++i) {
         ForEachWord(lines[i], [&](std::string_view word) {
             bool added = false;
-            set.Add(word, HashWord(word), 1, 0, added);
-            if (added) {
-                tally.words.push_back(word);
-            }
+            set.Add(word, HashWord(word), 1, reinterpret_cast<uintptr_t>(word.data()), added);
         });
     }
+    CWordTally tally;
+    tally.words.reserve(set.Size());
     tally.frequencies.reserve(set.Size());
     for (size_t i = 0; i < set.Size(); ++i) {
+        tally.words.emplace_back(
+            reinterpret_cast<const char*>(static_cast<uintptr_t>(set.First(i))),
+            set.Word(i).size());
         tally.frequencies.push_back(set.Frequency(i));
     }
     return tally;
