@@ -2,10 +2,12 @@
 
 #include "base/app/crashhandler.h"
 #include "base/app/programfolder.h"
+#include "base/ops/runbudget.h"
 #include "gui/app/vazeradavapp.h"
 #include "gui/common/icons.h"
 
 int main(int argc, char* argv[]) {
+    ReturnLargeBlocksWhenFreed();
     QApplication application(argc, argv);
     InstallCrashHandler();
     QApplication::setOrganizationName(QStringLiteral("Rivaduzodad"));

@@ -9,6 +9,13 @@
 #endif
 #include <unistd.h>
 
+void ReturnLargeBlocksWhenFreed() {
+#if defined(__GLIBC__)
+    // A fixed threshold also keeps glibc from raising it.
+    ::mallopt(M_MMAP_THRESHOLD, 1 << 20);
+#endif
+}
+
 void ReturnFreedMemory() {
 #if defined(__GLIBC__)
     ::malloc_trim(0);
@@ -49,8 +56,9 @@ bool ParseMemorySize(std::string_view text, uint64_t& bytes) {
     if (digits == 0 || value == 0 || suffix.size() > 1) {
         return false;
     }
-    const char unit = suffix.empty() ? 'K' : static_cast<char>(std::toupper(
-                                                 static_cast<unsigned char>(suffix[0])));
+    const char unit = suffix.empty()
+                          ? 'K'
+                          : static_cast<char>(std::toupper(static_cast<unsigned char>(suffix[0])));
     if (unit == '%') {
         if (value > 100 || PhysicalMemoryBytes() == 0) {
             return false;

@@ -20,6 +20,11 @@ uint64_t PhysicalMemoryBytes();
 // Hands the memory the process has freed back to the system where the allocator keeps it for
 // reuse; after a large result is dropped, the program shrinks again.
 void ReturnFreedMemory();
+// For a program that stays open: large blocks are given back to the system as soon as they are
+// freed, whichever thread had them. (glibc otherwise raises its threshold for them after the
+// first large frees, and a worker thread's arena then keeps tens of megabytes resident that no
+// trim reaches.) Call once, before the threads start.
+void ReturnLargeBlocksWhenFreed();
 
 // A size as `sort -S` takes it: a number with an optional suffix K, M, G or T (powers of 1024;
 // no suffix means K) or % (of the physical memory), as "512M", "2G", "50%". False for anything

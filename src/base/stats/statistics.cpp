@@ -158,18 +158,25 @@ bool CStatistics::BuildStatistics() {
     m_nLines = g_nLineCount;
     const auto lineCount = static_cast<size_t>(g_nLineCount);
     try {
-        std::vector<CSymbolCount> symbols = CountSymbols(g_pLines, lineCount);
-        const CWordTally tally = CollectWords(g_pLines, lineCount);
-        // The set the words were gathered in is gone; its pages go back before the next peak
-        // instead of adding to it.
-        ReturnFreedMemory();
-        // The word automaton is held beside the loaded lines: within half their size it is
-        // built in slices when the words are many, each slice scanning only the distinct words.
-        uint64_t textBytes = 0;
-        for (size_t i = 0; i < lineCount; ++i) {
-            textBytes += g_pLines[i].size();
+        bool filled = false;
+        {
+            std::vector<CSymbolCount> symbols = CountSymbols(g_pLines, lineCount);
+            const CWordTally tally = CollectWords(g_pLines, lineCount);
+            // The set the words were gathered in is gone; its pages go back before the next
+            // peak instead of adding to it.
+            ReturnFreedMemory();
+            // The word automaton is held beside the loaded lines: within half their size it is
+            // built in slices when the words are many, each slice scanning only the distinct
+            // words.
+            uint64_t textBytes = 0;
+            for (size_t i = 0; i < lineCount; ++i) {
+                textBytes += g_pLines[i].size();
+            }
+            filled = Fill(symbols, tally, std::max<uint64_t>(kLeastAutomatonBytes, textBytes / 2));
         }
-        return Fill(symbols, tally, std::max<uint64_t>(kLeastAutomatonBytes, textBytes / 2));
+        // The statistics stay open for a while: what the count needed goes back now.
+        ReturnFreedMemory();
+        return filled;
     } catch (const std::bad_alloc&) {
     } catch (const std::length_error&) {
     }

@@ -77,7 +77,7 @@ size_t CWordSet::Add(std::string_view word, uint64_t hash, int64_t count, uint64
         }
         if (slot.tag == tag) {
             const size_t index = slot.index - 1;
-            Entry& entry = m_entries[index];
+            Entry& entry = At(index);
             if (entry.length == word.size() &&
                 SameBytes(m_text.data() + entry.offset, word.data(), word.size())) {
                 entry.frequency += count;
@@ -88,26 +88,39 @@ size_t CWordSet::Add(std::string_view word, uint64_t hash, int64_t count, uint64
         }
         pos = (pos + 1) & m_mask;
     }
-    if (m_entries.size() >= std::numeric_limits<uint32_t>::max() - 1) {
+    if (m_count >= std::numeric_limits<uint32_t>::max() - 1) {
         throw std::length_error("too many distinct words");
     }
-    m_entries.push_back({m_text.size(), word.size(), hash, count, first});
+    if ((m_count >> kPageShift) == m_pages.size()) {
+        m_pages.push_back(std::make_unique_for_overwrite<Entry[]>(kPageEntries));
+    }
+    At(m_count++) = {m_text.size(), word.size(), count, first};
     m_text.append(word);
-    m_slots[pos] = {static_cast<uint32_t>(m_entries.size()), tag};
-    if (m_entries.size() * 2 > m_slots.size()) {
+    m_slots[pos] = {static_cast<uint32_t>(m_count), tag};
+    if (m_count * 2 > m_slots.size()) {
         Resize(m_slots.size() * 2);
     }
     added = true;
-    return m_entries.size() - 1;
+    return m_count - 1;
+}
+
+uint64_t CWordSet::Hash(size_t index) const {
+    return HashWord(Word(index));
 }
 
 uint64_t CWordSet::HeldBytes() const {
-    return m_text.capacity() + m_entries.capacity() * sizeof(Entry) +
+    return m_text.capacity() + m_pages.size() * kPageEntries * sizeof(Entry) +
            m_slots.capacity() * sizeof(Slot);
 }
 
+void CWordSet::ReleaseTable() {
+    std::vector<Slot>().swap(m_slots);
+    m_mask = 0;
+}
+
 void CWordSet::Clear() {
-    std::vector<Entry>().swap(m_entries);
+    std::vector<std::unique_ptr<Entry[]>>().swap(m_pages);
+    m_count = 0;
     std::string().swap(m_text);
     // The table goes back to its least size: a set that is cleared to stay within its memory
     // must not keep the largest table it ever had.
@@ -116,10 +129,13 @@ void CWordSet::Clear() {
 }
 
 void CWordSet::Resize(size_t size) {
+    // The slots are made again from the entries alone: the old table goes first, so that the
+    // two are never held together.
+    std::vector<Slot>().swap(m_slots);
     m_slots.assign(size, Slot{});
     m_mask = size - 1;
-    for (size_t i = 0; i < m_entries.size(); ++i) {
-        const uint64_t hash = m_entries[i].hash;
+    for (size_t i = 0; i < m_count; ++i) {
+        const uint64_t hash = HashWord(Word(i));
         size_t pos = static_cast<size_t>(hash) & m_mask;
         while (m_slots[pos].index != 0) {
             pos = (pos + 1) & m_mask;
@@ -287,6 +303,8 @@ CWordTally CollectWords(const std::string_view* lines, size_t lineCount) {
             set.Add(word, HashWord(word), 1, reinterpret_cast<uintptr_t>(word.data()), added);
         });
     }
+    // The table is of no more use, and the views are made in its room.
+    set.ReleaseTable();
     CWordTally tally;
     tally.words.reserve(set.Size());
     tally.frequencies.reserve(set.Size());

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -83,22 +84,26 @@ class CWordSet final {
 public:
     CWordSet();
 
-    // Adds `count` occurrences of `word` (its hash from HashWord); `first` is kept where it is
-    // smaller than the word's. Returns the word's index; `added` tells whether it is new.
-    // Indexes follow the order of the words' first additions.
+    // Adds `count` occurrences of `word` (its hash from HashWord, which must be the one); `first`
+    // is kept where it is smaller than the word's. Returns the word's index; `added` tells whether
+    // it is new. Indexes follow the order of the words' first additions.
     size_t Add(std::string_view word, uint64_t hash, int64_t count, uint64_t first, bool& added);
 
-    size_t Size() const { return m_entries.size(); }
+    size_t Size() const { return m_count; }
     // Valid until the next Add.
     std::string_view Word(size_t index) const {
-        const Entry& entry = m_entries[index];
+        const Entry& entry = At(index);
         return std::string_view(m_text).substr(entry.offset, entry.length);
     }
-    uint64_t Hash(size_t index) const { return m_entries[index].hash; }
-    int64_t Frequency(size_t index) const { return m_entries[index].frequency; }
-    uint64_t First(size_t index) const { return m_entries[index].first; }
+    // HashWord of the word: not kept, which makes each word's entry a fifth smaller.
+    uint64_t Hash(size_t index) const;
+    int64_t Frequency(size_t index) const { return At(index).frequency; }
+    uint64_t First(size_t index) const { return At(index).first; }
     // The memory the set holds.
     uint64_t HeldBytes() const;
+    // Gives up the table that finds the words: what was added can still be read, nothing more
+    // can be added.
+    void ReleaseTable();
     void Clear();
 
 private:
@@ -110,16 +115,25 @@ private:
     struct Entry {
         size_t offset;
         size_t length;
-        uint64_t hash;
         int64_t frequency;
         uint64_t first;
     };
 
+    // The entries lie in pages that never move: a list that grew by copying would hold its old
+    // and its new copy at once, when the set is at its largest.
+    static constexpr size_t kPageShift = 12;
+    static constexpr size_t kPageEntries = size_t{1} << kPageShift;
+
+    const Entry& At(size_t index) const {
+        return m_pages[index >> kPageShift][index & (kPageEntries - 1)];
+    }
+    Entry& At(size_t index) { return m_pages[index >> kPageShift][index & (kPageEntries - 1)]; }
     void Resize(size_t size);
 
     std::vector<Slot> m_slots;
     size_t m_mask = 0;
-    std::vector<Entry> m_entries;
+    std::vector<std::unique_ptr<Entry[]>> m_pages;
+    size_t m_count = 0;
     std::string m_text;
 };
 
