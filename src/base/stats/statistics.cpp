@@ -165,14 +165,14 @@ bool CStatistics::BuildStatistics() {
             // The set the words were gathered in is gone; its pages go back before the next
             // peak instead of adding to it.
             ReturnFreedMemory();
-            // The word automaton is held beside the loaded lines: within half their size it is
-            // built in slices when the words are many, each slice scanning only the distinct
+            // The word automaton is held beside the loaded lines: within a third of their size it
+            // is built in slices when the words are many, each slice scanning only the distinct
             // words.
             uint64_t textBytes = 0;
             for (size_t i = 0; i < lineCount; ++i) {
                 textBytes += g_pLines[i].size();
             }
-            filled = Fill(symbols, tally, std::max<uint64_t>(kLeastAutomatonBytes, textBytes / 2));
+            filled = Fill(symbols, tally, std::max<uint64_t>(kLeastAutomatonBytes, textBytes / 3));
         }
         // The statistics stay open for a while: what the count needed goes back now.
         ReturnFreedMemory();
