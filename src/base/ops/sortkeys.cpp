@@ -20,10 +20,6 @@ bool IsAscii(std::string_view text) {
     return any < 0x80;
 }
 
-inline char Capital(char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 inline bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
@@ -55,11 +51,7 @@ constexpr size_t kLongestForIcu = size_t{1} << 29;
 // Folded text: Unicode case folding, then ASCII letters as capitals (folding gives small
 // letters; capitals keep `[`, `_` and the like before the letters, as `sort -f` has them).
 void AppendFolded(std::string_view text, std::string& key) {
-    const size_t at = key.size();
-    AppendFoldedCase(text, key);
-    for (size_t i = at; i < key.size(); ++i) {
-        key[i] = Capital(key[i]);
-    }
+    AppendFoldedCase(text, key, true);
 }
 
 uint64_t SplitMix64(uint64_t& state) {

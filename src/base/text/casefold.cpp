@@ -12,6 +12,18 @@ namespace {
 
 constexpr size_t kLongestRun = size_t{1} << 20;
 
+// The ASCII letters of out[from, end) as small letters or as capitals.
+void ToAsciiCase(std::string& out, size_t from, bool capitals) {
+    const char first = capitals ? 'a' : 'A';
+    const int shift = capitals ? 'A' - 'a' : 'a' - 'A';
+    for (size_t k = from; k < out.size(); ++k) {
+        const char c = out[k];
+        if (c >= first && c <= first + 25) {
+            out[k] = static_cast<char>(c + shift);
+        }
+    }
+}
+
 // Folds a run of valid UTF-8 that holds characters beyond ASCII.
 void FoldRun(std::string_view run, std::string& out) {
     std::vector<UChar> wide(run.size() + 1);
@@ -42,7 +54,7 @@ void FoldRun(std::string_view run, std::string& out) {
 
 }  // namespace
 
-void AppendFoldedCase(std::string_view text, std::string& out) {
+void AppendFoldedCase(std::string_view text, std::string& out, bool capitals) {
     const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
     const size_t length = text.size();
     size_t i = 0;
@@ -55,10 +67,7 @@ void AppendFoldedCase(std::string_view text, std::string& out) {
             }
             const size_t at = out.size();
             out.append(text.data() + i, end - i);
-            for (size_t k = at; k < out.size(); ++k) {
-                const char c = out[k];
-                out[k] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-            }
+            ToAsciiCase(out, at, capitals);
             i = end;
             continue;
         }
@@ -77,7 +86,12 @@ void AppendFoldedCase(std::string_view text, std::string& out) {
             end = next;
         }
         if (end > 0) {
+            const size_t at = out.size();
             FoldRun(text.substr(i, static_cast<size_t>(end)), out);
+            if (capitals) {
+                // Folding may give ASCII letters too: the sharp s gives "ss".
+                ToAsciiCase(out, at, true);
+            }
             i += static_cast<size_t>(end);
         } else {
             // Not valid UTF-8: the byte stays.

@@ -7,4 +7,6 @@
 // that differ only in case ("Äpfel", "äpfel", "ÄPFEL"; "Straße", "STRASSE") fold to the same
 // bytes. Bytes that are not valid UTF-8 are kept as they are, so that texts that differ in them
 // still fold differently.
-void AppendFoldedCase(std::string_view text, std::string& out);
+// With `capitals`, the ASCII letters of the result are capitals instead (what sort -f compares:
+// `[`, `_` and the like then stay before the letters).
+void AppendFoldedCase(std::string_view text, std::string& out, bool capitals = false);
