@@ -1,13 +1,9 @@
 #include "base/fileutil/filehandle.h"
 
-#include <cerrno>
 #include <stdexcept>
 #include <utility>
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "base/platform/localtime.h"
 
 namespace {
 
@@ -19,60 +15,25 @@ constexpr int32_t kMaxStringLength = 10000;
     throw message;
 }
 
-// Opens the path and takes the lock that stands in for the classic sharing modes: shared for
-// readers, exclusive for everything else, never waiting. Returns -1 on any failure.
-int OpenLocked(const std::string& path, int flags, bool shared) {
-    // O_NONBLOCK keeps a FIFO from hanging the open; it is cleared again below.
-    int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
-    if (fd < 0) {
-        return -1;
-    }
-    struct stat st {};
-    int fl = ::fcntl(fd, F_GETFL);
-    bool ok = ::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode) && fl != -1 &&
-              ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) == 0;
-    while (ok && ::flock(fd, (shared ? LOCK_SH : LOCK_EX) | LOCK_NB) != 0) {
-        ok = errno == EINTR;
-    }
-    if (!ok) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
 // Writes until everything is out or the system refuses; returns the bytes written.
-size_t WriteAll(int fd, const char* data, size_t count) {
+size_t WriteAll(platform::NativeFile file, const char* data, size_t count) {
     size_t done = 0;
-    while (done < count) {
-        ssize_t n = ::write(fd, data + done, count - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            break;
-        }
-        done += static_cast<size_t>(n);
-    }
+    platform::Write(file, data, count, done);
     return done;
 }
 
 // Reads until count bytes came or the file ended; false when the system reported an error.
-bool ReadAvailable(int fd, char* data, size_t count, size_t& done) {
-    done = 0;
-    while (done < count) {
-        ssize_t n = ::read(fd, data + done, count - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0) {
-            return false;
-        }
-        if (n == 0) {
-            break;
-        }
-        done += static_cast<size_t>(n);
+bool ReadAvailable(platform::NativeFile file, char* data, size_t count, size_t& done) {
+    return platform::Read(file, data, count, done) == 0;
+}
+
+// The file's size; false when the system cannot say.
+bool SizeOf(platform::NativeFile file, uint64_t& size) {
+    platform::FileInfo info;
+    if (platform::HandleInfo(file, info) != 0) {
+        return false;
     }
+    size = info.size;
     return true;
 }
 
@@ -95,9 +56,9 @@ CFileHandle::CFileHandle(std::string path) : m_strPath(std::move(path)) {
 }
 
 CFileHandle::~CFileHandle() {
-    if (m_hFile != -1) {
-        ::close(m_hFile);
-        m_hFile = -1;
+    if (m_hFile != platform::kNoFile) {
+        platform::CloseFile(m_hFile);
+        m_hFile = platform::kNoFile;
     }
     m_arLines.clear();
 }
@@ -107,49 +68,53 @@ void CFileHandle::AdvancePos(uint64_t count) {
     m_nPos = static_cast<int32_t>(static_cast<uint32_t>(m_nPos) + static_cast<uint32_t>(count));
 }
 
-void CFileHandle::OpenWithMode(int flags, bool shared, const char* failure) {
+void CFileHandle::OpenWithMode(unsigned flags, bool shared, const char* failure) {
     if (IsOpen()) {
         Fail("Attempt to open busy file " + m_strPath);
     }
-    int fd = OpenLocked(m_strPath, flags, shared);
-    if (fd < 0) {
+    // The lock stands in for the classic sharing modes: shared for readers, exclusive for
+    // everything else, never waiting.
+    platform::NativeFile file = platform::kNoFile;
+    if (platform::OpenLocked(m_strPath, flags, !shared, file) != 0) {
         Fail(failure + m_strPath);
     }
-    m_hFile = fd;
+    m_hFile = file;
 }
 
 uint32_t CFileHandle::OpenRead() {
-    OpenWithMode(O_RDONLY, true, "Can't open file ");
-    struct stat st {};
-    m_nSize = ::fstat(m_hFile, &st) == 0 ? static_cast<uint32_t>(st.st_size) : 0;
+    OpenWithMode(platform::kOpenRead, true, "Can't open file ");
+    uint64_t size = 0;
+    m_nSize = SizeOf(m_hFile, size) ? static_cast<uint32_t>(size) : 0;
     return m_nSize;
 }
 
 void CFileHandle::OpenWrite() {
-    OpenWithMode(O_WRONLY | O_CREAT, false, "Can't open file ");
+    OpenWithMode(platform::kOpenWrite | platform::kOpenCreate, false, "Can't open file ");
 }
 
 void CFileHandle::OpenCreate() {
     // Truncating only once the lock is held keeps a file that another handle is using intact.
-    OpenWithMode(O_WRONLY | O_CREAT, false, "Can't open file ");
-    struct stat st {};
-    if (::fstat(m_hFile, &st) != 0 || (S_ISREG(st.st_mode) && ::ftruncate(m_hFile, 0) != 0)) {
-        ::close(m_hFile);
-        m_hFile = -1;
+    OpenWithMode(platform::kOpenWrite | platform::kOpenCreate, false, "Can't open file ");
+    platform::FileInfo info;
+    if (platform::HandleInfo(m_hFile, info) != 0 ||
+        (info.type == platform::FileType::Regular && platform::Truncate(m_hFile, 0) != 0)) {
+        platform::CloseFile(m_hFile);
+        m_hFile = platform::kNoFile;
         Fail("Can't open file " + m_strPath);
     }
 }
 
 void CFileHandle::OpenCreateNew() {
-    OpenWithMode(O_WRONLY | O_CREAT | O_EXCL, false, "Can't create file ");
+    OpenWithMode(platform::kOpenWrite | platform::kOpenCreate | platform::kOpenExclusive, false,
+                 "Can't create file ");
 }
 
 void CFileHandle::OpenAppend() {
-    OpenWithMode(O_WRONLY | O_CREAT, false, "Can't open file ");
-    off_t end = ::lseek(m_hFile, 0, SEEK_END);
-    if (end < 0) {
-        ::close(m_hFile);
-        m_hFile = -1;
+    OpenWithMode(platform::kOpenWrite | platform::kOpenCreate, false, "Can't open file ");
+    uint64_t end = 0;
+    if (platform::Seek(m_hFile, 0, platform::SeekFrom::End, end) != 0) {
+        platform::CloseFile(m_hFile);
+        m_hFile = platform::kNoFile;
         Fail("Can't open file " + m_strPath);
     }
     m_nPos = static_cast<int32_t>(end);
@@ -159,44 +124,41 @@ bool CFileHandle::Close() {
     if (!IsOpen()) {
         Fail("Attempt to close closed file");
     }
-    int rc = ::close(m_hFile);
-    m_hFile = -1;
-    return rc == 0;
+    const int error = platform::CloseFile(m_hFile);
+    m_hFile = platform::kNoFile;
+    return error == 0;
 }
 
 bool CFileHandle::IsOpen() const {
-    return m_hFile != -1;
+    return m_hFile != platform::kNoFile;
 }
 
 bool CFileHandle::IsEOF() const {
     if (!IsOpen()) {
         return true;
     }
-    struct stat st {};
-    off_t offset = ::lseek(m_hFile, 0, SEEK_CUR);
-    return ::fstat(m_hFile, &st) != 0 || offset < 0 || offset == st.st_size;
+    uint64_t size = 0;
+    uint64_t offset = 0;
+    return !SizeOf(m_hFile, size) ||
+           platform::Seek(m_hFile, 0, platform::SeekFrom::Current, offset) != 0 || offset == size;
 }
 
 bool CFileHandle::Exists() {
-    int fd = ::open(m_strPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
+    platform::NativeFile file = platform::kNoFile;
+    if (platform::OpenLocked(m_strPath, platform::kOpenRead | platform::kOpenNoWait, true, file) !=
+        0) {
         return false;
     }
-    struct stat st {};
-    bool ok = ::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
-    while (ok && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        ok = errno == EINTR;
-    }
-    ::close(fd);
-    return ok;
+    platform::CloseFile(file);
+    return true;
 }
 
 uint32_t CFileHandle::GetSize() const {
     if (!IsOpen()) {
         Fail("Attempt to get size of closed file");
     }
-    struct stat st {};
-    return ::fstat(m_hFile, &st) == 0 ? static_cast<uint32_t>(st.st_size) : 0;
+    uint64_t size = 0;
+    return SizeOf(m_hFile, size) ? static_cast<uint32_t>(size) : 0;
 }
 
 int32_t CFileHandle::GetProgress() const {
@@ -215,8 +177,9 @@ void CFileHandle::Seek(int64_t offset, bool fromEnd) {
     if (!IsOpen()) {
         Fail("Attempt to seek closed file " + m_strPath);
     }
-    off_t reached = ::lseek(m_hFile, static_cast<off_t>(offset), fromEnd ? SEEK_END : SEEK_SET);
-    if (reached < 0) {
+    uint64_t reached = 0;
+    if (platform::Seek(m_hFile, offset, fromEnd ? platform::SeekFrom::End : platform::SeekFrom::Begin,
+                       reached) != 0) {
         Fail("Error seeking file " + m_strPath);
     }
     m_nPos = static_cast<int32_t>(reached);
@@ -227,7 +190,7 @@ void CFileHandle::SeekToEnd() {
 }
 
 void CFileHandle::Delete() {
-    if (::unlink(m_strPath.c_str()) != 0) {
+    if (platform::RemoveFile(m_strPath) != 0) {
         Fail("Can't delete file: " + m_strPath);
     }
 }
@@ -282,11 +245,11 @@ void CFileHandle::WriteText(const std::string& text) {
 
 std::unique_ptr<char[]> CFileHandle::ReadAll() {
     Seek(0);
-    struct stat st {};
-    if (::fstat(m_hFile, &st) != 0 || st.st_size < 0) {
+    uint64_t fileSize = 0;
+    if (!SizeOf(m_hFile, fileSize)) {
         Fail("Error reading from file");
     }
-    auto size = static_cast<size_t>(st.st_size);
+    auto size = static_cast<size_t>(fileSize);
     auto buffer = std::make_unique_for_overwrite<char[]>(size + 1);
     size_t done = 0;
     if (!ReadAvailable(m_hFile, buffer.get(), size, done) || done != size) {
@@ -416,7 +379,7 @@ void CFileHandle::WriteDate(std::time_t t) {
     int32_t day = 0;
     std::tm local{};
     // A year beyond what the packed integer holds counts as a moment without a local time.
-    if (::localtime_r(&t, &local) != nullptr && local.tm_year + 1900 >= 0 &&
+    if (platform::LocalTime(t, local) && local.tm_year + 1900 >= 0 &&
         local.tm_year + 1900 <= 214747) {
         year = local.tm_year + 1900;
         month = local.tm_mon + 1;

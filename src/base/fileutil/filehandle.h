@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "base/platform/file.h"
+
 // A file bound to one path for its whole life that checks every call. Every misuse and every
 // failed system call is thrown as a std::string holding a fixed English message; callers catch
 // that type and show or swallow it.
@@ -73,11 +75,11 @@ public:
     bool m_bScramble = false;
     uint32_t m_nSize = 0;
     int32_t m_nPos = 0;
-    int m_hFile = -1;  // the system handle; -1 means closed
+    platform::NativeFile m_hFile = platform::kNoFile;
     std::string m_strPath;
     std::vector<std::string> m_arLines;
 
 private:
-    void OpenWithMode(int flags, bool shared, const char* failure);
+    void OpenWithMode(unsigned flags, bool shared, const char* failure);
     void AdvancePos(uint64_t count);
 };

@@ -3,16 +3,11 @@
 #include <cerrno>
 #include <charconv>
 #include <filesystem>
-#include <memory>
 #include <stdexcept>
 #include <system_error>
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "base/app/basedapp.h"
+#include "base/platform/file.h"
 
 namespace {
 
@@ -20,62 +15,37 @@ void ShowCatchBox(const char* text) {
     CBasedApp::ShowMessageBox(text, "catch", MsgIcon::Error);
 }
 
-[[noreturn]] void ThrowSystemError(const std::string& what) {
-    throw std::system_error(errno, std::generic_category(), what);
+[[noreturn]] void ThrowSystemError(int error, const std::string& what) {
+    throw std::system_error(error, std::generic_category(), what);
 }
 
-struct DirCloser {
-    void operator()(DIR* dir) const { ::closedir(dir); }
-};
-using DirPtr = std::unique_ptr<DIR, DirCloser>;
-
-struct FolderEntry {
-    std::string name;
-    unsigned char type;  // d_type; DT_UNKNOWN when the file system does not say
-};
-
-// The entries of an open folder except "." and "..", in the order the system lists them.
-std::vector<FolderEntry> ReadEntries(DIR* dir, const std::string& folder) {
-    std::vector<FolderEntry> entries;
-    errno = 0;
-    while (dirent* entry = ::readdir(dir)) {
-        std::string name = entry->d_name;
-        if (name != "." && name != "..") {
-            entries.push_back({std::move(name), entry->d_type});
-        }
-        errno = 0;
-    }
-    if (errno != 0) {
-        ThrowSystemError("cannot list " + folder);
+std::vector<platform::FolderEntry> ListFolder(const std::string& folder) {
+    std::vector<platform::FolderEntry> entries;
+    if (const int error = platform::ListFolder(folder, entries)) {
+        ThrowSystemError(error, "cannot list " + folder);
     }
     return entries;
 }
 
-std::vector<FolderEntry> ListFolder(const std::string& folder) {
-    DirPtr dir(::opendir(folder.c_str()));
-    if (!dir) {
-        ThrowSystemError("cannot open " + folder);
-    }
-    return ReadEntries(dir.get(), folder);
-}
-
 enum class EntryKind { File, Folder, LinkedFolder };
 
-EntryKind Classify(const std::string& path, unsigned char type) {
-    if (type == DT_DIR) {
+EntryKind Classify(const std::string& path, platform::FileType type) {
+    using platform::FileType;
+    if (type == FileType::Directory) {
         return EntryKind::Folder;
     }
-    if (type != DT_LNK && type != DT_UNKNOWN) {
+    if (type != FileType::Link && type != FileType::Unknown) {
         return EntryKind::File;
     }
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) {
+    platform::FileInfo info;
+    if (platform::LinkInfo(path, info) != 0) {
         return EntryKind::File;
     }
-    if (S_ISDIR(st.st_mode)) {
+    if (info.type == FileType::Directory) {
         return EntryKind::Folder;
     }
-    if (S_ISLNK(st.st_mode) && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (info.type == FileType::Link && platform::PathInfo(path, info) == 0 &&
+        info.type == FileType::Directory) {
         return EntryKind::LinkedFolder;
     }
     return EntryKind::File;
@@ -84,53 +54,19 @@ EntryKind Classify(const std::string& path, unsigned char type) {
 // Adds the sizes below a folder to total as it goes, so that a failure keeps what was summed.
 // Links are counted as themselves and never followed.
 void AddFolderSize(const std::string& folder, uint64_t& total) {
-    for (const FolderEntry& entry : ListFolder(folder)) {
+    for (const platform::FolderEntry& entry : ListFolder(folder)) {
         std::string path = folder + entry.name;
-        struct stat st {};
-        if (::lstat(path.c_str(), &st) != 0) {
-            if (errno == ENOENT) {
+        platform::FileInfo info;
+        if (const int error = platform::LinkInfo(path, info)) {
+            if (error == ENOENT) {
                 continue;  // gone since the listing
             }
-            ThrowSystemError("cannot examine " + path);
+            ThrowSystemError(error, "cannot examine " + path);
         }
-        if (S_ISDIR(st.st_mode)) {
+        if (info.type == platform::FileType::Directory) {
             AddFolderSize(WithTrailingSeparator(path), total);
         } else {
-            total += static_cast<uint64_t>(st.st_size);
-        }
-    }
-}
-
-// Empties the folder open as dirFd (taking ownership of it) without ever following a link:
-// every step goes through the folder's descriptor, so a link inside is removed as a link even
-// when it is swapped in while the walk runs.
-void EmptyFolder(int dirFd, const std::string& folder) {
-    DirPtr dir(::fdopendir(dirFd));
-    if (!dir) {
-        ::close(dirFd);
-        ThrowSystemError("cannot open " + folder);
-    }
-    int fd = ::dirfd(dir.get());
-    for (const FolderEntry& entry : ReadEntries(dir.get(), folder)) {
-        const char* name = entry.name.c_str();
-        struct stat st {};
-        if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-            if (errno == ENOENT) {
-                continue;
-            }
-            ThrowSystemError("cannot examine " + folder + entry.name);
-        }
-        if (S_ISDIR(st.st_mode)) {
-            int sub = ::openat(fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            if (sub < 0) {
-                ThrowSystemError("cannot open " + folder + entry.name);
-            }
-            EmptyFolder(sub, folder + entry.name + "/");
-            if (::unlinkat(fd, name, AT_REMOVEDIR) != 0) {
-                ThrowSystemError("cannot remove " + folder + entry.name);
-            }
-        } else if (::unlinkat(fd, name, 0) != 0 && errno != ENOENT) {
-            ThrowSystemError("cannot delete " + folder + entry.name);
+            total += info.size;
         }
     }
 }
@@ -177,15 +113,15 @@ std::string FormatNumber(int64_t value, bool group) {
 void GetAllFilesInThisFolder(std::string folder, std::vector<std::string>& list, bool recursive,
                              bool foldersOnly) {
     try {
-        struct stat st {};
-        if (::stat(folder.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) {
+        platform::FileInfo info;
+        if (platform::PathInfo(folder, info) == 0 && info.type != platform::FileType::Directory) {
             if (!foldersOnly) {
                 list.push_back(folder);
             }
             return;
         }
         folder = WithTrailingSeparator(std::move(folder));
-        for (const FolderEntry& entry : ListFolder(folder)) {
+        for (const platform::FolderEntry& entry : ListFolder(folder)) {
             std::string path = folder + entry.name;
             EntryKind kind = Classify(path, entry.type);
             if (kind == EntryKind::File) {
@@ -208,12 +144,12 @@ void GetAllFilesInThisFolder(std::string folder, std::vector<std::string>& list,
 uint64_t GetSizeFolderOrFile(const std::string& path) {
     uint64_t total = 0;
     try {
-        struct stat st {};
-        if (::stat(path.c_str(), &st) != 0) {
-            ThrowSystemError("cannot examine " + path);
+        platform::FileInfo info;
+        if (const int error = platform::PathInfo(path, info)) {
+            ThrowSystemError(error, "cannot examine " + path);
         }
-        if (!S_ISDIR(st.st_mode)) {
-            return static_cast<uint64_t>(st.st_size);
+        if (info.type != platform::FileType::Directory) {
+            return info.size;
         }
         AddFolderSize(WithTrailingSeparator(path), total);
     } catch (...) {
@@ -241,26 +177,22 @@ void DeleteFolderOrFile(const std::string& path) {
         // A trailing slash would make the system resolve a link to a folder and empty the
         // folder it points to.
         std::string target = path;
-        while (target.size() > 1 && target.back() == '/') {
+        while (target.size() > 1 && (target.back() == '/' || target.back() == kPathSeparator)) {
             target.pop_back();
         }
-        struct stat st {};
-        if (::lstat(target.c_str(), &st) != 0) {
-            ThrowSystemError("cannot examine " + target);
+        platform::FileInfo info;
+        if (const int error = platform::LinkInfo(target, info)) {
+            ThrowSystemError(error, "cannot examine " + target);
         }
-        if (!S_ISDIR(st.st_mode)) {
-            if (::unlink(target.c_str()) != 0) {
-                ThrowSystemError("cannot delete " + target);
+        if (info.type != platform::FileType::Directory) {
+            if (const int error = platform::RemoveFile(target)) {
+                ThrowSystemError(error, "cannot delete " + target);
             }
             return;
         }
-        int fd = ::open(target.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0) {
-            ThrowSystemError("cannot open " + target);
-        }
-        EmptyFolder(fd, target + "/");
-        if (::rmdir(target.c_str()) != 0) {
-            ThrowSystemError("cannot remove " + target);
+        // Nothing inside is followed: a link in the tree goes as itself.
+        if (const int error = platform::RemoveFolderTree(target)) {
+            ThrowSystemError(error, "cannot remove " + target);
         }
     } catch (...) {
         ShowCatchBox("Error in DeleteFolderOrFile");
