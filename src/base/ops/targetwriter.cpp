@@ -10,13 +10,9 @@
 #include <system_error>
 #include <vector>
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "base/ops/tempfiles.h"
+#include "base/platform/file.h"
+#include "base/platform/path.h"
 #include "base/text/transcode.h"
 
 namespace {
@@ -29,7 +25,7 @@ constexpr int kNameAttempts = 100;
 // Follows a chain of symbolic links to the file it finally names (which need not exist yet).
 std::string ResolveLinks(const std::string& target) {
     namespace fs = std::filesystem;
-    fs::path path = target;
+    fs::path path = platform::PathFromUtf8(target);
     for (int hops = 0; hops < 40; ++hops) {
         std::error_code ec;
         if (!fs::is_symlink(fs::symlink_status(path, ec))) {
@@ -41,24 +37,25 @@ std::string ResolveLinks(const std::string& target) {
         }
         path = next.is_absolute() ? next : path.parent_path() / next;
     }
-    return path.string();
+    return platform::Utf8FromPath(path);
 }
 
 std::string FolderOf(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
+    const size_t slash = path.find_last_of(platform::kPathSeparators);
     if (slash == std::string::npos) {
         return ".";
     }
-    return slash == 0 ? "/" : path.substr(0, slash);
+    return slash == 0 ? path.substr(0, 1) : path.substr(0, slash);
 }
 
 std::string NameOf(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
+    const size_t slash = path.find_last_of(platform::kPathSeparators);
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 std::string WithoutTrailingSlash(std::string folder) {
-    while (folder.size() > 1 && folder.back() == '/') {
+    while (folder.size() > 1 && std::string_view(platform::kPathSeparators).find(folder.back()) !=
+                                    std::string_view::npos) {
         folder.pop_back();
     }
     return folder;
@@ -75,11 +72,11 @@ uint64_t NextRandom() {
 // the left-overs of a dead writer from the files of one still at work.
 std::string TempPathIn(const std::string& folder, const std::string& name) {
     char tail[48];
-    std::snprintf(tail, sizeof tail, "%ld-%016llx", static_cast<long>(::getpid()),
+    std::snprintf(tail, sizeof tail, "%ld-%016llx", platform::CurrentProcessId(),
                   static_cast<unsigned long long>(NextRandom()));
     std::string path = folder;
-    if (path.back() != '/') {
-        path += '/';
+    if (std::string_view(platform::kPathSeparators).find(path.back()) == std::string_view::npos) {
+        path += platform::kPathSeparators[0];
     }
     path += '.';
     path += name.substr(0, 160);
@@ -93,7 +90,7 @@ bool IsLowerHexDigit(char c) {
 }
 
 // The process that made a temporary file of this exact name form, or 0 for any other name.
-pid_t WriterOfTempName(std::string_view name) {
+long WriterOfTempName(std::string_view name) {
     const size_t marker = name.rfind(kTempMarker);
     if (name.empty() || name.front() != '.' || marker == std::string_view::npos || marker < 1) {
         return 0;
@@ -115,55 +112,38 @@ pid_t WriterOfTempName(std::string_view name) {
         !std::all_of(random.begin(), random.end(), IsLowerHexDigit)) {
         return 0;
     }
-    return pid > 0 && pid <= INT_MAX ? static_cast<pid_t>(pid) : 0;
+    return pid > 0 && pid <= INT_MAX ? static_cast<long>(pid) : 0;
 }
 
 // Clears away what writers that were killed outright left in a folder: only regular files of
 // the writer's own name form, and only when their process is gone. A process of another user
 // that still exists answers EPERM, not ESRCH, and keeps its file.
 void RemoveDeadTemporaryFiles(const std::string& folder) {
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir) {
+    std::vector<platform::FolderEntry> entries;
+    if (platform::ListFolder(folder, entries) != 0) {
         return;
     }
-    const int dirFd = ::dirfd(dir);
-    const pid_t self = ::getpid();
-    while (const dirent* entry = ::readdir(dir)) {
-        const pid_t writer = WriterOfTempName(entry->d_name);
-        if (writer == 0 || writer == self || ::kill(writer, 0) == 0 || errno != ESRCH) {
+    const long self = platform::CurrentProcessId();
+    std::string base = folder;
+    if (std::string_view(platform::kPathSeparators).find(base.back()) == std::string_view::npos) {
+        base += platform::kPathSeparators[0];
+    }
+    for (const platform::FolderEntry& entry : entries) {
+        const long writer = WriterOfTempName(entry.name);
+        if (writer == 0 || writer == self || !platform::ProcessIsGone(writer)) {
             continue;
         }
-        struct stat st {};
-        if (::fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)) {
-            ::unlinkat(dirFd, entry->d_name, 0);
+        const std::string path = base + entry.name;
+        platform::FileInfo info;
+        if (platform::LinkInfo(path, info) == 0 && info.type == platform::FileType::Regular) {
+            platform::RemoveFile(path);
         }
     }
-    ::closedir(dir);
-}
-
-// Errors of an O_TMPFILE open that only say the system or file system has no unnamed files.
-bool UnnamedFilesUnsupported(int error) {
-    return error == EOPNOTSUPP || error == EISDIR || error == EINVAL;
 }
 
 // Errors that say no file may be created in the folder, though its files may still be written.
 bool FolderRefusesNewFiles(int error) {
     return error == EACCES || error == EPERM || error == EROFS;
-}
-
-// In a folder with the sticky bit (such as /tmp) only the owner of a file, or of the folder, may
-// rename another file over it.
-bool RenameOverIsRefused(const std::string& folder, const struct stat& target) {
-    const uid_t self = ::geteuid();
-    if (self == 0 || target.st_uid == self) {
-        return false;
-    }
-    struct stat st {};
-    return ::stat(folder.c_str(), &st) == 0 && (st.st_mode & S_ISVTX) != 0 && st.st_uid != self;
-}
-
-std::string DescriptorPath(int fd) {
-    return "/proc/self/fd/" + std::to_string(fd);
 }
 
 }  // namespace
@@ -192,42 +172,39 @@ bool CTargetWriter::Open(const std::string& target) {
     }
     m_finalPath = ResolveLinks(target);
 
-    struct stat st {};
-    const bool exists = ::stat(m_finalPath.c_str(), &st) == 0;
+    platform::FileInfo st;
+    const bool exists = platform::PathInfo(m_finalPath, st) == 0;
     if (exists) {
-        if (S_ISDIR(st.st_mode)) {
+        if (st.type == platform::FileType::Directory) {
             m_error = EISDIR;
             return false;
         }
-        // A new file renamed over a write-protected one would go round its protection. The
-        // effective ids decide, as they would for opening the file itself.
-        if (::faccessat(AT_FDCWD, m_finalPath.c_str(), W_OK, AT_EACCESS) != 0) {
-            m_error = errno ? errno : EACCES;
+        // A new file renamed over a write-protected one would go round its protection.
+        if (const int error = platform::CheckWritable(m_finalPath)) {
+            m_error = error;
             return false;
         }
-        if (!S_ISREG(st.st_mode)) {
+        if (st.type != platform::FileType::Regular) {
             // A device or a pipe cannot be replaced by renaming; it is written in place.
             m_direct = true;
         } else {
             m_replaces = true;
-            m_mode = st.st_mode & 07777;
-            m_uid = st.st_uid;
-            m_gid = st.st_gid;
+            m_mode = st.permissions;
+            m_uid = st.owner;
+            m_gid = st.group;
         }
     }
 
     int error = 0;
     if (m_direct) {
-        m_fd = ::open(m_finalPath.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-        if (m_fd < 0) {
-            error = errno;
-        } else {
+        error = platform::OpenFile(m_finalPath, platform::kOpenWrite | platform::kOpenTruncate, m_fd);
+        if (error == 0) {
             m_workingPath = m_finalPath;
         }
     } else {
         const std::string folder = FolderOf(m_finalPath);
         // A target that may be written but not replaced is written in place, from a copy.
-        const bool inPlace = exists && RenameOverIsRefused(folder, st);
+        const bool inPlace = exists && platform::ReplaceByRenameRefused(folder, st);
         error = inPlace ? EPERM : OpenTemporaryIn(folder, false);
         if (error != 0 && exists && FolderRefusesNewFiles(error) && OpenInFallbackFolder() == 0) {
             error = 0;
@@ -254,39 +231,35 @@ bool CTargetWriter::Open(const std::string& target) {
 int CTargetWriter::OpenTemporaryIn(const std::string& folder, bool forCopy) {
     // A copy is read back at the commit; it may sit in a folder shared with other users, and it
     // holds the user's data.
-    const int access = forCopy ? O_RDWR : O_WRONLY;
-    const mode_t mode = forCopy ? 0600 : 0666;
-#ifdef O_TMPFILE
+    const unsigned access = forCopy ? platform::kOpenRead | platform::kOpenWrite | platform::kOpenPrivate
+                                    : platform::kOpenWrite;
     if (m_allowUnnamed) {
-        const int fd = ::open(folder.c_str(), O_TMPFILE | access | O_CLOEXEC, mode);
-        if (fd >= 0) {
-            // A file to be renamed over the target gets its name through /proc at the commit;
-            // without /proc it would have none to get.
-            struct stat st {};
-            if (forCopy || ::stat(DescriptorPath(fd).c_str(), &st) == 0) {
-                m_fd = fd;
+        platform::NativeFile file = platform::kNoFile;
+        const int error = platform::OpenUnnamedFile(folder, access, file);
+        if (error == 0) {
+            // A file to be renamed over the target needs a name at the commit.
+            if (forCopy || platform::UnnamedFileCanBeNamed(file)) {
+                m_fd = file;
                 return 0;
             }
-            ::close(fd);
-        } else if (!UnnamedFilesUnsupported(errno)) {
-            return errno ? errno : EIO;
+            platform::CloseFile(file);
+        } else if (error != ENOTSUP) {
+            return error;
         }
     }
-#endif
     RemoveDeadTemporaryFiles(folder);
     const std::string name = NameOf(m_finalPath);
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
         std::string path = TempPathIn(folder, name);
         // Registered before it exists, so that no moment is left in which a signal would miss it.
         const int slot = RegisterTemporaryFile(path.c_str());
-        const int fd = ::open(path.c_str(), access | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-        if (fd >= 0) {
-            m_fd = fd;
+        const int error = platform::OpenFile(
+            path, access | platform::kOpenCreate | platform::kOpenExclusive, m_fd);
+        if (error == 0) {
             m_workingPath = std::move(path);
             m_registrySlot = slot;
             return 0;
         }
-        const int error = errno ? errno : EIO;
         ForgetTemporaryFile(slot);
         if (error != EEXIST) {
             return error;
@@ -302,14 +275,14 @@ int CTargetWriter::OpenInFallbackFolder() {
     }
     std::error_code ec;
     const std::string system =
-        WithoutTrailingSlash(std::filesystem::temp_directory_path(ec).string());
+        WithoutTrailingSlash(platform::Utf8FromPath(std::filesystem::temp_directory_path(ec)));
     if (!ec && !system.empty() && (folders.empty() || folders.front() != system)) {
         folders.push_back(system);
     }
     int error = ENOENT;
     for (const std::string& folder : folders) {
         // The program's Temp folder may not have been made yet (the command line never does).
-        ::mkdir(folder.c_str(), 0777);
+        platform::MakeFolder(folder);
         error = OpenTemporaryIn(folder, true);
         if (error == 0) {
             return 0;
@@ -324,18 +297,12 @@ void CTargetWriter::Fail(int error) {
     }
 }
 
-void CTargetWriter::WriteAllTo(int fd, const char* data, size_t size) {
-    while (size > 0 && m_error == 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            Fail(errno);
-            return;
+void CTargetWriter::WriteAllTo(platform::NativeFile file, const char* data, size_t size) {
+    if (m_error == 0 && size > 0) {
+        size_t written = 0;
+        if (const int error = platform::Write(file, data, size, written)) {
+            Fail(error);
         }
-        data += n;
-        size -= static_cast<size_t>(n);
     }
 }
 
@@ -421,22 +388,19 @@ void CTargetWriter::Flush() {
 }
 
 void CTargetWriter::StartWriteBack() {
-#if defined(__linux__) && defined(SYNC_FILE_RANGE_WRITE)
     // Start writing what is there to disk while the rest is produced, so that the final
     // flush before the rename has little left to wait for. A copy that waits to be copied over
     // the target never needs to reach the disk.
     constexpr uint64_t kKickSize = uint64_t{16} << 20;
     if (m_replaces && !m_direct && !m_inPlace && m_error == 0 &&
         m_written - m_kicked >= kKickSize) {
-        ::sync_file_range(m_fd, static_cast<off_t>(m_kicked),
-                          static_cast<off_t>(m_written - m_kicked), SYNC_FILE_RANGE_WRITE);
+        platform::StartWriteBack(m_fd, m_kicked, m_written - m_kicked);
         m_kicked = m_written;
     }
-#endif
 }
 
 void CTargetWriter::WriteSlow(const char* data, size_t size) {
-    if (m_fd < 0) {
+    if (m_fd == platform::kNoFile) {
         Fail(EBADF);
         return;
     }
@@ -464,48 +428,40 @@ void CTargetWriter::WriteText(std::string_view text) {
     }
 }
 
-bool CTargetWriter::CopyFrom(int fd, uint64_t offset, uint64_t size) {
-    if (m_fd < 0) {
+bool CTargetWriter::CopyFrom(platform::NativeFile from, uint64_t offset, uint64_t size) {
+    if (m_fd == platform::kNoFile) {
         Fail(EBADF);
         return true;
     }
     Flush();
-#ifdef __linux__
-    // Converted text has to pass through the encoder; anything else is the kernel's to copy.
+    // Converted text has to pass through the encoder; anything else is the system's to copy.
     while (!m_encoder && m_lineEnds == TargetLineEnds::Keep && size > 0 && m_error == 0) {
-        auto from = static_cast<off_t>(offset);
-        const ssize_t n = ::copy_file_range(fd, &from, m_fd, nullptr,
-                                            static_cast<size_t>(std::min<uint64_t>(size, m_capacity * 16)), 0);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n == 0) {
-            return false;  // the file is shorter than it was
-        }
-        if (n < 0) {
+        size_t n = 0;
+        if (platform::CopyRange(from, offset, m_fd,
+                                static_cast<size_t>(std::min<uint64_t>(size, m_capacity * 16)),
+                                n) != 0) {
             // Not possible between these two files (another file system, a target that is no
             // regular file), or a failure of one of them: reading and writing tells which.
             break;
         }
-        offset += static_cast<uint64_t>(n);
-        size -= static_cast<uint64_t>(n);
-        m_written += static_cast<uint64_t>(n);
+        if (n == 0) {
+            return false;  // the file is shorter than it was
+        }
+        offset += n;
+        size -= n;
+        m_written += n;
         StartWriteBack();
     }
-#endif
     while (size > 0 && m_error == 0) {
         const size_t block = static_cast<size_t>(std::min<uint64_t>(m_capacity, size));
-        const ssize_t n = ::pread(fd, m_buffer.get(), block, static_cast<off_t>(offset));
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
+        size_t n = 0;
+        if (platform::ReadAt(from, offset, m_buffer.get(), block, n) != 0 || n == 0) {
             return false;
         }
-        m_used = static_cast<size_t>(n);
+        m_used = n;
         Flush();
-        offset += static_cast<uint64_t>(n);
-        size -= static_cast<uint64_t>(n);
+        offset += n;
+        size -= n;
     }
     return true;
 }
@@ -524,15 +480,15 @@ void CTargetWriter::SyncData() {
     // A new file has nothing to lose in a crash: like any other program's output it reaches
     // the disk in the system's own time, and the run is not kept waiting for it.
     if (m_error == 0 && !m_synced && m_replaces) {
-        if (::fdatasync(m_fd) != 0 && errno != EINVAL) {
-            Fail(errno);
+        if (const int error = platform::SyncData(m_fd)) {
+            Fail(error);
         }
         m_synced = true;
     }
 }
 
 bool CTargetWriter::Sync() {
-    if (m_fd < 0) {
+    if (m_fd == platform::kNoFile) {
         Fail(EBADF);
         return false;
     }
@@ -546,16 +502,16 @@ bool CTargetWriter::Sync() {
 }
 
 bool CTargetWriter::Commit() {
-    if (m_fd < 0) {
+    if (m_fd == platform::kNoFile) {
         Fail(EBADF);
         return false;
     }
     End();
     if (m_direct) {
-        if (::close(m_fd) != 0) {
-            Fail(errno);
+        if (const int error = platform::CloseFile(m_fd)) {
+            Fail(error);
         }
-        m_fd = -1;
+        m_fd = platform::kNoFile;
         m_workingPath.clear();
         return m_error == 0;
     }
@@ -564,13 +520,11 @@ bool CTargetWriter::Commit() {
 
 bool CTargetWriter::CommitByRename() {
     if (m_error == 0 && m_mode >= 0) {
-        if (::fchmod(m_fd, static_cast<mode_t>(m_mode)) != 0) {
-            Fail(errno);
+        if (const int error = platform::SetPermissions(m_fd, m_mode)) {
+            Fail(error);
         }
         // Keeping the owner only works for a privileged user; a copy owned by us is fine too.
-        if (::fchown(m_fd, static_cast<uid_t>(m_uid), static_cast<gid_t>(m_gid)) != 0) {
-            errno = 0;
-        }
+        platform::TrySetOwner(m_fd, m_uid, m_gid);
     }
     // The data must be on disk before the rename makes it the target, or a crash right after
     // could leave an empty file where the user's data was.
@@ -578,12 +532,14 @@ bool CTargetWriter::CommitByRename() {
     if (m_error == 0 && m_workingPath.empty()) {
         NameUnnamedFile();
     }
-    if (::close(m_fd) != 0) {
-        Fail(errno);
+    if (const int error = platform::CloseFile(m_fd)) {
+        Fail(error);
     }
-    m_fd = -1;
-    if (m_error == 0 && ::rename(m_workingPath.c_str(), m_finalPath.c_str()) != 0) {
-        Fail(errno);
+    m_fd = platform::kNoFile;
+    if (m_error == 0) {
+        if (const int error = platform::RenameOver(m_workingPath, m_finalPath)) {
+            Fail(error);
+        }
     }
     if (m_error != 0) {
         RemoveNamedFile();
@@ -598,23 +554,15 @@ bool CTargetWriter::CommitByRename() {
 void CTargetWriter::NameUnnamedFile() {
     const std::string folder = FolderOf(m_finalPath);
     const std::string name = NameOf(m_finalPath);
-    const std::string descriptor = DescriptorPath(m_fd);
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
         std::string path = TempPathIn(folder, name);
         const int slot = RegisterTemporaryFile(path.c_str());
-        int result =
-            ::linkat(AT_FDCWD, descriptor.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW);
-        if (result != 0 && errno == ENOENT) {
-            // /proc went away since the open; a privileged process can still link the
-            // descriptor itself.
-            result = ::linkat(m_fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH);
-        }
-        if (result == 0) {
+        const int error = platform::NameUnnamedFile(m_fd, path);
+        if (error == 0) {
             m_workingPath = std::move(path);
             m_registrySlot = slot;
             return;
         }
-        const int error = errno;
         ForgetTemporaryFile(slot);
         if (error != EEXIST) {
             Fail(error);
@@ -628,49 +576,50 @@ bool CTargetWriter::CommitInPlace() {
     if (m_error == 0) {
         // Only now, with the whole result safe in the temporary file, may the target lose its
         // old content.
-        const int target = ::open(m_finalPath.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-        if (target < 0) {
-            Fail(errno);
+        platform::NativeFile target = platform::kNoFile;
+        if (const int error =
+                platform::OpenFile(m_finalPath, platform::kOpenWrite | platform::kOpenTruncate, target)) {
+            Fail(error);
         } else {
             CopyOverTarget(target);
-            if (m_error == 0 && ::fdatasync(target) != 0 && errno != EINVAL) {
-                Fail(errno);
+            if (m_error == 0) {
+                if (const int synced = platform::SyncData(target)) {
+                    Fail(synced);
+                }
             }
-            if (::close(target) != 0) {
-                Fail(errno);
+            if (const int closed = platform::CloseFile(target)) {
+                Fail(closed);
             }
             // From the truncation on, any failure leaves a target cut short.
             m_mayBeIncomplete = m_error != 0;
         }
     }
-    ::close(m_fd);
-    m_fd = -1;
+    platform::CloseFile(m_fd);
+    m_fd = platform::kNoFile;
     RemoveNamedFile();
     return m_error == 0;
 }
 
-void CTargetWriter::CopyOverTarget(int targetFd) {
+void CTargetWriter::CopyOverTarget(platform::NativeFile target) {
     uint64_t offset = 0;
     while (m_error == 0 && offset < m_written) {
         const size_t block =
             static_cast<size_t>(std::min<uint64_t>(m_capacity, m_written - offset));
-        const ssize_t n = ::pread(m_fd, m_buffer.get(), block, static_cast<off_t>(offset));
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
+        size_t n = 0;
+        const int error = platform::ReadAt(m_fd, offset, m_buffer.get(), block, n);
+        if (error != 0 || n == 0) {
             // A temporary file shorter than what went into it can only be a fault of the disk.
-            Fail(n < 0 ? errno : EIO);
+            Fail(error != 0 ? error : EIO);
             return;
         }
-        WriteAllTo(targetFd, m_buffer.get(), static_cast<size_t>(n));
-        offset += static_cast<uint64_t>(n);
+        WriteAllTo(target, m_buffer.get(), n);
+        offset += n;
     }
 }
 
 void CTargetWriter::RemoveNamedFile() {
     if (!m_direct && !m_workingPath.empty()) {
-        ::unlink(m_workingPath.c_str());
+        platform::RemoveFile(m_workingPath);
     }
     ForgetTemporaryFile(m_registrySlot);
     m_registrySlot = -1;
@@ -678,9 +627,9 @@ void CTargetWriter::RemoveNamedFile() {
 }
 
 void CTargetWriter::Discard() {
-    if (m_fd >= 0) {
-        ::close(m_fd);
-        m_fd = -1;
+    if (m_fd != platform::kNoFile) {
+        platform::CloseFile(m_fd);
+        m_fd = platform::kNoFile;
     }
     RemoveNamedFile();
     m_used = 0;
@@ -694,7 +643,7 @@ std::string CTargetWriter::ErrorText() const {
 }
 
 bool IsTargetWriterTempName(std::string_view fileName) {
-    const size_t slash = fileName.find_last_of('/');
+    const size_t slash = fileName.find_last_of(platform::kPathSeparators);
     if (slash != std::string_view::npos) {
         fileName.remove_prefix(slash + 1);
     }

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <utility>
 
+#include "base/platform/file.h"
 #include "base/text/encoding.h"
 
 class CTextEncoder;
@@ -65,7 +66,7 @@ public:
     // existing target that the user may not write, a new one in a folder where nothing can be
     // created. Error() tells why.
     bool Open(const std::string& target);
-    bool IsOpen() const { return m_fd >= 0; }
+    bool IsOpen() const { return m_fd != platform::kNoFile; }
 
     void Write(const char* data, size_t size) {
         // A block of half the buffer or more goes on without a copy through the buffer.
@@ -92,11 +93,11 @@ public:
     }
     // Text with every LF written as CR LF.
     void WriteText(std::string_view text);
-    // Writes `size` bytes of the file open as `fd`, from `offset`, as Write() would; the system
+    // Writes `size` bytes of the open file `from`, from `offset`, as Write() would; the system
     // copies them from file to file where it can, so that they never pass through the process.
     // False when that file could not be read or ended before; a failure of the target itself is
     // kept as for Write().
-    bool CopyFrom(int fd, uint64_t offset, uint64_t size);
+    bool CopyFrom(platform::NativeFile from, uint64_t offset, uint64_t size);
 
     // Writes out what is left and makes it durable, so that Commit() only has to put it in
     // place; nothing may be written after it. Lets the slow part of a commit run while other
@@ -129,7 +130,7 @@ private:
     bool CommitByRename();
     bool CommitInPlace();
     void NameUnnamedFile();
-    void CopyOverTarget(int targetFd);
+    void CopyOverTarget(platform::NativeFile target);
     void RemoveNamedFile();
     void WriteSlow(const char* data, size_t size);
     void Flush();
@@ -138,7 +139,7 @@ private:
     void SyncData();
     void StartWriteBack();
     void WriteAll(const char* data, size_t size);
-    void WriteAllTo(int fd, const char* data, size_t size);
+    void WriteAllTo(platform::NativeFile file, const char* data, size_t size);
     void Fail(int error);
     // Hands data of the engine's form on to the file, converted when an encoding is set.
     void Emit(const char* data, size_t size, bool last);
@@ -146,7 +147,7 @@ private:
     // Rewrites the line ends of data of the engine's form as SetLineEnds asks, into m_ends.
     void ConvertLineEnds(const char* data, size_t size, bool last);
 
-    int m_fd = -1;
+    platform::NativeFile m_fd = platform::kNoFile;
     bool m_direct = false;
     // The data waits in the fallback folder and is copied over the target at the commit.
     bool m_inPlace = false;
@@ -176,9 +177,9 @@ private:
     uint64_t m_written = 0;  // bytes handed to the file so far
     uint64_t m_kicked = 0;   // of which write-back was started
     // Mode and owner of the target being replaced; -1 when it did not exist.
-    long m_mode = -1;
-    long m_uid = -1;
-    long m_gid = -1;
+    int m_mode = -1;
+    int64_t m_uid = -1;
+    int64_t m_gid = -1;
 };
 
 // Tells whether a path names a temporary file of the target writer (so that folder walks can
