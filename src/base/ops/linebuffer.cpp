@@ -8,11 +8,6 @@
 #include <system_error>
 #include <vector>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "base/ops/linereader.h"
 #include "base/ops/runcontrol.h"
 #include "base/ops/targetwriter.h"
@@ -83,19 +78,19 @@ bool ConvertHeldText(WholeText& whole, const TextReadOptions& options, CRunContr
 bool ReadWholeText(const std::string& path, const TextReadOptions& options, WholeText& whole,
                    CRunControl* control, std::string* why) {
     CSourceDescriptor fd(OpenSourceFile(path, why));
-    if (fd.get() < 0) {
+    if (!fd.valid()) {
         return false;
     }
-    struct stat st {};
-    if (::fstat(fd.get(), &st) != 0) {
-        SetWhy(why, ReasonOf(errno));
+    platform::FileInfo st;
+    if (const int error = platform::HandleInfo(fd.get(), st)) {
+        SetWhy(why, ReasonOf(error));
         return false;
     }
     constexpr size_t kSlice = size_t{8} << 20;
     // Reads up to `want` bytes at `to`; false (with the reason) on a read error.
     const auto readSlice = [&](char* to, size_t want, size_t& got) {
         CheckStop(control);
-        const ssize_t n = ReadSourceBytes(fd.get(), to, want, control);
+        const int64_t n = ReadSourceBytes(fd.get(), to, want, control);
         if (n < 0) {
             SetWhy(why, ReasonOf(errno));
             return false;
@@ -105,7 +100,7 @@ bool ReadWholeText(const std::string& path, const TextReadOptions& options, Whol
         return true;
     };
     try {
-        if (!S_ISREG(st.st_mode)) {
+        if (st.type != platform::FileType::Regular) {
             BeginPhase(control, CRunControl::Phase::Reading, 0);
             std::vector<char> grown;
             for (size_t got = kChunk; got == kChunk;) {
@@ -123,10 +118,8 @@ bool ReadWholeText(const std::string& path, const TextReadOptions& options, Whol
         }
         // A file that grows while it is read keeps the size it had when opened; one that
         // shrinks ends where its data ends.
-        const size_t expected = static_cast<size_t>(st.st_size);
-#ifdef POSIX_FADV_SEQUENTIAL
-        ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
-#endif
+        const size_t expected = static_cast<size_t>(st.size);
+        platform::AdviseSequential(fd.get());
         BeginPhase(control, CRunControl::Phase::Reading, expected);
         std::unique_ptr<char[]> slice(new char[std::min(kSlice, expected) + 1]);
         size_t held = 0;
@@ -253,33 +246,32 @@ void FillLines(const char* data, size_t size, std::string_view* lines,
 
 // A pipe whose writer is silent must not hold a stopped run: the read waits for data in short
 // turns and looks for a stop request between them.
-ssize_t ReadSourceBytes(int fd, char* buffer, size_t size, const CRunControl* control) {
+int64_t ReadSourceBytes(platform::NativeFile file, char* buffer, size_t size,
+                        const CRunControl* control) {
     size_t done = 0;
     while (done < size) {
         if (control) {
-            pollfd ready{fd, POLLIN, 0};
-            const int polled = ::poll(&ready, 1, 200);
-            if (polled <= 0) {
-                if (polled < 0 && errno != EINTR) {
-                    return -1;
-                }
+            bool ready = false;
+            if (const int error = platform::WaitReadable(file, 200, ready)) {
+                errno = error;
+                return -1;
+            }
+            if (!ready) {
                 CheckStop(control);
                 continue;
             }
         }
-        const ssize_t n = ::read(fd, buffer + done, size - done);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
+        size_t n = 0;
+        if (const int error = platform::ReadOnce(file, buffer + done, size - done, n)) {
+            errno = error;
             return -1;
         }
         if (n == 0) {
             break;
         }
-        done += static_cast<size_t>(n);
+        done += n;
     }
-    return static_cast<ssize_t>(done);
+    return static_cast<int64_t>(done);
 }
 
 // Byte-wide counters in blocks of 255 steps let the compiler turn the inner loop into vector
@@ -305,62 +297,65 @@ size_t CountLineFeeds(const char* p, size_t n) {
     return count;
 }
 
-CSourceDescriptor::~CSourceDescriptor() {
-    if (m_fd >= 0) {
-        ::close(m_fd);
-    }
+namespace {
+
+bool IsSourceType(platform::FileType type) {
+    return type == platform::FileType::Regular || type == platform::FileType::Pipe;
 }
 
-int OpenSourceFile(const std::string& path, std::string* why) {
+}  // namespace
+
+platform::NativeFile OpenSourceFile(const std::string& path, std::string* why) {
     if (path.empty()) {
         SetWhy(why, ReasonOf(ENOENT));
-        return -1;
+        return platform::kNoFile;
     }
     // Devices and sockets are refused before they are opened: opening one can block or act,
     // and reading /dev/zero would never end.
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) {
-        SetWhy(why, ReasonOf(errno));
-        return -1;
+    platform::FileInfo st;
+    if (const int error = platform::PathInfo(path, st)) {
+        SetWhy(why, ReasonOf(error));
+        return platform::kNoFile;
     }
-    if (S_ISDIR(st.st_mode)) {
+    if (st.type == platform::FileType::Directory) {
         SetWhy(why, ReasonOf(EISDIR));
-        return -1;
+        return platform::kNoFile;
     }
-    if (!S_ISREG(st.st_mode) && !S_ISFIFO(st.st_mode)) {
+    if (!IsSourceType(st.type)) {
         SetWhy(why, "Not a regular file or a pipe");
-        return -1;
+        return platform::kNoFile;
     }
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        SetWhy(why, ReasonOf(errno));
-        return -1;
+    platform::NativeFile file = platform::kNoFile;
+    if (const int error = platform::OpenFile(path, platform::kOpenRead, file)) {
+        SetWhy(why, ReasonOf(error));
+        return platform::kNoFile;
     }
     // The name may have been replaced between the look and the open.
-    struct stat opened {};
-    if (::fstat(fd, &opened) != 0 || (!S_ISREG(opened.st_mode) && !S_ISFIFO(opened.st_mode))) {
-        ::close(fd);
+    platform::FileInfo opened;
+    if (platform::HandleInfo(file, opened) != 0 || !IsSourceType(opened.type)) {
+        platform::CloseFile(file);
         SetWhy(why, "Not a regular file or a pipe");
-        return -1;
+        return platform::kNoFile;
     }
-    return fd;
+    return file;
 }
 
 bool CheckSourceFile(const std::string& path, std::string* why) {
     if (IsPipe(path)) {
         return true;
     }
-    const int fd = OpenSourceFile(path, why);
-    if (fd < 0) {
+    const platform::NativeFile file = OpenSourceFile(path, why);
+    if (file == platform::kNoFile) {
         return false;
     }
-    ::close(fd);
+    platform::CloseFile(file);
     return true;
 }
 
 bool IsPipe(const std::string& path) {
-    struct stat st {};
-    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode);
+    platform::FileInfo st;
+    return !path.empty() && platform::PathInfo(path, st) == 0 &&
+           st.type == platform::FileType::Pipe;
 }
 
 bool ReadLineSet(const std::string& path, CLineSet& out, CRunControl* control, std::string* why,
@@ -408,11 +403,11 @@ bool PeekFileEncoding(const std::string& path, const TextReadOptions* options,
         return true;
     }
     CSourceDescriptor fd(OpenSourceFile(path, why));
-    if (fd.get() < 0) {
+    if (!fd.valid()) {
         return false;
     }
     std::string head(kEncodingHead + 1, '\0');
-    const ssize_t n = ReadSourceBytes(fd.get(), head.data(), head.size());
+    const int64_t n = ReadSourceBytes(fd.get(), head.data(), head.size());
     if (n < 0) {
         SetWhy(why, ReasonOf(errno));
         return false;
@@ -458,7 +453,7 @@ int32_t CountFileLines(const std::string& path, const TextReadOptions* options) 
         return reader.Failed() ? 0 : ClampedCount(count);
     }
     CSourceDescriptor fd(OpenSourceFile(path, nullptr));
-    if (fd.get() < 0) {
+    if (!fd.valid()) {
         return 0;
     }
     std::unique_ptr<char[]> chunk(new char[kChunk]);
@@ -467,7 +462,7 @@ int32_t CountFileLines(const std::string& path, const TextReadOptions* options) 
     // A UTF-8 byte-order mark is no text: a file of nothing else has no line.
     size_t mark = known && encoding.IsUtf8() ? encoding.markSize : 0;
     for (;;) {
-        const ssize_t n = ReadSourceBytes(fd.get(), chunk.get(), kChunk);
+        const int64_t n = ReadSourceBytes(fd.get(), chunk.get(), kChunk);
         if (n <= 0) {
             break;
         }

@@ -7,9 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include <sys/types.h>
-
 #include "base/ops/bigarray.h"
+#include "base/platform/file.h"
 #include "base/text/encoding.h"
 
 class CRunControl;
@@ -76,24 +75,25 @@ inline constexpr size_t kEncodingHead = size_t{64} << 10;
 size_t CountLineFeeds(const char* p, size_t n);
 
 // Opens a file for reading as the operations do: regular files and pipes only. Returns the
-// descriptor, or -1 with the reason in `why`.
-int OpenSourceFile(const std::string& path, std::string* why);
-// The descriptor OpenSourceFile gives, closed when this goes.
+// file, or platform::kNoFile with the reason in `why`.
+platform::NativeFile OpenSourceFile(const std::string& path, std::string* why);
+// The file OpenSourceFile gives, closed when this goes.
 class CSourceDescriptor final {
 public:
-    explicit CSourceDescriptor(int fd) : m_fd(fd) {}
-    ~CSourceDescriptor();
+    explicit CSourceDescriptor(platform::NativeFile file) : m_file(file) {}
     CSourceDescriptor(const CSourceDescriptor&) = delete;
     CSourceDescriptor& operator=(const CSourceDescriptor&) = delete;
-    int get() const { return m_fd; }
+    platform::NativeFile get() const { return m_file.get(); }
+    bool valid() const { return m_file.valid(); }
 
 private:
-    int m_fd;
+    platform::UniqueFile m_file;
 };
 // Reads up to `size` bytes of a source opened by OpenSourceFile, fewer only at its end; -1 on a
-// read error. In a run (`control` given), a read from a pipe can be stopped (CRunStopped) even
-// while its writer is silent.
-ssize_t ReadSourceBytes(int fd, char* buffer, size_t size, const CRunControl* control = nullptr);
+// read error, whose code is then in errno. In a run (`control` given), a read from a pipe can be
+// stopped (CRunStopped) even while its writer is silent.
+int64_t ReadSourceBytes(platform::NativeFile file, char* buffer, size_t size,
+                        const CRunControl* control = nullptr);
 // Whether a source can be read: it exists, is a regular file or a pipe, and opens for reading.
 // A pipe is not opened (that would take its data): only its type is checked.
 bool CheckSourceFile(const std::string& path, std::string* why);

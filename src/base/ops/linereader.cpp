@@ -6,9 +6,6 @@
 #include <limits>
 #include <system_error>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "base/ops/linebuffer.h"
 #include "base/ops/runcontrol.h"
@@ -93,15 +90,15 @@ std::string ReasonOf(int error) {
 CLineReader::CLineReader(size_t chunkSize) : m_capacity(std::max<size_t>(chunkSize, 16)) {}
 
 CLineReader::~CLineReader() {
-    if (m_fd >= 0) {
-        ::close(m_fd);
+    if (m_fd != platform::kNoFile) {
+        platform::CloseFile(m_fd);
     }
 }
 
 void CLineReader::Reset() {
-    if (m_fd >= 0) {
-        ::close(m_fd);
-        m_fd = -1;
+    if (m_fd != platform::kNoFile) {
+        platform::CloseFile(m_fd);
+        m_fd = platform::kNoFile;
     }
     m_begin = m_end = 0;
     m_atEnd = false;
@@ -120,9 +117,9 @@ void CLineReader::Reset() {
     m_rawHeld = 0;
 }
 
-bool CLineReader::OpenFd(int fd) {
-    m_fd = fd;
-    if (m_fd < 0) {
+bool CLineReader::OpenFd(platform::NativeFile file) {
+    m_fd = file;
+    if (m_fd == platform::kNoFile) {
         return false;
     }
     if (!m_buffer) {
@@ -133,7 +130,11 @@ bool CLineReader::OpenFd(int fd) {
 
 bool CLineReader::Open(const std::string& path) {
     Reset();
-    return OpenFd(path.empty() ? -1 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    platform::NativeFile file = platform::kNoFile;
+    if (!path.empty()) {
+        platform::OpenFile(path, platform::kOpenRead, file);
+    }
+    return OpenFd(file);
 }
 
 bool CLineReader::OpenText(const std::string& path, const TextReadOptions* options,
@@ -143,16 +144,14 @@ bool CLineReader::OpenText(const std::string& path, const TextReadOptions* optio
     std::string reason;
     if (!OpenFd(OpenSourceFile(path, &reason))) {
         Fail(reason);
-    } else if (struct stat st {}; ::fstat(m_fd, &st) != 0) {
-        Fail(ReasonOf(errno));
+    } else if (platform::FileInfo st; const int error = platform::HandleInfo(m_fd, st)) {
+        Fail(ReasonOf(error));
     } else {
-        m_pipe = !S_ISREG(st.st_mode);
+        m_pipe = st.type != platform::FileType::Regular;
         if (!m_pipe) {
-            m_size = static_cast<uint64_t>(st.st_size);
+            m_size = st.size;
             m_left = m_size;
-#ifdef POSIX_FADV_SEQUENTIAL
-            ::posix_fadvise(m_fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-#endif
+            platform::AdviseSequential(m_fd);
         }
         const TextReadOptions automatic;
         ReadHead(options ? *options : automatic);
@@ -199,7 +198,7 @@ void CLineReader::Fail(std::string why) {
 size_t CLineReader::ReadFile(char* to, size_t want) {
     CheckStop(m_control);
     const size_t asked = static_cast<size_t>(std::min<uint64_t>(want, m_left));
-    const ssize_t n = ReadSourceBytes(m_fd, to, asked, m_pipe ? m_control : nullptr);
+    const int64_t n = ReadSourceBytes(m_fd, to, asked, m_pipe ? m_control : nullptr);
     if (n < 0) {
         Fail(ReasonOf(errno));
         return 0;
@@ -319,7 +318,7 @@ void CLineReader::Refill() {
 }
 
 bool CLineReader::Next(std::string_view& line) {
-    if (m_fd < 0 || m_failed) {
+    if (m_fd == platform::kNoFile || m_failed) {
         return false;
     }
     size_t searched = 0;  // bytes of the pending data already known to hold no LF
@@ -356,7 +355,7 @@ bool CLineReader::Next(std::string_view& line) {
 bool CLineReader::NextCrLfLines(std::string_view& lines, size_t& count) {
     lines = {};
     count = 0;
-    if (m_fd < 0 || m_failed) {
+    if (m_fd == platform::kNoFile || m_failed) {
         return false;
     }
     while (m_begin == m_end) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/platform/file.h"
 #include "base/text/encoding.h"
 
 class CRunControl;
@@ -58,7 +59,7 @@ public:
 
 private:
     void Reset();
-    bool OpenFd(int fd);
+    bool OpenFd(platform::NativeFile file);
     void ReadHead(const TextReadOptions& options);
     void Refill();
     // Read up to `want` bytes, fewer only at the end: of the file, and of the text (the head
@@ -71,7 +72,7 @@ private:
     void DrainPipe();
     void Fail(std::string why);
 
-    int m_fd = -1;
+    platform::NativeFile m_fd = platform::kNoFile;
     std::unique_ptr<char[]> m_buffer;
     size_t m_capacity;
     size_t m_begin = 0;  // unread data is [m_begin, m_end)
