@@ -5,10 +5,6 @@
 #include <cstring>
 #include <system_error>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "base/ops/linebuffer.h"
 #include "base/ops/runcontrol.h"
 
@@ -22,21 +18,29 @@ void SetWhy(std::string* why, std::string text) {
     }
 }
 
-// Reads exactly `size` bytes at `offset`; false on an error or a file cut short under us.
-bool ReadAt(int fd, char* to, size_t size, uint64_t offset) {
-    while (size > 0) {
-        const ssize_t n = ::pread(fd, to, size, static_cast<off_t>(offset));
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        to += n;
-        size -= static_cast<size_t>(n);
-        offset += static_cast<uint64_t>(n);
+// Reads exactly `size` bytes at `offset`; false on an error or a file cut short under us, with
+// the reason in errno.
+bool ReadAt(platform::NativeFile file, char* to, size_t size, uint64_t offset) {
+    size_t got = 0;
+    const int error = platform::ReadAt(file, offset, to, size, got);
+    if (error != 0 || got < size) {
+        errno = error != 0 ? error : EIO;
+        return false;
     }
     return true;
+}
+
+const char* LastLineFeed(const char* begin, size_t size) {
+#ifdef __GLIBC__
+    return static_cast<const char*>(::memrchr(begin, '\n', size));
+#else
+    for (size_t i = size; i > 0; --i) {
+        if (begin[i - 1] == '\n') {
+            return begin + i - 1;
+        }
+    }
+    return nullptr;
+#endif
 }
 
 }  // namespace
@@ -45,28 +49,28 @@ CReverseLineReader::CReverseLineReader(size_t blockSize)
     : m_blockSize(std::max<size_t>(blockSize, 16)) {}
 
 CReverseLineReader::~CReverseLineReader() {
-    if (m_fd >= 0) {
-        ::close(m_fd);
+    if (m_fd != platform::kNoFile) {
+        platform::CloseFile(m_fd);
     }
 }
 
 bool CReverseLineReader::Open(const std::string& path, std::string* why, CRunControl* control) {
-    if (m_fd >= 0) {
-        ::close(m_fd);
+    if (m_fd != platform::kNoFile) {
+        platform::CloseFile(m_fd);
     }
     m_done = true;
     m_failed = false;
     m_fd = OpenSourceFile(path, why);
-    if (m_fd < 0) {
+    if (m_fd == platform::kNoFile) {
         return false;
     }
-    struct stat st {};
-    if (::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    platform::FileInfo st;
+    if (platform::HandleInfo(m_fd, st) != 0 || st.type != platform::FileType::Regular) {
         SetWhy(why, "Not a regular file");
         return false;
     }
     // The data ends at the first Ctrl+Z: only a pass from the start can tell where that is.
-    const auto size = static_cast<uint64_t>(st.st_size);
+    const uint64_t size = st.size;
     BeginPhase(control, CRunControl::Phase::Reading, size);
     m_buffer.resize(m_blockSize);
     m_dataEnd = size;
@@ -131,7 +135,7 @@ bool CReverseLineReader::Previous(std::string_view& line) {
         const size_t held = static_cast<size_t>(m_lineEnd - m_bufferStart);
         if (held > searched) {
             const char* begin = m_buffer.data();
-            lf = static_cast<const char*>(::memrchr(begin, '\n', held - searched));
+            lf = LastLineFeed(begin, held - searched);
             if (lf) {
                 break;
             }

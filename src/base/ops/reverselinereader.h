@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/platform/file.h"
+
 class CRunControl;
 
 // Reads the lines of a file from the last to the first, by the line model of the line buffer
@@ -34,7 +36,7 @@ private:
     // Reads the block before the buffer's start, keeping the bytes up to `keepEnd`.
     bool ReadEarlier(uint64_t keepEnd);
 
-    int m_fd = -1;
+    platform::NativeFile m_fd = platform::kNoFile;
     size_t m_blockSize;
     uint64_t m_dataEnd = 0;
     uint64_t m_lineEnd = 0;       // where the next line to return ends (before its LF)
