@@ -10,14 +10,12 @@
 #include <string_view>
 #include <system_error>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "base/ops/linebuffer.h"
 #include "base/ops/runbudget.h"
 #include "base/ops/runcontrol.h"
 #include "base/ops/tempfiles.h"
+#include "base/platform/file.h"
+#include "base/platform/path.h"
 #include "base/text/transcode.h"
 
 namespace {
@@ -28,17 +26,12 @@ std::string Reason(int error) {
     return std::generic_category().message(error ? error : EIO);
 }
 
-bool WriteAll(int fd, const char* data, size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        data += n;
-        size -= static_cast<size_t>(n);
+// False on a failure, whose code is then in errno.
+bool WriteAll(platform::NativeFile file, const char* data, size_t size) {
+    size_t written = 0;
+    if (const int error = platform::Write(file, data, size, written)) {
+        errno = error;
+        return false;
     }
     return true;
 }
@@ -48,36 +41,34 @@ std::string TemporaryFailure(const std::string& folder, int error) {
 }
 
 std::string FolderOf(const CRunBudget& budget) {
-    return budget.tempFolder.empty() ? std::string("/tmp") : budget.tempFolder;
+    return budget.tempFolder.empty() ? platform::DefaultTemporaryFolder() : budget.tempFolder;
 }
 
 }  // namespace
 
 CPlainTextSource::~CPlainTextSource() {
-    if (m_fd >= 0) {
-        ::close(m_fd);
+    if (m_fd != platform::kNoFile) {
+        platform::CloseFile(m_fd);
     }
     if (!m_named.empty()) {
-        ::unlink(m_named.c_str());
+        platform::RemoveFile(m_named);
         ForgetTemporaryFile(m_registrySlot);
     }
 }
 
 bool CPlainTextSource::CreateCopy(const std::string& folder, std::string* why) {
     // The copy: an unnamed file where the system has them, reached by its descriptor's name.
-#ifdef O_TMPFILE
-    m_fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-#endif
-    if (m_fd >= 0) {
-        m_path = "/proc/self/fd/" + std::to_string(m_fd);
+    constexpr unsigned kCopy = platform::kOpenRead | platform::kOpenWrite | platform::kOpenPrivate;
+    if (platform::OpenUnnamedFile(folder, kCopy, m_fd) == 0) {
+        m_path = platform::UnnamedFilePath(m_fd);
     } else {
         std::random_device random;
-        m_named = folder + "/.vzd-text-" + std::to_string(::getpid()) + "-" +
-                  std::to_string(random()) + ".txt";
+        m_named = folder + platform::kPathSeparators[0] + ".vzd-text-" +
+                  std::to_string(platform::CurrentProcessId()) + "-" + std::to_string(random()) +
+                  ".txt";
         m_registrySlot = RegisterTemporaryFile(m_named.c_str());
-        m_fd = ::open(m_named.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0600);
-        if (m_fd < 0) {
-            const int error = errno;
+        if (const int error = platform::OpenFile(
+                m_named, kCopy | platform::kOpenCreate | platform::kOpenExclusive, m_fd)) {
             ForgetTemporaryFile(m_registrySlot);
             m_named.clear();
             if (why) {
@@ -111,8 +102,8 @@ bool CPlainTextSource::Spool(const std::string& source, const CRunBudget& budget
                              CRunControl* control, std::string* why) {
     const std::string folder = FolderOf(budget);
     const CSourceDescriptor input(OpenSourceFile(source, why));
-    const int in = input.get();
-    if (in < 0) {
+    const platform::NativeFile in = input.get();
+    if (!input.valid()) {
         return false;
     }
     if (!CreateCopy(folder, why)) {
@@ -122,7 +113,7 @@ bool CPlainTextSource::Spool(const std::string& source, const CRunBudget& budget
     std::unique_ptr<char[]> slice(new char[kSlice]);
     for (;;) {
         CheckStop(control);
-        const ssize_t got = ReadSourceBytes(in, slice.get(), kSlice, control);
+        const int64_t got = ReadSourceBytes(in, slice.get(), kSlice, control);
         if (got < 0) {
             if (why) {
                 *why = Reason(errno);
@@ -150,15 +141,15 @@ bool CPlainTextSource::Open(const std::string& source, const TextReadOptions* op
         return false;
     }
     if (!pipe && IsPlainUtf8(m_encoding)) {
-        struct stat st {};
-        if (::stat(source.c_str(), &st) != 0) {
+        platform::FileInfo st;
+        if (const int error = platform::PathInfo(source, st)) {
             if (why) {
-                *why = Reason(errno);
+                *why = Reason(error);
             }
             return false;
         }
         m_path = source;
-        m_size = static_cast<uint64_t>(st.st_size);
+        m_size = st.size;
         return true;
     }
 
@@ -167,8 +158,8 @@ bool CPlainTextSource::Open(const std::string& source, const TextReadOptions* op
         return false;
     }
     const CSourceDescriptor input(OpenSourceFile(source, why));
-    const int in = input.get();
-    if (in < 0) {
+    const platform::NativeFile in = input.get();
+    if (!input.valid()) {
         return false;
     }
     BeginPhase(control, CRunControl::Phase::Decoding, 0);
@@ -181,7 +172,7 @@ bool CPlainTextSource::Open(const std::string& source, const TextReadOptions* op
     bool first = true;
     for (bool last = false; !last;) {
         CheckStop(control);
-        const ssize_t got = ReadSourceBytes(in, slice.get() + held, kSlice - held, control);
+        const int64_t got = ReadSourceBytes(in, slice.get() + held, kSlice - held, control);
         if (got < 0) {
             if (why) {
                 *why = Reason(errno);
@@ -255,11 +246,12 @@ bool LinesFitInMemory(const std::string& plainPath, uint64_t size, uint64_t budg
 bool SourceFitsInMemory(const std::string& source, const TextReadOptions* options,
                         uint64_t budget) {
     TextEncoding encoding;
-    std::error_code error;
-    const uint64_t size = std::filesystem::file_size(source, error);
-    if (error || !PeekFileEncoding(source, options, encoding, nullptr)) {
+    platform::FileInfo info;
+    if (platform::PathInfo(source, info) != 0 || info.type != platform::FileType::Regular ||
+        !PeekFileEncoding(source, options, encoding, nullptr)) {
         return true;
     }
+    const uint64_t size = info.size;
     if (IsPlainUtf8(encoding)) {
         return LinesFitInMemory(source, size, budget);
     }

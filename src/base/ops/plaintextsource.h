@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "base/platform/file.h"
 #include "base/text/encoding.h"
 
 class CRunControl;
@@ -42,7 +43,7 @@ public:
     const TextEncoding& Encoding() const { return m_encoding; }
     // The size of Path() in bytes.
     uint64_t Size() const { return m_size; }
-    bool IsCopy() const { return m_fd >= 0; }
+    bool IsCopy() const { return m_fd != platform::kNoFile; }
 
 private:
     // Creates the temporary file that the copy goes to.
@@ -51,7 +52,7 @@ private:
     std::string m_path;
     TextEncoding m_encoding{"UTF-8", 0};
     uint64_t m_size = 0;
-    int m_fd = -1;        // of the temporary copy
+    platform::NativeFile m_fd = platform::kNoFile;  // of the temporary copy
     std::string m_named;  // the copy's name when it has one, removed at the end
     std::string m_folder;  // of a temporary file made by CreateTemporary
     int m_registrySlot = -1;

@@ -10,6 +10,10 @@ namespace platform {
 std::filesystem::path PathFromUtf8(const std::string& path);
 std::string Utf8FromPath(const std::filesystem::path& path);
 
+// The folder for temporary files when the user named none: /tmp on POSIX, the user's
+// temporary folder on Windows.
+std::string DefaultTemporaryFolder();
+
 // The characters that end a folder name in a path: '/' on POSIX (a backslash is an ordinary
 // character there), '/' and '\' on Windows.
 #ifdef _WIN32
