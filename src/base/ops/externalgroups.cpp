@@ -164,7 +164,7 @@ private:
             std::memmove(cursor.buffer.data(), p, left);
             const size_t want = static_cast<size_t>(
                 std::min<uint64_t>(cursor.buffer.size() - left, cursor.end - cursor.offset));
-            const ssize_t got = m_file.ReadAt(cursor.offset, cursor.buffer.data() + left, want);
+            const int64_t got = m_file.ReadAt(cursor.offset, cursor.buffer.data() + left, want);
             if (got <= 0) {
                 throw CFailure{TemporaryFailure(m_folder, got < 0 ? errno : EIO)};
             }

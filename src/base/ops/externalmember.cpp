@@ -405,7 +405,7 @@ bool FileHasLines(const MemberFile& file, bool& any, std::string* why) {
         return false;
     }
     char first = 0;
-    const ssize_t got = size > 0 ? opened.ReadAt(0, &first, 1) : 0;
+    const int64_t got = size > 0 ? opened.ReadAt(0, &first, 1) : 0;
     if (got < 0) {
         if (why) {
             *why = LoadFailure(file.Name(), errno);

@@ -8,14 +8,11 @@
 #include <random>
 #include <system_error>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "base/ops/linebuffer.h"
 #include "base/ops/runbudget.h"
 #include "base/ops/targetwriter.h"
 #include "base/ops/tempfiles.h"
+#include "base/platform/path.h"
 
 namespace linepartitions {
 
@@ -36,101 +33,82 @@ std::string TemporaryFailure(const std::string& folder, int error) {
 CFile& CFile::operator=(CFile&& other) noexcept {
     if (this != &other) {
         Close();
-        m_fd = std::exchange(other.m_fd, -1);
+        m_fd = std::exchange(other.m_fd, platform::kNoFile);
     }
     return *this;
 }
 
 void CFile::Close() {
-    if (m_fd >= 0) {
-        ::close(m_fd);
-        m_fd = -1;
+    if (m_fd != platform::kNoFile) {
+        platform::CloseFile(m_fd);
+        m_fd = platform::kNoFile;
     }
 }
 
-ssize_t CFile::ReadAt(uint64_t offset, char* to, size_t size) const {
+int64_t CFile::ReadAt(uint64_t offset, char* to, size_t size) const {
     size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::pread(m_fd, to + done, size - done, static_cast<off_t>(offset + done));
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return -1;
-        }
-        if (n == 0) {
-            break;
-        }
-        done += static_cast<size_t>(n);
+    if (const int error = platform::ReadAt(m_fd, offset, to, size, done)) {
+        errno = error;
+        return -1;
     }
-    return static_cast<ssize_t>(done);
+    return static_cast<int64_t>(done);
 }
 
 int CFile::Append(const char* data, size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(m_fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return errno;
-        }
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return 0;
+    size_t written = 0;
+    return platform::Write(m_fd, data, size, written);
 }
 
 bool OpenSource(const std::string& path, CFile& file, uint64_t& size, std::string& why) {
-    const int fd = OpenSourceFile(path, &why);
-    if (fd < 0) {
+    const platform::NativeFile opened = OpenSourceFile(path, &why);
+    if (opened == platform::kNoFile) {
         return false;
     }
-    file = CFile(fd);
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        why = ReasonOf(errno);
+    file = CFile(opened);
+    platform::FileInfo st;
+    if (const int error = platform::HandleInfo(opened, st)) {
+        why = ReasonOf(error);
         return false;
     }
-    if (!S_ISREG(st.st_mode)) {
+    if (st.type != platform::FileType::Regular) {
         why = "Not a regular file";
         return false;
     }
-    size = static_cast<uint64_t>(st.st_size);
-#ifdef POSIX_FADV_SEQUENTIAL
-    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-#endif
+    size = st.size;
+    platform::AdviseSequential(opened);
     return true;
 }
 
 int CreateTemporaryFile(const std::string& folder, CFile& file) {
-#ifdef O_TMPFILE
-    const int unnamed = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (unnamed >= 0) {
+    constexpr unsigned kScratch = platform::kOpenRead | platform::kOpenWrite | platform::kOpenPrivate;
+    platform::NativeFile unnamed = platform::kNoFile;
+    const int unnamedError = platform::OpenUnnamedFile(folder, kScratch, unnamed);
+    if (unnamedError == 0) {
         file = CFile(unnamed);
         return 0;
     }
-    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
-        return errno;
+    if (unnamedError != ENOTSUP) {
+        return unnamedError;
     }
-#endif
     // The name has the target writer's form, so that a later writer in the folder clears away
     // what a killed run may have left in the moment between open and unlink.
     static thread_local std::mt19937_64 random(std::random_device{}());
     for (int attempt = 0; attempt < 100; ++attempt) {
         char name[80];
-        std::snprintf(name, sizeof name, "/.vazeradav-lines.vzd-tmp-%ld-%016llx",
-                      static_cast<long>(::getpid()), static_cast<unsigned long long>(random()));
+        std::snprintf(name, sizeof name, "%c.vazeradav-lines.vzd-tmp-%ld-%016llx",
+                      platform::kPathSeparators[0], platform::CurrentProcessId(),
+                      static_cast<unsigned long long>(random()));
         const std::string path = folder + name;
         const int slot = RegisterTemporaryFile(path.c_str());
-        const int fd = ::open(path.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0600);
-        const int error = errno;
-        if (fd >= 0) {
-            ::unlink(path.c_str());
+        platform::NativeFile named = platform::kNoFile;
+        const int error = platform::OpenFile(
+            path, kScratch | platform::kOpenCreate | platform::kOpenExclusive, named);
+        if (error == 0) {
+            platform::RemoveFile(path);
         }
         ForgetTemporaryFile(slot);
-        if (fd >= 0) {
-            file = CFile(fd);
+        if (error == 0) {
+            file = CFile(named);
             return 0;
         }
         if (error != EEXIST) {
@@ -146,7 +124,7 @@ std::string TemporaryFolderOf(const CRunBudget& budget) {
     }
     std::error_code error;
     const auto folder = std::filesystem::temp_directory_path(error);
-    return error ? std::string("/tmp") : folder.string();
+    return error ? platform::DefaultTemporaryFolder() : platform::Utf8FromPath(folder);
 }
 
 bool CheckTemporaryFolder(const std::string& folder, uint64_t bytes, std::string& why) {
@@ -210,7 +188,7 @@ void CLineScanner::Refill() {
     m_begin = 0;
     m_end = pending;
     const size_t wanted = m_capacity - m_end;
-    const ssize_t got = m_source.ReadAt(m_readOffset, buffer + m_end, wanted);
+    const int64_t got = m_source.ReadAt(m_readOffset, buffer + m_end, wanted);
     if (got < 0) {
         throw CFailure{LoadFailure(m_path, errno)};
     }
@@ -354,7 +332,7 @@ void CPartReader::Refill() {
     m_end = pending;
     const size_t wanted =
         static_cast<size_t>(std::min<uint64_t>(m_capacity - m_end, m_file.size - m_readOffset));
-    const ssize_t got = m_file.file.ReadAt(m_readOffset, buffer + m_end, wanted);
+    const int64_t got = m_file.file.ReadAt(m_readOffset, buffer + m_end, wanted);
     if (got < 0 || static_cast<size_t>(got) != wanted || (wanted == 0 && pending > 0)) {
         throw CFailure{TemporaryFailure(m_folder, got < 0 ? errno : EIO)};
     }
@@ -407,7 +385,7 @@ void CLineMarks::LoadWindow(uint64_t number) {
         while (cursor.offset < cursor.end) {
             const size_t want =
                 static_cast<size_t>(std::min<uint64_t>(kPendingBytes, cursor.end - cursor.offset));
-            const ssize_t got = m_runs.ReadAt(cursor.offset, buffer, want);
+            const int64_t got = m_runs.ReadAt(cursor.offset, buffer, want);
             if (got < 0 || static_cast<size_t>(got) != want) {
                 throw CFailure{TemporaryFailure(m_folder, got < 0 ? errno : EIO)};
             }
@@ -482,7 +460,7 @@ void CLongLines::Buffers() {
 
 void CLongLines::Read(const CFile& file, const std::string& path, uint64_t offset, char* to,
                       size_t size) {
-    const ssize_t got = file.ReadAt(offset, to, size);
+    const int64_t got = file.ReadAt(offset, to, size);
     if (got < 0 || static_cast<size_t>(got) != size) {
         throw CFailure{LoadFailure(path, got < 0 ? errno : EIO)};
     }

@@ -19,11 +19,10 @@
 #include <utility>
 #include <vector>
 
-#include <sys/types.h>
-
 #include "base/ops/bigarray.h"
 #include "base/ops/linehashset.h"
 #include "base/ops/runcontrol.h"
+#include "base/platform/file.h"
 
 class CTargetWriter;
 struct CRunBudget;
@@ -57,21 +56,21 @@ std::string TemporaryFailure(const std::string& folder, int error);
 class CFile final {
 public:
     CFile() = default;
-    explicit CFile(int fd) : m_fd(fd) {}
+    explicit CFile(platform::NativeFile file) : m_fd(file) {}
     ~CFile() { Close(); }
-    CFile(CFile&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+    CFile(CFile&& other) noexcept : m_fd(std::exchange(other.m_fd, platform::kNoFile)) {}
     CFile& operator=(CFile&& other) noexcept;
 
-    bool IsOpen() const { return m_fd >= 0; }
+    bool IsOpen() const { return m_fd != platform::kNoFile; }
     void Close();
     // Reads up to `size` bytes at `offset`, fewer only at the end of the file. -1 on an error
     // (errno tells it).
-    ssize_t ReadAt(uint64_t offset, char* to, size_t size) const;
+    int64_t ReadAt(uint64_t offset, char* to, size_t size) const;
     // Appends all of it; 0, or the errno of the failure.
     int Append(const char* data, size_t size);
 
 private:
-    int m_fd = -1;
+    platform::NativeFile m_fd = platform::kNoFile;
 };
 
 // Opens a source for reading; its size in `size`. Only a regular file can be read twice.
