@@ -2,9 +2,7 @@
 
 #include <cstdlib>
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
+#include "base/platform/mapping.h"
 
 namespace {
 
@@ -17,19 +15,13 @@ void* AllocateBig(size_t bytes) {
     if (bytes == 0) {
         bytes = 1;
     }
-#if defined(__linux__)
     if (bytes >= kMapThreshold) {
-        void* p =
-            ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (p == MAP_FAILED) {
+        void* p = platform::MapMemory(bytes);
+        if (!p) {
             throw std::bad_alloc();
         }
-#ifdef MADV_HUGEPAGE
-        ::madvise(p, bytes, MADV_HUGEPAGE);
-#endif
         return p;
     }
-#endif
     void* p = std::malloc(bytes);
     if (!p) {
         throw std::bad_alloc();
@@ -41,11 +33,9 @@ void CBigFree::operator()(void* p) const noexcept {
     if (!p) {
         return;
     }
-#if defined(__linux__)
     if ((bytes == 0 ? 1 : bytes) >= kMapThreshold) {
-        ::munmap(p, bytes);
+        platform::UnmapMemory(p, bytes);
         return;
     }
-#endif
     std::free(p);
 }
