@@ -20,18 +20,15 @@
 #include <utility>
 #include <vector>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "base/ops/bigarray.h"
 #include "base/ops/linebuffer.h"
 #include "base/ops/runcontrol.h"
 #include "base/ops/stringsort.h"
 #include "base/ops/targetwriter.h"
 #include "base/ops/tempfiles.h"
+#include "base/platform/file.h"
+#include "base/platform/mapping.h"
+#include "base/platform/path.h"
 
 namespace {
 
@@ -53,85 +50,55 @@ CSortFailure TemporaryFailure(const char* doing, const std::string& folder, int 
 // ---------------------------------------------------------------------------------------------
 // The system calls of the sort, kept together. Each returns 0 or the errno of its failure.
 
-// Repeats a read or a write until `size` bytes went through, the data ended (a step of 0) or a
-// step failed other than by an interruption.
-template <typename Step>
-int Repeat(size_t size, size_t& done, const Step& step) {
-    done = 0;
-    while (done < size) {
-        const ssize_t n = step(done);
-        if (n < 0) {
-            if (errno == EINTR) {
+// Reads until `size` bytes or the end of the data. A pipe is waited on in short turns, so that
+// a stop request is seen while its writer is silent.
+int ReadSome(platform::NativeFile file, char* to, size_t size, size_t& got, bool pipe,
+             const CRunControl* control) {
+    got = 0;
+    while (got < size) {
+        if (pipe) {
+            bool ready = false;
+            const int error = platform::WaitReadable(file, 200, ready);
+            CheckStop(control);
+            if (error == 0 && !ready) {
                 continue;
             }
-            return errno ? errno : EIO;
+        }
+        size_t n = 0;
+        if (const int error = platform::ReadOnce(file, to + got, size - got, n)) {
+            return error;
         }
         if (n == 0) {
             break;
         }
-        done += static_cast<size_t>(n);
+        got += n;
     }
     return 0;
 }
 
-// Reads until `size` bytes or the end of the data. A pipe is waited on in short turns, so that
-// a stop request is seen while its writer is silent.
-int ReadSome(int fd, char* to, size_t size, size_t& got, bool pipe, const CRunControl* control) {
-    return Repeat(size, got, [&](size_t done) -> ssize_t {
-        if (pipe) {
-            pollfd ready{fd, POLLIN, 0};
-            const int polled = ::poll(&ready, 1, 200);
-            CheckStop(control);
-            if (polled == 0) {
-                errno = EINTR;
-                return -1;
-            }
-        }
-        return ::read(fd, to + done, size - done);
-    });
-}
-
-int ReadAt(int fd, uint64_t offset, char* to, size_t size, size_t& got) {
-    return Repeat(size, got, [&](size_t done) {
-        return ::pread(fd, to + done, size - done, static_cast<off_t>(offset + done));
-    });
-}
-
-int WriteAt(int fd, uint64_t offset, const char* data, size_t size) {
-    size_t done = 0;
-    const int error = Repeat(size, done, [&](size_t from) {
-        return ::pwrite(fd, data + from, size - from, static_cast<off_t>(offset + from));
-    });
-    return error != 0 ? error : (done < size ? EIO : 0);
-}
-
 // A file in `folder` that has no name, or loses it at once, so that it goes with its
-// descriptor even when the process is killed.
-int OpenScratchFile(const std::string& folder, int& fd) {
-#ifdef O_TMPFILE
-    fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-        return 0;
+// handle even when the process is killed.
+int OpenScratchFile(const std::string& folder, platform::NativeFile& file) {
+    constexpr unsigned kScratch = platform::kOpenRead | platform::kOpenWrite | platform::kOpenPrivate;
+    const int unnamed = platform::OpenUnnamedFile(folder, kScratch, file);
+    if (unnamed != ENOTSUP) {
+        return unnamed;
     }
-    // These only say that the system or the file system has no unnamed files.
-    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
-        return errno ? errno : EIO;
-    }
-#endif
     // The name has the target writer's form, so that a later writer in the folder clears away
     // what a run killed between open and unlink leaves.
     std::random_device random;
     for (int attempt = 0; attempt < 16; ++attempt) {
         char name[80];
-        std::snprintf(name, sizeof name, "/.vazeradav-sort.vzd-tmp-%ld-%08x%08x",
-                      static_cast<long>(::getpid()), random(), random());
+        std::snprintf(name, sizeof name, "%c.vazeradav-sort.vzd-tmp-%ld-%08x%08x",
+                      platform::kPathSeparators[0], platform::CurrentProcessId(), random(),
+                      random());
         const std::string path = folder + name;
         // Registered before it exists: a signal in between still removes it.
         const int slot = RegisterTemporaryFile(path.c_str());
-        fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        const int error = fd >= 0 ? 0 : (errno ? errno : EIO);
-        if (fd >= 0) {
-            ::unlink(path.c_str());
+        const int error = platform::OpenFile(
+            path, kScratch | platform::kOpenCreate | platform::kOpenExclusive, file);
+        if (error == 0) {
+            platform::RemoveFile(path);
         }
         ForgetTemporaryFile(slot);
         if (error != EEXIST) {
@@ -141,39 +108,17 @@ int OpenScratchFile(const std::string& folder, int& fd) {
     return EEXIST;
 }
 
-void CloseFile(int fd) {
-    if (fd >= 0) {
-        ::close(fd);
-    }
-}
-
 // The size of a regular file (0 for a pipe) and whether it is a pipe.
-void DescribeSource(int fd, uint64_t& size, bool& pipe) {
-    struct stat st {};
+void DescribeSource(platform::NativeFile file, uint64_t& size, bool& pipe) {
+    platform::FileInfo info;
     size = 0;
     pipe = false;
-    if (::fstat(fd, &st) == 0) {
-        pipe = S_ISFIFO(st.st_mode);
-        size = S_ISREG(st.st_mode) ? static_cast<uint64_t>(st.st_size) : 0;
+    if (platform::HandleInfo(file, info) == 0) {
+        pipe = info.type == platform::FileType::Pipe;
+        size = info.type == platform::FileType::Regular ? info.size : 0;
     }
-#ifdef POSIX_FADV_SEQUENTIAL
     if (!pipe) {
-        ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-    }
-#endif
-}
-
-// Hands the whole pages of [begin, end) back to the system; they read as zeros when touched
-// again. Keeps what the runs of a file have touched from adding up beyond the budget.
-void ReleasePages(char* begin, char* end) {
-    const auto page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
-    if (page == 0 || (page & (page - 1)) != 0) {
-        return;
-    }
-    const uintptr_t from = (reinterpret_cast<uintptr_t>(begin) + page - 1) & ~(page - 1);
-    const uintptr_t to = reinterpret_cast<uintptr_t>(end) & ~(page - 1);
-    if (from < to) {
-        ::madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+        platform::AdviseSequential(file);
     }
 }
 
@@ -182,8 +127,8 @@ void ReleasePages(char* begin, char* end) {
 // A temporary file that takes sorted runs one after another.
 class CScratchFile final {
 public:
-    CScratchFile(int fd, std::string folder) : m_fd(fd), m_folder(std::move(folder)) {}
-    ~CScratchFile() { CloseFile(m_fd); }
+    CScratchFile(platform::NativeFile file, std::string folder)
+        : m_file(file), m_folder(std::move(folder)) {}
     CScratchFile(const CScratchFile&) = delete;
     CScratchFile& operator=(const CScratchFile&) = delete;
 
@@ -197,14 +142,14 @@ public:
     }
     void Append(const char* data, size_t size) { WriteAt(Reserve(size), data, size); }
     void WriteAt(uint64_t offset, const char* data, size_t size) const {
-        if (const int error = ::WriteAt(m_fd, offset, data, size)) {
+        if (const int error = platform::WriteAt(m_file.get(), offset, data, size)) {
             throw TemporaryFailure("write", m_folder, error);
         }
     }
     // Reads exactly `size` bytes: what was written is there.
     void ReadAt(uint64_t offset, char* to, size_t size) const {
         size_t got = 0;
-        int error = ::ReadAt(m_fd, offset, to, size, got);
+        int error = platform::ReadAt(m_file.get(), offset, to, size, got);
         if (error == 0 && got < size) {
             error = EIO;
         }
@@ -214,7 +159,7 @@ public:
     }
 
 private:
-    int m_fd;
+    platform::UniqueFile m_file;
     std::string m_folder;
     uint64_t m_size = 0;
 };
@@ -602,7 +547,7 @@ private:
     size_t m_outCapacity;
 
     // The source.
-    int m_fd = -1;
+    platform::NativeFile m_fd = platform::kNoFile;
     bool m_pipe = false;
     bool m_sourceEnded = false;
     uint64_t m_sourceSize = 0;
@@ -696,7 +641,7 @@ bool CExternalSort::LineFits() {
         return false;
     }
     if (std::max(m_dataHigh, m_dataEnd) + std::max(m_viewsHigh, views) + outside > m_arenaSize) {
-        ReleasePages(m_arena.get() + m_dataEnd, reinterpret_cast<char*>(ViewsTop() - m_count));
+        platform::ReleasePages(m_arena.get() + m_dataEnd, reinterpret_cast<char*>(ViewsTop() - m_count));
         m_dataHigh = m_dataEnd;
         m_viewsHigh = m_count * sizeof(std::string_view);
     }
@@ -928,11 +873,11 @@ void CExternalSort::CarryOver() {
 }
 
 std::shared_ptr<CScratchFile> CExternalSort::OpenScratch() {
-    int fd = -1;
-    if (const int error = OpenScratchFile(m_folder, fd)) {
+    platform::NativeFile file = platform::kNoFile;
+    if (const int error = OpenScratchFile(m_folder, file)) {
         throw TemporaryFailure("create", m_folder, error);
     }
-    return std::make_shared<CScratchFile>(fd, m_folder);
+    return std::make_shared<CScratchFile>(file, m_folder);
 }
 
 CScratchFile& CExternalSort::Scratch() {
@@ -958,7 +903,7 @@ CScratchFile& CExternalSort::Scratch() {
 
 bool CExternalSort::Sort(const std::string& source, std::string* why) {
     CSourceDescriptor fd(OpenSourceFile(source, why));
-    if (fd.get() < 0) {
+    if (!fd.valid()) {
         return false;
     }
     m_fd = fd.get();
