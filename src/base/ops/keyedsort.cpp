@@ -8,9 +8,6 @@
 #include <thread>
 #include <vector>
 
-#include <stdlib.h>
-#include <unistd.h>
-
 #include "base/ops/bigarray.h"
 #include "base/ops/externalsort.h"
 #include "base/ops/linereader.h"
@@ -18,6 +15,7 @@
 #include "base/ops/stringsort.h"
 #include "base/ops/targetwriter.h"
 #include "base/ops/tempfiles.h"
+#include "base/platform/file.h"
 
 namespace {
 
@@ -102,23 +100,21 @@ public:
     CScratchPath& operator=(const CScratchPath&) = delete;
 
     bool Create(const std::string& folder, std::string* why) {
-        std::string name = (std::filesystem::path(folder) / ".vzd-keys-XXXXXX").string();
-        const int fd = ::mkstemp(name.data());
-        if (fd < 0) {
+        std::string name;
+        if (const int error = platform::CreateUniqueFile(folder, ".vzd-keys-", name)) {
             if (why) {
                 *why = "Can't write a temporary file in " + folder + "\n" +
-                       std::generic_category().message(errno);
+                       std::generic_category().message(error);
             }
             return false;
         }
-        ::close(fd);
         m_path = name;
         m_slot = RegisterTemporaryFile(m_path.c_str());
         return true;
     }
     void Remove() {
         if (!m_path.empty()) {
-            ::unlink(m_path.c_str());
+            platform::RemoveFile(m_path);
             ForgetTemporaryFile(m_slot);
             m_path.clear();
             m_slot = -1;

@@ -15,8 +15,6 @@
 #include <utility>
 #include <vector>
 
-#include <sys/stat.h>
-#include <unistd.h>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -28,6 +26,7 @@
 #include "base/fileutil/path.h"
 #include "base/ops/externalmember.h"
 #include "base/ops/linebuffer.h"
+#include "base/platform/file.h"
 #include "base/ops/linereader.h"
 #include "base/ops/operationtargets.h"
 #include "base/ops/plaintextsource.h"
@@ -59,12 +58,11 @@ struct FileIdentity {
 
 // The identity of the file a path names (links followed); nothing when it does not exist.
 std::optional<FileIdentity> IdentityOf(const std::string& path) {
-    struct stat st {};
-    if (path.empty() || ::stat(path.c_str(), &st) != 0) {
+    platform::FileInfo info;
+    if (path.empty() || platform::PathInfo(path, info) != 0) {
         return std::nullopt;
     }
-    return FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
-                        S_ISREG(st.st_mode)};
+    return FileIdentity{info.device, info.id, info.type == platform::FileType::Regular};
 }
 
 }  // namespace
@@ -158,32 +156,27 @@ void WriteWithCrLf(CTargetWriter& writer, const char* p, size_t n, char before) 
     writer.Write(p + start, n - start);
 }
 
-// A descriptor that is closed with its owner.
+// A file that is closed with its owner.
 struct SourceDescriptor {
-    int fd = -1;
+    platform::NativeFile fd = platform::kNoFile;
     SourceDescriptor() = default;
     SourceDescriptor(const SourceDescriptor&) = delete;
     SourceDescriptor& operator=(const SourceDescriptor&) = delete;
     ~SourceDescriptor() {
-        if (fd >= 0) {
-            ::close(fd);
+        if (fd != platform::kNoFile) {
+            platform::CloseFile(fd);
         }
     }
 };
 
 // Reads the chunk of a source at `offset`: at most up to the next segment, and never past a
 // Ctrl+Z, which ends the data as the end of the file does (then `atEnd`). False on a read error.
-bool ReadChunk(int fd, char* chunk, uint64_t offset, size_t& got, bool& atEnd) {
+bool ReadChunk(platform::NativeFile fd, char* chunk, uint64_t offset, size_t& got, bool& atEnd) {
     const size_t wanted = static_cast<size_t>(
         std::min<uint64_t>(kSplitChunk, kSplitSegment - offset % kSplitSegment));
-    ssize_t n = 0;
-    do {
-        n = ::pread(fd, chunk, wanted, static_cast<off_t>(offset));
-    } while (n < 0 && errno == EINTR);
-    if (n < 0) {
+    if (platform::ReadAt(fd, offset, chunk, wanted, got) != 0) {
         return false;
     }
-    got = static_cast<size_t>(n);
     atEnd = got == 0;
     if (const void* eof = std::memchr(chunk, kCtrlZ, got)) {
         got = static_cast<size_t>(static_cast<const char*>(eof) - chunk);
@@ -205,25 +198,26 @@ struct SplitSourceIndex {
     uint64_t lines = 0;
     // The file as it was counted; the segments say nothing about a file changed since.
     uint64_t size = 0;
-    struct timespec modified {};
+    int64_t modified = 0;
 
-    bool Describes(int fd) const {
-        struct stat st {};
-        return ::fstat(fd, &st) == 0 && static_cast<uint64_t>(st.st_size) == size &&
-               st.st_mtim.tv_sec == modified.tv_sec && st.st_mtim.tv_nsec == modified.tv_nsec;
+    bool Describes(platform::NativeFile fd) const {
+        platform::FileInfo info;
+        return platform::HandleInfo(fd, info) == 0 && info.size == size &&
+               info.modified == modified;
     }
 };
 
 // Counts the lines of a source of the engine's own form, as a phase of the run.
-bool IndexSplitSource(int fd, CRunControl* control, SplitSourceIndex& index, std::string* why) {
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        *why = std::generic_category().message(errno);
+bool IndexSplitSource(platform::NativeFile fd, CRunControl* control, SplitSourceIndex& index,
+                      std::string* why) {
+    platform::FileInfo info;
+    if (const int error = platform::HandleInfo(fd, info)) {
+        *why = std::generic_category().message(error);
         return false;
     }
     index = SplitSourceIndex{};
-    index.size = static_cast<uint64_t>(st.st_size);
-    index.modified = st.st_mtim;
+    index.size = info.size;
+    index.modified = info.modified;
     BeginPhase(control, CRunControl::Phase::Counting, index.size);
     const auto chunk = std::make_unique_for_overwrite<char[]>(kSplitChunk);
     uint64_t offset = 0;
@@ -262,8 +256,8 @@ bool IndexSplitSource(int fd, CRunControl* control, SplitSourceIndex& index, std
 // Ctrl+Z or the end of what is there now.
 class CSplitReader final {
 public:
-    CSplitReader(int fd, const SplitSourceIndex& index)
-        : m_fd(fd), m_index(index), m_trusted(fd >= 0) {}
+    CSplitReader(platform::NativeFile fd, const SplitSourceIndex& index)
+        : m_fd(fd), m_index(index), m_trusted(fd != platform::kNoFile) {}
 
     // Whether data is left; false also when reading failed.
     bool More() {
@@ -350,7 +344,7 @@ private:
         m_bare = scan.bare;
     }
 
-    int m_fd;
+    platform::NativeFile m_fd;
     const SplitSourceIndex& m_index;
     bool m_trusted;
     bool m_failed = false;
@@ -486,7 +480,7 @@ bool CTextOperations::SplitFiles(std::string source, std::string target) {
         }
         std::string why;
         descriptor.fd = OpenSourceFile(plain.Path(), &why);
-        if (descriptor.fd < 0 || !IndexSplitSource(descriptor.fd, Control(), index, &why)) {
+        if (descriptor.fd == platform::kNoFile || !IndexSplitSource(descriptor.fd, Control(), index, &why)) {
             CBasedApp::AppMessageBox("Can't load file" + source + "\n" + why);
             g_bOperationFailed = 1;
             return false;
@@ -552,7 +546,7 @@ bool CTextOperations::SplitFiles(std::string source, std::string target) {
     };
     // The source must yield its first line before any part is created, and a file that changed
     // since it was counted still has every line written: the parts follow what is read now.
-    if (descriptor.fd < 0 || !reader.More()) {
+    if (descriptor.fd == platform::kNoFile || !reader.More()) {
         return readFailed();
     }
     BeginPhase(control, CRunControl::Phase::Writing, static_cast<uint64_t>(lineCount));
