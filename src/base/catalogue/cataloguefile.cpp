@@ -3,20 +3,19 @@
 #include <cerrno>
 #include <cstring>
 
-#include <sys/stat.h>
-
 #include "base/fileutil/filehandle.h"
+#include "base/platform/file.h"
 
 namespace {
 
 // The file handle reports only that it failed. errno still holds the failed call's account,
 // except for a folder, which opens fine and is refused afterwards.
 std::string FailureReason(const std::string& path, int error) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) {
-        return std::strerror(errno);
+    platform::FileInfo info;
+    if (const int failed = platform::PathInfo(path, info)) {
+        return std::strerror(failed);
     }
-    if (S_ISDIR(st.st_mode)) {
+    if (info.type == platform::FileType::Directory) {
         return std::strerror(EISDIR);
     }
     return std::strerror(error != 0 ? error : EIO);

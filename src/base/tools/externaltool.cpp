@@ -5,13 +5,10 @@
 #include <string_view>
 #include <system_error>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "base/app/basedapp.h"
 #include "base/fileutil/textfile.h"
 #include "base/ops/targetwriter.h"
+#include "base/platform/file.h"
 
 namespace {
 
@@ -22,11 +19,11 @@ constexpr const char* kLaunchFailedText =
 // Why a file is no tools file that can be read whole and at once.
 enum class Refusal { None, NotRegular, TooLarge };
 
-Refusal RefusalOf(const struct stat& st) {
-    if (!S_ISREG(st.st_mode)) {
+Refusal RefusalOf(const platform::FileInfo& st) {
+    if (st.type != platform::FileType::Regular) {
         return Refusal::NotRegular;
     }
-    if (static_cast<uint64_t>(st.st_size) > kMaxExternalToolsFileSize) {
+    if (st.size > kMaxExternalToolsFileSize) {
         return Refusal::TooLarge;
     }
     return Refusal::None;
@@ -44,8 +41,8 @@ enum class ReadResult { Read, NotOpened, Refused };
 ReadResult ReadToolsFile(const std::string& fileName, std::string& data, bool& complete) {
     // Looked at before opening: opening a pipe for reading waits for a writer, and a device
     // may never end.
-    struct stat st {};
-    if (::stat(fileName.c_str(), &st) != 0) {
+    platform::FileInfo st;
+    if (platform::PathInfo(fileName, st) != 0) {
         return ReadResult::NotOpened;
     }
     Refusal refusal = RefusalOf(st);
@@ -55,29 +52,27 @@ ReadResult ReadToolsFile(const std::string& fileName, std::string& data, bool& c
     }
     // Should the name have become a pipe since, the open does not wait, and the descriptor is
     // looked at again.
-    const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
+    platform::NativeFile fd = platform::kNoFile;
+    if (platform::OpenFile(fileName, platform::kOpenRead | platform::kOpenNoWait, fd) != 0) {
         return ReadResult::NotOpened;
     }
-    refusal = ::fstat(fd, &st) == 0 ? RefusalOf(st) : Refusal::NotRegular;
+    refusal = platform::HandleInfo(fd, st) == 0 ? RefusalOf(st) : Refusal::NotRegular;
     complete = true;
     char buffer[1 << 14];
     while (refusal == Refusal::None) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            complete = n == 0;
+        size_t n = 0;
+        const int error = platform::ReadOnce(fd, buffer, sizeof buffer, n);
+        if (error != 0 || n == 0) {
+            complete = error == 0;
             break;
         }
-        data.append(buffer, static_cast<size_t>(n));
+        data.append(buffer, n);
         // The file may have grown since it was looked at.
         if (data.size() > kMaxExternalToolsFileSize) {
             refusal = Refusal::TooLarge;
         }
     }
-    ::close(fd);
+    platform::CloseFile(fd);
     if (refusal != Refusal::None) {
         data.clear();
         ReportLoadRefused(fileName, refusal);
@@ -157,8 +152,8 @@ namespace {
 
 // Empty when the list was saved, otherwise why not.
 std::string WriteToolsFile(const std::string& fileName, const CExternalToolArray& tools) {
-    struct stat st {};
-    if (::stat(fileName.c_str(), &st) == 0) {
+    platform::FileInfo st;
+    if (platform::PathInfo(fileName, st) == 0) {
         // A file that loading refuses was never read, so replacing it would destroy what the
         // user keeps there; and writing into a pipe would wait for a reader.
         switch (RefusalOf(st)) {

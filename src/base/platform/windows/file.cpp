@@ -77,8 +77,11 @@ int ErrorCodeOf(DWORD error) {
     }
 }
 
+// Also left in errno, where callers that predate this layer look for the reason of a failure.
 int LastError() {
-    return ErrorCodeOf(::GetLastError());
+    const int error = ErrorCodeOf(::GetLastError());
+    errno = error;
+    return error;
 }
 
 // The UTF-16 form of a UTF-8 path; false when the text is no UTF-8.
