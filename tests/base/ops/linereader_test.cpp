@@ -8,7 +8,9 @@
 #include <thread>
 #include <vector>
 
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include "base/ops/linebuffer.h"
 #include "base/ops/linereader.h"
@@ -166,6 +168,9 @@ TEST_P(LineReaderText, ReadsWhatTheLineBufferReads) {
 // A pipe is read once: its encoding is judged from its first delivery, as the line buffer
 // judges it, and the rest streams after it.
 TEST_P(LineReaderText, ReadsAPipeOnce) {
+#ifdef _WIN32
+    GTEST_SKIP() << "a named pipe in the file system is POSIX only";
+#else
     const EncodingCase& row = GetParam();
     const TextReadOptions options = OptionsOf(row);
     testutil::TempDir dir;
@@ -191,6 +196,7 @@ TEST_P(LineReaderText, ReadsAPipeOnce) {
         writer.join();
         EXPECT_FALSE(reader.Failed());
     }
+#endif
 }
 
 INSTANTIATE_TEST_SUITE_P(Encodings, LineReaderText, ::testing::ValuesIn(Cases()),
@@ -268,8 +274,10 @@ TEST(LineReaderTextMode, RefusesWhatIsNoTextFile) {
     EXPECT_EQ(why, "No such file or directory");
     EXPECT_FALSE(reader.OpenText(dir.Path(), nullptr, nullptr, &why));
     EXPECT_EQ(why, "Is a directory");
+#ifndef _WIN32
     EXPECT_FALSE(reader.OpenText("/dev/null", nullptr, nullptr, &why));
     EXPECT_EQ(why, "Not a regular file or a pipe");
+#endif
     std::string_view line;
     EXPECT_FALSE(reader.Next(line));
     EXPECT_FALSE(reader.Failed());

@@ -6,7 +6,9 @@
 #include <string>
 #include <thread>
 
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include "base/ops/runbudget.h"
 #include "testutil.h"
@@ -51,6 +53,9 @@ TEST(CPlainTextSource, ConvertsWhatIsNotPlainUtf8IntoACopyThatGoes) {
 }
 
 TEST(CPlainTextSource, ReadsAPipeOnceIntoACopy) {
+#ifdef _WIN32
+    GTEST_SKIP() << "a named pipe in the file system is POSIX only";
+#else
     testutil::TempDir dir;
     const std::string fifo = dir / "fifo";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -63,6 +68,7 @@ TEST(CPlainTextSource, ReadsAPipeOnceIntoACopy) {
     writer.join();
     EXPECT_EQ(source.Encoding(), (TextEncoding{"UTF-16LE", 2}));
     EXPECT_EQ(testutil::ReadFile(source.Path()), "z");
+#endif
 }
 
 TEST(CPlainTextSource, AMissingTemporaryFolderIsAFailureThatSaysSo) {

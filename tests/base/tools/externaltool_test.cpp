@@ -5,7 +5,9 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include "../app/app_test_support.h"
 #include "base/tools/externaltool.h"
@@ -95,6 +97,8 @@ TEST_F(ToolsFileTest, ANonRegularOrOversizedFileIsRefusedWithAMessageAndKept) {
     const std::vector<RefusedRow> rows = {
         {"a folder", [](const std::string& f) { fs::create_directory(f); },
          "It is not a regular file."},
+#ifndef _WIN32
+        // Pipes in the file system, links and devices are POSIX's.
         // Opening a pipe for reading would wait for a writer that never comes.
         {"a pipe", [](const std::string& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0); },
          "It is not a regular file."},
@@ -107,6 +111,7 @@ TEST_F(ToolsFileTest, ANonRegularOrOversizedFileIsRefusedWithAMessageAndKept) {
         // A device that never ends.
         {"a device", [](const std::string& f) { fs::create_symlink("/dev/zero", f); },
          "It is not a regular file."},
+#endif
         {"more than 1 MB",
          [](const std::string& f) {
              testutil::WriteFile(f, "1.1\r\n" + std::string(kMaxExternalToolsFileSize, 'x'));
