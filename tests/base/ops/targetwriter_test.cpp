@@ -10,14 +10,17 @@
 #include <utility>
 #include <vector>
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include "appfixture.h"
 #include "base/fileutil/fileutil.h"
 #include "base/ops/operationtargets.h"
+#include "base/platform/file.h"
 #include "base/text/transcode.h"
 #include "testutil.h"
 
@@ -36,6 +39,7 @@ const char* ModeName(bool unnamed) {
     return unnamed ? "unnamed temporary file" : "named temporary file";
 }
 
+#ifndef _WIN32
 mode_t ModeOf(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
@@ -62,6 +66,7 @@ pid_t DeadProcessId() {
     ::waitpid(pid, &status, 0);
     return pid;
 }
+#endif
 
 std::string TempName(const std::string& target, long pid, const std::string& random) {
     return "." + target + ".vzd-tmp-" + std::to_string(pid) + "-" + random;
@@ -72,9 +77,11 @@ protected:
     // Makes a path belong to the unprivileged user that the children become, so that only the
     // permissions under test stand in their way. Not running as root, the files are ours anyway.
     static void GiveAway(const fs::path& path, fs::perms perms) {
+#ifndef _WIN32
         if (::geteuid() == 0 && ::chown(path.c_str(), 65534, 65534) != 0) {
             ADD_FAILURE() << "cannot chown " << path;
         }
+#endif
         fs::permissions(path, perms);
     }
 
@@ -167,6 +174,9 @@ TEST_F(TargetWriterTest, TargetsThatCannotBeCreatedSayWhy) {
 }
 
 TEST_F(TargetWriterTest, PermissionsOfTheOldTargetAreKept) {
+#ifdef _WIN32
+    GTEST_SKIP() << "permission bits of files are POSIX's";
+#else
     const std::string target = dir / "t.sh";
     for (const bool unnamed : kUnnamedModes) {
         SCOPED_TRACE(ModeName(unnamed));
@@ -180,9 +190,13 @@ TEST_F(TargetWriterTest, PermissionsOfTheOldTargetAreKept) {
         ASSERT_TRUE(writer.Commit());
         EXPECT_EQ(ModeOf(target), 0740u);
     }
+#endif
 }
 
 TEST_F(TargetWriterTest, SymbolicLinkIsFollowedAndKept) {
+#ifdef _WIN32
+    GTEST_SKIP() << "making a symbolic link needs a privilege on Windows";
+#else
     const std::string real = dir / "real.txt";
     const std::string link = dir / "link.txt";
     WriteFile(real, "old");
@@ -193,9 +207,13 @@ TEST_F(TargetWriterTest, SymbolicLinkIsFollowedAndKept) {
     ASSERT_TRUE(writer.Commit());
     EXPECT_TRUE(fs::is_symlink(link));
     EXPECT_EQ(ReadFile(real), "new");
+#endif
 }
 
 TEST_F(TargetWriterTest, FullDiskLeavesTheOldTargetUntouched) {
+#ifdef _WIN32
+    GTEST_SKIP() << "a file size limit that stands in for a full disk is POSIX's";
+#else
     const std::string target = dir / "t.txt";
     for (const bool unnamed : kUnnamedModes) {
         SCOPED_TRACE(ModeName(unnamed));
@@ -220,6 +238,7 @@ TEST_F(TargetWriterTest, FullDiskLeavesTheOldTargetUntouched) {
         EXPECT_EQ(ReadFile(target), "precious");
         EXPECT_EQ(testutil::ListFolder(dir.path()), (Names{"spare", "t.txt"}));
     }
+#endif
 }
 
 // A stretch of another file goes in as it is: copied by the system where it can, through the
@@ -231,8 +250,10 @@ TEST_F(TargetWriterTest, CopyFromTakesAStretchOfAFile) {
         text += "line " + std::to_string(i) + "\r\n";
     }
     WriteFile(source, text);
-    const int fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(fd, 0);
+    platform::NativeFile opened = platform::kNoFile;
+    ASSERT_EQ(platform::OpenFile(source, platform::kOpenRead, opened), 0);
+    const platform::UniqueFile file(opened);
+    const platform::NativeFile fd = file.get();
     const std::string stretch = text.substr(5, text.size() - 10);
     std::string utf16;
     ASSERT_TRUE(EncodeFromUtf8("head " + stretch + " tail", "UTF-16LE", utf16));
@@ -256,6 +277,7 @@ TEST_F(TargetWriterTest, CopyFromTakesAStretchOfAFile) {
     ASSERT_TRUE(writer.Open(target));
     EXPECT_FALSE(writer.CopyFrom(fd, text.size() - 3, 10)) << "the file ends before";
     writer.Discard();
+#ifndef _WIN32
     const int status = testutil::RunInChild([&] {
         testutil::LimitFileSize(64 * 1024);
         CTargetWriter full;
@@ -265,13 +287,16 @@ TEST_F(TargetWriterTest, CopyFromTakesAStretchOfAFile) {
         return !full.Sync() && !full.Commit() && full.Error() == EFBIG ? 0 : 11;
     });
     EXPECT_EQ(status, 0) << "a full disk fails the target, not the reading";
-    ::close(fd);
+#endif
     EXPECT_TRUE(ReadFile(target) == targets[1].second);
 }
 
 // Like sort -o: a file the user may not write is not replaced behind its back, even where the
 // folder would allow a new file in its place.
 TEST_F(TargetWriterTest, WriteProtectedTargetIsRefused) {
+#ifdef _WIN32
+    GTEST_SKIP() << "permissions of another user are POSIX's";
+#else
     const std::string target = MakeFolder("open", fs::perms::all, kReadOnly);
     const std::string writable = (dir.path() / "open" / "w.txt").string();
     WriteFile(writable, "old");
@@ -304,11 +329,15 @@ TEST_F(TargetWriterTest, WriteProtectedTargetIsRefused) {
         EXPECT_EQ(ReadFile(writable), "new");
         EXPECT_EQ(testutil::ListFolder(dir.path() / "open"), (Names{"t.txt", "w.txt"}));
     }
+#endif
 }
 
 // A folder that takes no new file: a target the user may write is still written, through a
 // copy in the fallback folder; anything else is refused and nothing changes.
 TEST_F(TargetWriterTest, ReadOnlyFolder) {
+#ifdef _WIN32
+    GTEST_SKIP() << "permissions of another user are POSIX's";
+#else
     struct Row {
         const char* name;
         fs::perms targetPerms;  // none: there is no target yet
@@ -350,11 +379,15 @@ TEST_F(TargetWriterTest, ReadOnlyFolder) {
             EXPECT_EQ(testutil::ListFolder(fallback), Names{});
         }
     }
+#endif
 }
 
 // In a folder with the sticky bit, such as /tmp, a file of another user that we may write cannot
 // be replaced by a rename: it is written in place.
 TEST_F(TargetWriterTest, WritableFileOfAnotherUserInAStickyFolder) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the sticky bit is POSIX's";
+#else
     if (::geteuid() != 0) {
         GTEST_SKIP() << "needs a second user";
     }
@@ -384,12 +417,16 @@ TEST_F(TargetWriterTest, WritableFileOfAnotherUserInAStickyFolder) {
     EXPECT_EQ(st.st_uid, 0u) << "the file stays the other user's";
     EXPECT_EQ(st.st_mode & 07777, 0606u);
     EXPECT_EQ(testutil::ListFolder(folder), Names{"t.txt"});
+#endif
 }
 
 // The copy over the target starts only when the whole result is in the fallback copy: a write
 // that fails before leaves the target as it was; one that fails during the copy says that the
 // target may be cut short.
 TEST_F(TargetWriterTest, FailureOfACopyInPlace) {
+#ifdef _WIN32
+    GTEST_SKIP() << "permissions of another user are POSIX's";
+#else
     const std::string target = MakeFolder("ro", kReadOnlyFolder, kReadWrite);
     constexpr size_t kLimit = size_t{1} << 20;
     const std::string data(2 * kLimit, 'n');
@@ -433,10 +470,14 @@ TEST_F(TargetWriterTest, FailureOfACopyInPlace) {
             EXPECT_EQ(testutil::ListFolder(fallback), Names{});
         }
     }
+#endif
 }
 
 // Where the system has unnamed files, not even a run killed outright leaves one behind.
 TEST_F(TargetWriterTest, UnnamedTemporaryFileHasNoNameUntilTheCommit) {
+#ifdef _WIN32
+    GTEST_SKIP() << "files without a name are Linux's";
+#else
     if (!SystemHasUnnamedFilesIn(dir.path())) {
         GTEST_SKIP() << "no unnamed files on this file system";
     }
@@ -465,6 +506,7 @@ TEST_F(TargetWriterTest, UnnamedTemporaryFileHasNoNameUntilTheCommit) {
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
     EXPECT_EQ(testutil::ListFolder(dir.path()), (Names{"spare", "t.txt"}));
+#endif
 }
 
 TEST_F(TargetWriterTest, NamedTemporaryFileCarriesTheProcessId) {
@@ -473,7 +515,7 @@ TEST_F(TargetWriterTest, NamedTemporaryFileCarriesTheProcessId) {
     writer.AllowUnnamedTemporaryFile(false);
     ASSERT_TRUE(writer.Open(target));
     const std::string name = fs::path(writer.WorkingPath()).filename().string();
-    const std::string prefix = ".t.txt.vzd-tmp-" + std::to_string(::getpid()) + "-";
+    const std::string prefix = ".t.txt.vzd-tmp-" + std::to_string(platform::CurrentProcessId()) + "-";
     EXPECT_EQ(name.substr(0, prefix.size()), prefix);
     EXPECT_EQ(name.size(), prefix.size() + 16);
     EXPECT_TRUE(IsTargetWriterTempName(writer.WorkingPath()));
@@ -484,6 +526,9 @@ TEST_F(TargetWriterTest, NamedTemporaryFileCarriesTheProcessId) {
 // A writer that was killed outright left its named file behind; the next one in that folder
 // clears it away, and nothing else.
 TEST_F(TargetWriterTest, LeftoversOfDeadWritersAreRemovedByTheNextOpen) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the test makes a dead process with fork";
+#else
     const long dead = DeadProcessId();
     const long alive = ::getppid();
     const std::string random = "0123456789abcdef";
@@ -515,11 +560,15 @@ TEST_F(TargetWriterTest, LeftoversOfDeadWritersAreRemovedByTheNextOpen) {
     expected.push_back("spare");
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(testutil::ListFolder(dir.path()), expected);
+#endif
 }
 
 // What an operation shows when its target fails: the specified first line, the system's
 // reason, and for a copy in place cut short, a warning.
 TEST(OperationTargets, MessagesSayWhy) {
+#ifdef _WIN32
+    GTEST_SKIP() << "permissions of another user are POSIX's";
+#else
     testutil::TempDir dir;
     fs::permissions(dir.path(), fs::perms::all);
     const fs::path folder = dir.path() / "ro";
@@ -563,6 +612,7 @@ TEST(OperationTargets, MessagesSayWhy) {
         return fs::is_directory(temp) && testutil::ListFolder(temp).empty() ? 0 : 55;
     });
     EXPECT_EQ(status, 0);
+#endif
 }
 
 }  // namespace
