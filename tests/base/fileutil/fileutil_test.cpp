@@ -6,7 +6,9 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include "base/app/basedapp.h"
 #include "base/fileutil/fileutil.h"
@@ -110,6 +112,9 @@ TEST_F(FolderFunctionsTest, FormatSizeUsesBytesKilobytesAndMegabytes) {
 }
 
 TEST_F(FolderFunctionsTest, SizeOfAFolderSumsItsTreeWithoutFollowingLinks) {
+#ifdef _WIN32
+    GTEST_SKIP() << "making a symbolic link needs a privilege on Windows";
+#else
     MakeFile("tree/a.txt", std::string(10, 'a'));
     MakeFile("tree/sub/b.txt", std::string(20, 'b'));
     MakeFile("tree/sub/deep/c.txt", std::string(30, 'c'));
@@ -128,6 +133,7 @@ TEST_F(FolderFunctionsTest, SizeOfAFolderSumsItsTreeWithoutFollowingLinks) {
 
     EXPECT_EQ(GetSizeFolderOrFile(m_dir / "missing"), 0u);
     ExpectOnlyCatchBox("Error in GetSizeFolderOrFile");
+#endif
 }
 
 TEST_F(FolderFunctionsTest, AFilePathIsListedAsItself) {
@@ -195,6 +201,9 @@ TEST_F(FolderFunctionsTest, AFolderThatCannotBeListedShowsTheCatchBox) {
 }
 
 TEST_F(FolderFunctionsTest, AnUnreadableSubFolderCostsOnlyItsContents) {
+#ifdef _WIN32
+    GTEST_SKIP() << "permission bits of folders are POSIX's";
+#else
     MakeFile("f/a.txt");
     MakeFile("f/locked/hidden.txt");
     fs::permissions(m_dir / "f/locked", fs::perms::none);
@@ -215,9 +224,13 @@ TEST_F(FolderFunctionsTest, AnUnreadableSubFolderCostsOnlyItsContents) {
                    : 12;
     });
     EXPECT_EQ(status, 0);
+#endif
 }
 
 TEST_F(FolderFunctionsTest, ALinkedFolderIsListedButNotEntered) {
+#ifdef _WIN32
+    GTEST_SKIP() << "making a symbolic link needs a privilege on Windows";
+#else
     MakeFile("f/a.txt");
     fs::create_directory_symlink(m_dir / "f", m_dir / "f/loop");
     MakeFile("f/file-link-target.txt");
@@ -231,9 +244,13 @@ TEST_F(FolderFunctionsTest, ALinkedFolderIsListedButNotEntered) {
     GetAllFilesInThisFolder(m_dir / "f", list, true, true);
     EXPECT_EQ(list, std::vector<std::string>{m_dir / "f/loop"});
     EXPECT_TRUE(m_dialogs.messages.empty());
+#endif
 }
 
 TEST_F(FolderFunctionsTest, DeletingATreeRemovesLinksNotWhatTheyPointTo) {
+#ifdef _WIN32
+    GTEST_SKIP() << "making a symbolic link needs a privilege on Windows";
+#else
     MakeFile("outside/keep.txt", "precious");
     MakeFile("tree/a.txt");
     MakeFile("tree/sub/deep/b.txt");
@@ -245,9 +262,13 @@ TEST_F(FolderFunctionsTest, DeletingATreeRemovesLinksNotWhatTheyPointTo) {
     EXPECT_TRUE(m_dialogs.messages.empty());
     EXPECT_FALSE(fs::exists(fs::symlink_status(m_dir / "tree")));
     EXPECT_EQ(ReadFile(m_dir / "outside/keep.txt"), "precious");
+#endif
 }
 
 TEST_F(FolderFunctionsTest, DeletingALinkToAFolderRemovesOnlyTheLink) {
+#ifdef _WIN32
+    GTEST_SKIP() << "making a symbolic link needs a privilege on Windows";
+#else
     MakeFile("outside/keep.txt", "precious");
     for (const char* suffix : {"", "/"}) {
         SCOPED_TRACE(std::string("link") + suffix);
@@ -257,6 +278,7 @@ TEST_F(FolderFunctionsTest, DeletingALinkToAFolderRemovesOnlyTheLink) {
         EXPECT_EQ(ReadFile(m_dir / "outside/keep.txt"), "precious");
     }
     EXPECT_TRUE(m_dialogs.messages.empty());
+#endif
 }
 
 TEST_F(FolderFunctionsTest, DeletingAFileOrNothing) {

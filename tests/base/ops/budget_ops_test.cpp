@@ -12,7 +12,9 @@
 #include <utility>
 #include <vector>
 
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include "base/text/transcode.h"
 #include "opsfixture.h"
@@ -90,6 +92,9 @@ TEST_P(BudgetOps, GiveTheBytesOfTheInMemoryPath) {
 // A pipe tells its size only at its end: it is copied aside first, and read from the copy in
 // memory or on disk as a file of its size would be.
 TEST_P(BudgetOps, ReadAPipeAsTheFileItCarries) {
+#ifdef _WIN32
+    GTEST_SKIP() << "a named pipe in the file system is POSIX only";
+#else
     const BudgetRow& row = GetParam();
     descending = row.descending;
     std::string utf16;
@@ -115,6 +120,7 @@ TEST_P(BudgetOps, ReadAPipeAsTheFileItCarries) {
         EXPECT_TRUE(ReadFile(Path("pipe.txt")) == ReadFile(Path("file.txt")));
         EXPECT_TRUE(testutil::ListFolder(Path("temp")).empty());
     }
+#endif
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, BudgetOps,

@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <filesystem>
@@ -261,6 +263,9 @@ TEST_F(ExternalDedupeRun, SourceThatFitsNeedsNoTemporaryFolder) {
 }
 
 TEST_F(ExternalDedupeRun, UnwritableTemporaryFolderSaysWhy) {
+#ifdef _WIN32
+    GTEST_SKIP() << "permission bits of folders are POSIX's";
+#else
     ASSERT_EQ(::chmod((dir / "temp").c_str(), 0500), 0);
     ASSERT_EQ(::chmod(dir.Path().c_str(), 0777), 0);
     ASSERT_EQ(::chmod((dir / "out.txt").c_str(), 0666), 0);
@@ -278,9 +283,13 @@ TEST_F(ExternalDedupeRun, UnwritableTemporaryFolderSaysWhy) {
     });
     EXPECT_EQ(status, 0);
     EXPECT_EQ(ReadFile(dir / "out.txt"), "old target\n");
+#endif
 }
 
 TEST_F(ExternalDedupeRun, FullTemporaryDiskFailsCleanly) {
+#ifdef _WIN32
+    GTEST_SKIP() << "a file size limit that stands in for a full disk is POSIX's";
+#else
     // Files may not grow beyond 16 KB, as on a disk that fills up: the temporary files of the
     // tiny budget grow beyond that long before the target is written.
     const int status = testutil::RunInChild([&] {
@@ -295,11 +304,15 @@ TEST_F(ExternalDedupeRun, FullTemporaryDiskFailsCleanly) {
     EXPECT_EQ(status, 0);
     EXPECT_EQ(ReadFile(dir / "out.txt"), "old target\n");
     EXPECT_TRUE(testutil::ListFolder(dir / "temp").empty());
+#endif
 }
 
 // A sparse source far larger than the free space of the temporary folder is refused before a
 // byte is read.
 TEST_F(ExternalDedupeRun, TooLittleFreeSpaceIsRefused) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the test needs a sparse file";
+#else
     uint64_t free = 0;
     ASSERT_TRUE(FreeSpaceOf(dir / "temp", free));
     const uint64_t size = (free / 4096 + 1) * 4096 * 2;
@@ -314,6 +327,7 @@ TEST_F(ExternalDedupeRun, TooLittleFreeSpaceIsRefused) {
     EXPECT_EQ(why.substr(0, start.size()), start);
     EXPECT_TRUE(why.ends_with(" MB free")) << why;
     EXPECT_EQ(ReadFile(dir / "out.txt"), "old target\n");
+#endif
 }
 
 TEST_F(ExternalDedupeRun, StopBeforeTheStartThrows) {
@@ -328,6 +342,9 @@ TEST_F(ExternalDedupeRun, StopBeforeTheStartThrows) {
 // before the test has read it, so a stop requested after the first bytes arrived always finds
 // the run in the middle of its last pass, with the file of marks open.
 TEST_F(ExternalDedupeRun, StopInTheMiddleLeavesNothingBehind) {
+#ifdef _WIN32
+    GTEST_SKIP() << "a named pipe in the file system is POSIX only";
+#else
     const std::string pipe = dir / "pipe";
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
     const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
@@ -358,6 +375,7 @@ TEST_F(ExternalDedupeRun, StopInTheMiddleLeavesNothingBehind) {
     EXPECT_EQ(OpenDescriptors(), descriptors);
     ::close(reader);
     EXPECT_TRUE(testutil::ListFolder(dir / "temp").empty());
+#endif
 }
 
 }  // namespace

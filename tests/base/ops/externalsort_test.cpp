@@ -11,9 +11,11 @@
 #include <tuple>
 #include <vector>
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include "appfixture.h"
 #include "base/ops/linebuffer.h"
@@ -259,6 +261,9 @@ TEST_F(ExternalSortTest, CountsTheLinesInTheRunsSummary) {
 }
 
 TEST_F(ExternalSortTest, ReadsAPipe) {
+#ifdef _WIN32
+    GTEST_SKIP() << "a named pipe in the file system is POSIX only";
+#else
     const std::string text = LongLinesPastTheBudget();
     WriteFile(source, text);
     uint64_t count = 0;
@@ -280,6 +285,7 @@ TEST_F(ExternalSortTest, ReadsAPipe) {
     feeder.join();
     ASSERT_TRUE(outcome.sorted) << outcome.why;
     EXPECT_TRUE(outcome.bytes == expected);
+#endif
 }
 
 // A stop before the start, and one while the runs are formed (from the key function, which is
@@ -321,6 +327,9 @@ TEST_F(ExternalSortTest, FailsCleanlyWithoutItsTemporaryFolder) {
 }
 
 TEST_F(ExternalSortTest, FailsCleanlyInAFolderItMayNotWrite) {
+#ifdef _WIN32
+    GTEST_SKIP() << "permission bits of folders are POSIX's";
+#else
     WriteFile(source, ShortLinesWithDuplicates());
     ::chmod(temp.c_str(), 0555);
     const std::string why = "Can't create a temporary file in " + temp + "\nPermission denied";
@@ -335,9 +344,13 @@ TEST_F(ExternalSortTest, FailsCleanlyInAFolderItMayNotWrite) {
         return sorted ? 1 : reason != why ? 2 : 0;
     });
     EXPECT_EQ(status, 0);
+#endif
 }
 
 TEST_F(ExternalSortTest, FailsCleanlyWhenTheTemporaryFolderFillsUp) {
+#ifdef _WIN32
+    GTEST_SKIP() << "a file size limit that stands in for a full disk is POSIX's";
+#else
     WriteFile(source, ShortLinesWithDuplicates());
     const std::string why = "Can't write a temporary file in " + temp + "\nFile too large";
     for (const LineKeyFunction* key : {static_cast<const LineKeyFunction*>(nullptr), &kByLength}) {
@@ -351,10 +364,14 @@ TEST_F(ExternalSortTest, FailsCleanlyWhenTheTemporaryFolderFillsUp) {
         });
         EXPECT_EQ(status, 0);
     }
+#endif
 }
 
 // A sparse source larger than the free space is refused before its first run is written.
 TEST_F(ExternalSortTest, RefusesWhenTheFreeSpaceIsTooSmall) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the test needs a sparse file";
+#else
     uint64_t free = 0;
     ASSERT_TRUE(FreeSpaceOf(temp, free));
     const uint64_t size = free + (uint64_t{1} << 30);
@@ -375,6 +392,7 @@ TEST_F(ExternalSortTest, RefusesWhenTheFreeSpaceIsTooSmall) {
               0u)
         << outcome.why;
     EXPECT_TRUE(ListFolder(temp).empty());
+#endif
 }
 
 }  // namespace

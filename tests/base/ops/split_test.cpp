@@ -14,9 +14,11 @@
 #include <utility>
 #include <vector>
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include "base/fileutil/fileutil.h"
 #include "base/ops/textoperations.h"
@@ -208,6 +210,9 @@ TEST_F(SplitTest, PartThatCannotBeCreatedStopsTheRun) {
 // ends the run as if they were written one after the other: the parts before it stay, none after
 // it appears, and its failure is the one shown.
 TEST_F(SplitTest, PartThatCannotBeSavedEndsTheRun) {
+#ifdef _WIN32
+    GTEST_SKIP() << "a file size limit that stands in for a full disk is POSIX's";
+#else
     Lines source;
     for (int i = 0; i < 300; ++i) {
         source.push_back(std::string(i >= 100 && i < 200 ? 1000 : 10, 'x'));
@@ -224,6 +229,7 @@ TEST_F(SplitTest, PartThatCannotBeSavedEndsTheRun) {
     EXPECT_EQ(status, 0);
     EXPECT_EQ(testutil::ListFolder(Path("")), (Lines{"in.txt", "p01.txt"}));
     EXPECT_EQ(ReadFile(Path("p01.txt")), Join(Lines(source.begin(), source.begin() + 100)));
+#endif
 }
 
 // The source is read while the parts are written; a part may even replace the source.
@@ -298,7 +304,11 @@ TEST_P(SplitBytes, PartsHoldTheLinesWithCrLf) {
     const SplitBytesRow& row = GetParam();
     std::thread feeder;
     if (row.pipe) {
+#ifdef _WIN32
+        GTEST_SKIP() << "a named pipe in the file system is POSIX only";
+#else
         ASSERT_EQ(::mkfifo(Path("in.txt").c_str(), 0600), 0);
+#endif
         feeder = std::thread([&] { WriteFile(Path("in.txt"), row.source); });
     } else {
         WriteFile(Path("in.txt"), row.source);
@@ -455,6 +465,9 @@ TEST_F(SplitTest, SourceChangedAtThePromptIsSplitAsItIsNow) {
 
 // A pipe whose writer falls silent holds the run only until it is asked to stop.
 TEST_F(SplitTest, StopsWhileAPipeIsSilent) {
+#ifdef _WIN32
+    GTEST_SKIP() << "a named pipe in the file system is POSIX only";
+#else
     ASSERT_EQ(::mkfifo(Path("in.txt").c_str(), 0600), 0);
     dialogs.answers = {"2"};
     CProgressRun run;
@@ -477,6 +490,7 @@ TEST_F(SplitTest, StopsWhileAPipeIsSilent) {
     EXPECT_EQ(dialogs.Texts(), Lines{"Operation stopped"});
     EXPECT_TRUE(dialogs.prompts.empty());
     EXPECT_EQ(testutil::ListFolder(Path("")), Lines{"in.txt"});
+#endif
 }
 
 // A source that must be converted into a temporary copy cannot be split without the temporary
@@ -727,6 +741,9 @@ TEST_F(CombineAll, WritesTheTextFilesOfTheSourceFolder) {
 }
 
 TEST_F(CombineAll, TargetElsewhereAndLinkedTarget) {
+#ifdef _WIN32
+    GTEST_SKIP() << "making a symbolic link needs a privilege on Windows";
+#else
     MakeFolder();
     Run("Combine all Files", Path("src/a.txt"), Path("all.txt"));
     const std::string expected = Expected({{"a.txt", "a1\r\na2\r\n"}, {"D.TXT", "d1\r\n"}});
@@ -736,6 +753,7 @@ TEST_F(CombineAll, TargetElsewhereAndLinkedTarget) {
     Run("Combine all Files", Path("src/a.txt"), Path("all.txt"));
     EXPECT_EQ(ReadFile(Path("all.txt")), expected);
     EXPECT_EQ(g_bOperationFailed, 0);
+#endif
 }
 
 // The source's own lines belong in the result; when the source is the target, its old content
