@@ -178,7 +178,8 @@ void CFileHandle::Seek(int64_t offset, bool fromEnd) {
         Fail("Attempt to seek closed file " + m_strPath);
     }
     uint64_t reached = 0;
-    if (platform::Seek(m_hFile, offset, fromEnd ? platform::SeekFrom::End : platform::SeekFrom::Begin,
+    if (platform::Seek(m_hFile, offset,
+                       fromEnd ? platform::SeekFrom::End : platform::SeekFrom::Begin,
                        reached) != 0) {
         Fail("Error seeking file " + m_strPath);
     }

@@ -79,7 +79,8 @@ int ReadSome(platform::NativeFile file, char* to, size_t size, size_t& got, bool
 // A file in `folder` that has no name, or loses it at once, so that it goes with its
 // handle even when the process is killed.
 int OpenScratchFile(const std::string& folder, platform::NativeFile& file) {
-    constexpr unsigned kScratch = platform::kOpenRead | platform::kOpenWrite | platform::kOpenPrivate;
+    constexpr unsigned kScratch =
+        platform::kOpenRead | platform::kOpenWrite | platform::kOpenPrivate;
     const int unnamed = platform::OpenUnnamedFile(folder, kScratch, file);
     if (unnamed != ENOTSUP) {
         return unnamed;
@@ -641,7 +642,8 @@ bool CExternalSort::LineFits() {
         return false;
     }
     if (std::max(m_dataHigh, m_dataEnd) + std::max(m_viewsHigh, views) + outside > m_arenaSize) {
-        platform::ReleasePages(m_arena.get() + m_dataEnd, reinterpret_cast<char*>(ViewsTop() - m_count));
+        platform::ReleasePages(m_arena.get() + m_dataEnd,
+                               reinterpret_cast<char*>(ViewsTop() - m_count));
         m_dataHigh = m_dataEnd;
         m_viewsHigh = m_count * sizeof(std::string_view);
     }

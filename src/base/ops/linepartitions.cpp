@@ -80,7 +80,8 @@ bool OpenSource(const std::string& path, CFile& file, uint64_t& size, std::strin
 }
 
 int CreateTemporaryFile(const std::string& folder, CFile& file) {
-    constexpr unsigned kScratch = platform::kOpenRead | platform::kOpenWrite | platform::kOpenPrivate;
+    constexpr unsigned kScratch =
+        platform::kOpenRead | platform::kOpenWrite | platform::kOpenPrivate;
     platform::NativeFile unnamed = platform::kNoFile;
     const int unnamedError = platform::OpenUnnamedFile(folder, kScratch, unnamed);
     if (unnamedError == 0) {

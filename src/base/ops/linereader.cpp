@@ -6,7 +6,6 @@
 #include <limits>
 #include <system_error>
 
-
 #include "base/ops/linebuffer.h"
 #include "base/ops/runcontrol.h"
 #include "base/ops/targetwriter.h"

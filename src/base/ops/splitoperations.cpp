@@ -15,7 +15,6 @@
 #include <utility>
 #include <vector>
 
-
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -480,7 +479,8 @@ bool CTextOperations::SplitFiles(std::string source, std::string target) {
         }
         std::string why;
         descriptor.fd = OpenSourceFile(plain.Path(), &why);
-        if (descriptor.fd == platform::kNoFile || !IndexSplitSource(descriptor.fd, Control(), index, &why)) {
+        if (descriptor.fd == platform::kNoFile ||
+            !IndexSplitSource(descriptor.fd, Control(), index, &why)) {
             CBasedApp::AppMessageBox("Can't load file" + source + "\n" + why);
             g_bOperationFailed = 1;
             return false;

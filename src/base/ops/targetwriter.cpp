@@ -197,7 +197,8 @@ bool CTargetWriter::Open(const std::string& target) {
 
     int error = 0;
     if (m_direct) {
-        error = platform::OpenFile(m_finalPath, platform::kOpenWrite | platform::kOpenTruncate, m_fd);
+        error =
+            platform::OpenFile(m_finalPath, platform::kOpenWrite | platform::kOpenTruncate, m_fd);
         if (error == 0) {
             m_workingPath = m_finalPath;
         }
@@ -231,8 +232,9 @@ bool CTargetWriter::Open(const std::string& target) {
 int CTargetWriter::OpenTemporaryIn(const std::string& folder, bool forCopy) {
     // A copy is read back at the commit; it may sit in a folder shared with other users, and it
     // holds the user's data.
-    const unsigned access = forCopy ? platform::kOpenRead | platform::kOpenWrite | platform::kOpenPrivate
-                                    : platform::kOpenWrite;
+    const unsigned access =
+        forCopy ? platform::kOpenRead | platform::kOpenWrite | platform::kOpenPrivate
+                : platform::kOpenWrite;
     if (m_allowUnnamed) {
         platform::NativeFile file = platform::kNoFile;
         const int error = platform::OpenUnnamedFile(folder, access, file);
@@ -577,8 +579,8 @@ bool CTargetWriter::CommitInPlace() {
         // Only now, with the whole result safe in the temporary file, may the target lose its
         // old content.
         platform::NativeFile target = platform::kNoFile;
-        if (const int error =
-                platform::OpenFile(m_finalPath, platform::kOpenWrite | platform::kOpenTruncate, target)) {
+        if (const int error = platform::OpenFile(
+                m_finalPath, platform::kOpenWrite | platform::kOpenTruncate, target)) {
             Fail(error);
         } else {
             CopyOverTarget(target);

@@ -45,10 +45,10 @@ enum OpenFlags : unsigned {
     kOpenRead = 1u,
     kOpenWrite = 2u,
     kOpenCreate = 4u,
-    kOpenExclusive = 8u,   // with kOpenCreate: fails with EEXIST when the file exists
+    kOpenExclusive = 8u,  // with kOpenCreate: fails with EEXIST when the file exists
     kOpenTruncate = 16u,
-    kOpenNoWait = 32u,     // a pipe without a writer does not hold the open
-    kOpenPrivate = 64u,    // a created file is readable by its owner only
+    kOpenNoWait = 32u,   // a pipe without a writer does not hold the open
+    kOpenPrivate = 64u,  // a created file is readable by its owner only
 };
 
 // Opens without any lock: other handles on the same file are not hindered.

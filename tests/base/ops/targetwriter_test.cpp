@@ -515,7 +515,8 @@ TEST_F(TargetWriterTest, NamedTemporaryFileCarriesTheProcessId) {
     writer.AllowUnnamedTemporaryFile(false);
     ASSERT_TRUE(writer.Open(target));
     const std::string name = fs::path(writer.WorkingPath()).filename().string();
-    const std::string prefix = ".t.txt.vzd-tmp-" + std::to_string(platform::CurrentProcessId()) + "-";
+    const std::string prefix =
+        ".t.txt.vzd-tmp-" + std::to_string(platform::CurrentProcessId()) + "-";
     EXPECT_EQ(name.substr(0, prefix.size()), prefix);
     EXPECT_EQ(name.size(), prefix.size() + 16);
     EXPECT_TRUE(IsTargetWriterTempName(writer.WorkingPath()));

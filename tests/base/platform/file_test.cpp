@@ -18,10 +18,10 @@ using platform::NativeFile;
 // Writes a new file through the layer itself.
 void MakeFile(const std::string& path, const std::string& text) {
     NativeFile file = platform::kNoFile;
-    ASSERT_EQ(platform::OpenFile(path, platform::kOpenWrite | platform::kOpenCreate |
-                                           platform::kOpenTruncate,
-                                 file),
-              0)
+    ASSERT_EQ(
+        platform::OpenFile(
+            path, platform::kOpenWrite | platform::kOpenCreate | platform::kOpenTruncate, file),
+        0)
         << path;
     size_t written = 0;
     EXPECT_EQ(platform::Write(file, text.data(), text.size(), written), 0);
@@ -58,7 +58,9 @@ std::vector<std::string> Names(const std::string& folder) {
 TEST(PlatformFile, NonAsciiPathsWorkInEveryCall) {
     testutil::TempDir dir;
     // "Grüße" and "ä.txt" in UTF-8: on Windows they must reach the system as UTF-16.
-    const std::string folder = dir.Path() + "/Gr\xC3\xBC\xC3\x9F" "e";
+    const std::string folder = dir.Path() +
+                               "/Gr\xC3\xBC\xC3\x9F"
+                               "e";
     const std::string name = "\xC3\xA4.txt";
     const std::string path = folder + "/" + name;
     ASSERT_EQ(platform::MakeFolder(folder), 0);
@@ -177,9 +179,8 @@ TEST(PlatformFile, FailuresArriveAsErrnoCodes) {
         {"open a missing file", platform::OpenFile(missing, platform::kOpenRead, opened), ENOENT},
         {"look at a missing file", platform::PathInfo(missing, info), ENOENT},
         {"create a file that exists",
-         platform::OpenFile(file, platform::kOpenWrite | platform::kOpenCreate |
-                                      platform::kOpenExclusive,
-                            opened),
+         platform::OpenFile(
+             file, platform::kOpenWrite | platform::kOpenCreate | platform::kOpenExclusive, opened),
          EEXIST},
         {"write a folder as a file", platform::OpenFile(folder, platform::kOpenWrite, opened),
          EISDIR},
@@ -204,8 +205,7 @@ TEST(PlatformFile, LocksFollowTheClassicSharingRules) {
     NativeFile second = platform::kNoFile;
 
     ASSERT_EQ(platform::OpenLocked(path, platform::kOpenRead, false, first), 0);
-    EXPECT_EQ(platform::OpenLocked(path, platform::kOpenRead, false, second), 0)
-        << "readers share";
+    EXPECT_EQ(platform::OpenLocked(path, platform::kOpenRead, false, second), 0) << "readers share";
     platform::UniqueFile reader(second);
     NativeFile writer = platform::kNoFile;
     EXPECT_EQ(platform::OpenLocked(path, platform::kOpenWrite, true, writer), EBUSY);

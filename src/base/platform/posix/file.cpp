@@ -464,8 +464,8 @@ bool UnnamedFileCanBeNamed(NativeFile file) {
 }
 
 int NameUnnamedFile(NativeFile file, const std::string& path) {
-    int result = ::linkat(AT_FDCWD, DescriptorPath(file).c_str(), AT_FDCWD, path.c_str(),
-                          AT_SYMLINK_FOLLOW);
+    int result =
+        ::linkat(AT_FDCWD, DescriptorPath(file).c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW);
     if (result != 0 && errno == ENOENT) {
         // /proc went away since the open; a privileged process can still link the descriptor
         // itself.

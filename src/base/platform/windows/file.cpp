@@ -200,8 +200,7 @@ bool IsFolder(const std::wstring& path) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-int Open(const std::string& path, unsigned flags, DWORD share, DWORD attributes,
-         NativeFile& file) {
+int Open(const std::string& path, unsigned flags, DWORD share, DWORD attributes, NativeFile& file) {
     file = kNoFile;
     std::wstring wide;
     if (!Widen(path, wide)) {
@@ -483,7 +482,7 @@ int Truncate(NativeFile file, uint64_t size) {
     FILE_END_OF_FILE_INFO end{};
     end.EndOfFile.QuadPart = static_cast<LONGLONG>(size);
     return ::SetFileInformationByHandle(file, FileEndOfFileInfo, &end, sizeof end) ? 0
-                                                                                     : LastError();
+                                                                                   : LastError();
 }
 
 int SyncData(NativeFile file) {
@@ -644,11 +643,9 @@ int OpenUnnamedFile(const std::string& folder, unsigned flags, NativeFile& file)
         std::snprintf(name, sizeof name, ".vzd-unnamed-%lu-%016llx.tmp",
                       static_cast<unsigned long>(::GetCurrentProcessId()),
                       static_cast<unsigned long long>(NextRandom()));
-        const int error = Open(base + name, (flags | kOpenCreate | kOpenExclusive) & ~kOpenTruncate,
-                               kShareAll,
-                               FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_HIDDEN |
-                                   FILE_FLAG_DELETE_ON_CLOSE,
-                               file);
+        const int error = Open(
+            base + name, (flags | kOpenCreate | kOpenExclusive) & ~kOpenTruncate, kShareAll,
+            FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, file);
         if (error != EEXIST) {
             return error;
         }
