@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-// Appends the Unicode case folding (ICU's full folding) of UTF-8 text to `out`, so that texts
+// Appends the Unicode case folding (ICU's full folding, on Windows the closest NLS gives) of UTF-8 text to `out`, so that texts
 // that differ only in case ("Äpfel", "äpfel", "ÄPFEL"; "Straße", "STRASSE") fold to the same
 // bytes. Bytes that are not valid UTF-8 are kept as they are, so that texts that differ in them
 // still fold differently.
