@@ -62,26 +62,27 @@ label_regex=$(IFS='|'; echo "${labels[*]}" | sed 's/||*/|/g; s/^|//; s/|$//')
 log="$build/windows-tests.log"
 status=0
 if [ -n "$label_regex" ]; then
-    echo "== tests under Wine (labels: $label_regex)"
-    ctest --test-dir "$build" -L "^($label_regex)\$" --output-on-failure -j "$jobs" \
-        --timeout 600 2>&1 | tee "$log"
-    status=${PIPESTATUS[0]}
+    echo "== tests under Wine (labels: $label_regex; each test program runs as one test)"
+    # Verbose into the log, for GoogleTest's own counts of each program.
+    ctest --test-dir "$build" -L "^($label_regex)\$" -V --output-on-failure -j "$jobs" \
+        --timeout 1800 >"$log" 2>&1
+    status=$?
+    grep -E 'Test +#[0-9]+:|tests passed|\[  FAILED  \]' "$log"
 else
     echo "No test program was built." | tee "$log"
     status=1
 fi
 
-# ctest counts a skipped test as passed; GoogleTest's own note tells them apart.
-summary=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tail -1)
-total=$(sed -E 's/.* out of ([0-9]+).*/\1/' <<<"$summary")
-failed_tests=$(sed -E 's/.*passed, ([0-9]+) tests failed.*/\1/' <<<"$summary")
-skipped=$(grep -cE '\(Skipped\)$' "$log")
+# GoogleTest's summaries of the programs (ctest -V puts "N: " before each line).
+count() { grep -oE "$1" "$log" | grep -oE '[0-9]+' | awk '{ n += $1 } END { print n + 0 }'; }
+ran=$(count '\[==========\] [0-9]+ tests? from [0-9]+ test suites? ran')
+passed=$(count '\[  PASSED  \] [0-9]+ tests?')
+skipped=$(count '\[  SKIPPED \] [0-9]+ tests?, listed below')
+failed_tests=$(count '[0-9]+ FAILED TESTS?')
 echo "== Windows summary"
 echo "built: ${built[*]:-nothing}"
 echo "failed to build: ${failed[*]:-nothing}"
-if [ -n "$summary" ]; then
-    echo "tests run: ${total:-0}, passed: $(( ${total:-0} - ${failed_tests:-0} - skipped )), skipped: $skipped, failed: ${failed_tests:-0}"
-fi
+echo "tests run: $ran, passed: $passed, skipped: $skipped, failed: $failed_tests (log: $log)"
 if [ ${#failed[@]} -ne 0 ] || [ "$status" -ne 0 ]; then
     exit 1
 fi
