@@ -35,7 +35,7 @@ bool IsValidUtf8(std::string_view bytes, bool complete = true);
 
 // How the sources of a run are read: in an encoding the user fixed, or in the one detected.
 struct TextReadOptions {
-    std::string encoding;  // ICU's name; empty: detect
+    std::string encoding;                          // ICU's name; empty: detect
     std::string fallback{kDefaultLegacyEncoding};  // the legacy code page detection ends with
 };
 

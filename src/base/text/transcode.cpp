@@ -264,8 +264,8 @@ bool CTextDecoder::Decode(std::string_view piece, bool last, char* out, size_t& 
     return true;
 }
 
-bool DecodeToUtf8(std::string_view bytes, const std::string& encoding, char* out,
-                  size_t& written, std::string* why) {
+bool DecodeToUtf8(std::string_view bytes, const std::string& encoding, char* out, size_t& written,
+                  std::string* why) {
     CTextDecoder decoder(encoding);
     size_t consumed = 0;
     return decoder.Decode(bytes, true, out, written, consumed, why);

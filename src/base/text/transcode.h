@@ -23,8 +23,8 @@ bool DecodeToUtf8(std::string_view bytes, const std::string& encoding, std::stri
 // The same into memory of the caller's, which must have room for MaxDecodedSize bytes (room
 // that is never written costs nothing in memory mapped on demand); `written` tells how much
 // was used.
-bool DecodeToUtf8(std::string_view bytes, const std::string& encoding, char* out,
-                  size_t& written, std::string* why = nullptr);
+bool DecodeToUtf8(std::string_view bytes, const std::string& encoding, char* out, size_t& written,
+                  std::string* why = nullptr);
 // The most bytes the text of `size` bytes in `encoding` can take in the engine's form.
 size_t MaxDecodedSize(size_t size, const std::string& encoding);
 

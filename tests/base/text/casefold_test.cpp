@@ -34,10 +34,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FoldRow{"Ascii", "Hello, World [x]_Z", "hello, world [x]_z"},
         FoldRow{"Umlauts", "\u00c4PFEL \u00c4pfel \u00e4pfel", "\u00e4pfel \u00e4pfel \u00e4pfel"},
-        FoldRow{"SharpSFoldsToTwoLetters", "Stra\u00dfe STRASSE \u1e9e",
-                "strasse strasse ss"},
-        FoldRow{"Cyrillic", "\u0416\u0423\u041a \u0416\u0443\u043a", "\u0436\u0443\u043a "
-                                                                     "\u0436\u0443\u043a"},
+        FoldRow{"SharpSFoldsToTwoLetters", "Stra\u00dfe STRASSE \u1e9e", "strasse strasse ss"},
+        FoldRow{"Cyrillic", "\u0416\u0423\u041a \u0416\u0443\u043a",
+                "\u0436\u0443\u043a "
+                "\u0436\u0443\u043a"},
         FoldRow{"GreekFinalSigma", "\u039f\u0394\u039f\u03a3 \u03bf\u03b4\u03bf\u03c2",
                 "\u03bf\u03b4\u03bf\u03c3 \u03bf\u03b4\u03bf\u03c3"},
         FoldRow{"Ligature", "\ufb01le FILE", "file file"},
@@ -45,8 +45,10 @@ INSTANTIATE_TEST_SUITE_P(
         FoldRow{"Supplementary", "\U00010400\U0001F600A", "\U00010428\U0001F600a"},
         // Bytes that are no character stay as they are, so that texts differing in them stay
         // different; so does the engine's form of such a byte read from a code page.
-        FoldRow{"InvalidBytesStay", "A\xFF\xC3 \xED\xB2\xA0Z\xE2\x82", "a\xFF\xC3 \xED\xB2\xA0z\xE2\x82"},
-        FoldRow{"OverlongFormsStay", "\xC0\xAF\xE0\x80\xAF\xC3\x84", "\xC0\xAF\xE0\x80\xAF\xC3\xA4"},
+        FoldRow{"InvalidBytesStay", "A\xFF\xC3 \xED\xB2\xA0Z\xE2\x82",
+                "a\xFF\xC3 \xED\xB2\xA0z\xE2\x82"},
+        FoldRow{"OverlongFormsStay", "\xC0\xAF\xE0\x80\xAF\xC3\x84",
+                "\xC0\xAF\xE0\x80\xAF\xC3\xA4"},
         FoldRow{"IotaSubscriptUnfolds", "\u1fbc", "\u03b1\u03b9",
                 "NLS maps a Greek capital with a subscript iota to the small letter with it, as "
                 "one character; ICU folds it to two"}),

@@ -58,10 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
                      {"Zebra", "\u00c4pfel", "Bar", "Apfel"},
                      {"Apfel", "Bar", "Zebra", "\u00c4pfel"}},
         // Digits before letters, and a shorter line before a longer one it begins.
-        CollationRow{"English",
-                     "en_US",
-                     {"b", "10", "ab", "a", "2"},
-                     {"10", "2", "a", "ab", "b"}},
+        CollationRow{"English", "en_US", {"b", "10", "ab", "a", "2"}, {"10", "2", "a", "ab", "b"}},
         CollationRow{"Cyrillic",
                      "ru",
                      {"\u044f", "\u0431", "\u0401\u0436", "\u0430"},

@@ -32,4 +32,3 @@ void AppendFoldedRun(std::string_view run, std::string& out) {
         out.append(run);
     }
 }
-

@@ -80,11 +80,10 @@ public:
     bool Encode(std::u16string_view units, std::string& out) override {
         UErrorCode status = U_ZERO_ERROR;
         ucnv_setFromUCallBack(m_converter.get(), RestoreBytes, nullptr, nullptr, nullptr, &status);
-        out.resize(units.size() * static_cast<size_t>(ucnv_getMaxCharSize(m_converter.get())) +
-                   16);
-        const int32_t length = ucnv_fromUChars(m_converter.get(), out.data(),
-                                               static_cast<int32_t>(out.size()), units.data(),
-                                               static_cast<int32_t>(units.size()), &status);
+        out.resize(units.size() * static_cast<size_t>(ucnv_getMaxCharSize(m_converter.get())) + 16);
+        const int32_t length =
+            ucnv_fromUChars(m_converter.get(), out.data(), static_cast<int32_t>(out.size()),
+                            units.data(), static_cast<int32_t>(units.size()), &status);
         if (U_FAILURE(status) && status != U_STRING_NOT_TERMINATED_WARNING) {
             return false;
         }

@@ -28,7 +28,8 @@ bool ReadsCleanly(std::string_view head, bool complete, const std::string& encod
     // A byte of no meaning is held as U+DC00 + byte: ED B0 80 .. ED B3 BF.
     for (size_t at = decoded.find('\xED'); at != std::string::npos;
          at = decoded.find('\xED', at + 1)) {
-        if (at + 1 < decoded.size() && (static_cast<unsigned char>(decoded[at + 1]) & 0xFC) == 0xB0) {
+        if (at + 1 < decoded.size() &&
+            (static_cast<unsigned char>(decoded[at + 1]) & 0xFC) == 0xB0) {
             return false;
         }
     }

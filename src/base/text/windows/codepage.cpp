@@ -162,9 +162,8 @@ private:
             std::wstring back(run.size() + 16, L'\0');
             const int read = MultiByteToWideChar(m_codePage, 0, out.data() + at, needed,
                                                  back.data(), static_cast<int>(back.size()));
-            if (read != length ||
-                std::wstring_view(back.data(), static_cast<size_t>(read)) !=
-                    std::wstring_view(Wide(run.data()), size)) {
+            if (read != length || std::wstring_view(back.data(), static_cast<size_t>(read)) !=
+                                      std::wstring_view(Wide(run.data()), size)) {
                 return false;
             }
             run.remove_prefix(size);

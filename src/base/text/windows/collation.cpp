@@ -84,12 +84,12 @@ void CCollationKeys::Append(std::string_view line, std::string& key) {
     int size = LCMapStringEx(m_collator->Locale(), flags, utf16.data(), length, out,
                              static_cast<int>(sortKey.size()), nullptr, nullptr, 0);
     if (size == 0 && GetLastError() == ERROR_INSUFFICIENT_BUFFER) {
-        size = LCMapStringEx(m_collator->Locale(), flags, utf16.data(), length, nullptr, 0,
-                             nullptr, nullptr, 0);
+        size = LCMapStringEx(m_collator->Locale(), flags, utf16.data(), length, nullptr, 0, nullptr,
+                             nullptr, 0);
         sortKey.resize(static_cast<size_t>(size > 0 ? size : 0));
         out = reinterpret_cast<wchar_t*>(sortKey.data());
-        size = LCMapStringEx(m_collator->Locale(), flags, utf16.data(), length, out, size,
-                             nullptr, nullptr, 0);
+        size = LCMapStringEx(m_collator->Locale(), flags, utf16.data(), length, out, size, nullptr,
+                             nullptr, 0);
     }
     if (size <= 0) {
         key.append(line);

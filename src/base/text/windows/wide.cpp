@@ -38,8 +38,8 @@ std::string Utf8FromWide(std::wstring_view wide) {
         const size_t at = utf8.size();
         utf8.resize(at + static_cast<size_t>(needed > 0 ? needed : 0));
         if (needed > 0) {
-            WideCharToMultiByte(CP_UTF8, 0, wide.data(), length, utf8.data() + at, needed,
-                                nullptr, nullptr);
+            WideCharToMultiByte(CP_UTF8, 0, wide.data(), length, utf8.data() + at, needed, nullptr,
+                                nullptr);
         }
         wide.remove_prefix(size);
     }
