@@ -74,7 +74,7 @@ else
 fi
 
 # GoogleTest's summaries of the programs (ctest -V puts "N: " before each line).
-count() { grep -oE "$1" "$log" | grep -oE '[0-9]+' | awk '{ n += $1 } END { print n + 0 }'; }
+count() { grep -oE "$1" "$log" | sed -E 's/[^0-9]*([0-9]+).*/\1/' | awk '{ n += $1 } END { print n + 0 }'; }
 ran=$(count '\[==========\] [0-9]+ tests? from [0-9]+ test suites? ran')
 passed=$(count '\[  PASSED  \] [0-9]+ tests?')
 skipped=$(count '\[  SKIPPED \] [0-9]+ tests?, listed below')
