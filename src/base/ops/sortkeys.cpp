@@ -1,12 +1,6 @@
 #include "base/ops/sortkeys.h"
 
-#include <cstring>
-#include <new>
 #include <random>
-
-#include <unicode/ucol.h>
-#include <unicode/uloc.h>
-#include <unicode/ustring.h>
 
 #include "base/text/casefold.h"
 
@@ -45,9 +39,6 @@ void AppendLength(uint64_t length, std::string& key) {
     }
 }
 
-// ICU counts in 32 bits; longer lines are collated by their bytes.
-constexpr size_t kLongestForIcu = size_t{1} << 29;
-
 // Folded text: Unicode case folding, then ASCII letters as capitals (folding gives small
 // letters; capitals keep `[`, `_` and the like before the letters, as `sort -f` has them).
 void AppendFolded(std::string_view text, std::string& key) {
@@ -59,29 +50,6 @@ uint64_t SplitMix64(uint64_t& state) {
     z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
     z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
     return z ^ (z >> 31);
-}
-
-// Whether ICU has data for the language of a locale ("de" of "de_AT"); the root locale counts.
-bool KnownLanguage(const char* locale) {
-    char language[ULOC_LANG_CAPACITY] = {};
-    UErrorCode status = U_ZERO_ERROR;
-    uloc_getLanguage(locale, language, sizeof language, &status);
-    if (U_FAILURE(status)) {
-        return false;
-    }
-    if (language[0] == '\0' || std::strcmp(language, "root") == 0) {
-        return true;
-    }
-    const int32_t count = uloc_countAvailable();
-    for (int32_t i = 0; i < count; ++i) {
-        char other[ULOC_LANG_CAPACITY] = {};
-        UErrorCode otherStatus = U_ZERO_ERROR;
-        uloc_getLanguage(uloc_getAvailable(i), other, sizeof other, &otherStatus);
-        if (U_SUCCESS(otherStatus) && std::strcmp(language, other) == 0) {
-            return true;
-        }
-    }
-    return false;
 }
 
 }  // namespace
@@ -257,69 +225,4 @@ void AppendShuffleKey(uint64_t seed, uint64_t index, std::string& key) {
     for (int i = 7; i >= 0; --i) {
         key += static_cast<char>((value >> (8 * i)) & 0xFF);
     }
-}
-
-std::unique_ptr<CCollationKeys> CCollationKeys::Open(const std::string& locale) {
-    char canonical[ULOC_FULLNAME_CAPACITY] = {};
-    const char* name = nullptr;
-    if (!locale.empty()) {
-        UErrorCode status = U_ZERO_ERROR;
-        uloc_canonicalize(locale.c_str(), canonical, sizeof canonical, &status);
-        if (U_FAILURE(status) || status == U_STRING_NOT_TERMINATED_WARNING) {
-            return nullptr;
-        }
-        name = canonical;
-    }
-    if (!KnownLanguage(name ? name : uloc_getDefault())) {
-        return nullptr;
-    }
-    UErrorCode status = U_ZERO_ERROR;
-    UCollator* collator = ucol_open(name, &status);
-    if (U_FAILURE(status)) {
-        return nullptr;
-    }
-    return std::unique_ptr<CCollationKeys>(new CCollationKeys(collator));
-}
-
-CCollationKeys::~CCollationKeys() {
-    ucol_close(static_cast<UCollator*>(m_collator));
-}
-
-std::unique_ptr<CCollationKeys> CCollationKeys::Clone() const {
-    UErrorCode status = U_ZERO_ERROR;
-    UCollator* copy = ucol_clone(static_cast<const UCollator*>(m_collator), &status);
-    if (U_FAILURE(status)) {
-        throw std::bad_alloc();
-    }
-    return std::unique_ptr<CCollationKeys>(new CCollationKeys(copy));
-}
-
-void CCollationKeys::Append(std::string_view line, std::string& key) {
-    if (line.size() > kLongestForIcu) {
-        key.append(line);
-        return;
-    }
-    m_utf16.resize(line.size() + 1);
-    int32_t length = 0;
-    UErrorCode status = U_ZERO_ERROR;
-    u_strFromUTF8WithSub(m_utf16.data(), static_cast<int32_t>(m_utf16.size()), &length, line.data(),
-                         static_cast<int32_t>(line.size()), 0xFFFD, nullptr, &status);
-    if (U_FAILURE(status)) {
-        key.append(line);
-        return;
-    }
-    const auto* collator = static_cast<const UCollator*>(m_collator);
-    if (m_sortKey.size() < 64) {
-        m_sortKey.resize(64);
-    }
-    auto* out = reinterpret_cast<uint8_t*>(m_sortKey.data());
-    int32_t size = ucol_getSortKey(collator, m_utf16.data(), length, out,
-                                   static_cast<int32_t>(m_sortKey.size()));
-    if (size > static_cast<int32_t>(m_sortKey.size())) {
-        m_sortKey.resize(static_cast<size_t>(size));
-        out = reinterpret_cast<uint8_t*>(m_sortKey.data());
-        size = ucol_getSortKey(collator, m_utf16.data(), length, out, size);
-    }
-    // Without its closing NUL: the record adds an end of its own.
-    key.append(m_sortKey.data(), size > 0 ? static_cast<size_t>(size - 1) : 0);
 }

@@ -1,10 +1,11 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "base/text/collation.h"
 
 // The byte keys of the sorts that compare lines by something other than their bytes. Each
 // appends to `key` bytes whose unsigned byte order (a key before any longer key it begins) is
@@ -35,23 +36,3 @@ std::optional<uint64_t> ParseFieldNumber(std::string_view text);
 uint64_t ShuffleSeed(std::string_view text);
 // The 8 bytes that give line `index` its place in a shuffle: the same on every machine.
 void AppendShuffleKey(uint64_t seed, uint64_t index, std::string& key);
-
-// Collation keys of one locale (ICU's collator). One object per thread: a collator keeps state
-// while it computes.
-class CCollationKeys final {
-public:
-    // Empty `locale`: the system's. Null when ICU knows no such locale.
-    static std::unique_ptr<CCollationKeys> Open(const std::string& locale);
-    ~CCollationKeys();
-    CCollationKeys(const CCollationKeys&) = delete;
-    CCollationKeys& operator=(const CCollationKeys&) = delete;
-
-    std::unique_ptr<CCollationKeys> Clone() const;
-    void Append(std::string_view line, std::string& key);
-
-private:
-    explicit CCollationKeys(void* collator) : m_collator(collator) {}
-    void* m_collator;  // UCollator
-    std::u16string m_utf16;
-    std::string m_sortKey;
-};

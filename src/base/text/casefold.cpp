@@ -2,11 +2,9 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <vector>
 
-#include <unicode/uchar.h>
-#include <unicode/ustring.h>
-#include <unicode/utf8.h>
+#include "base/text/characters.h"
+#include "base/text/textsystem.h"
 
 namespace {
 
@@ -24,32 +22,18 @@ void ToAsciiCase(std::string& out, size_t from, bool capitals) {
     }
 }
 
-// Folds a run of valid UTF-8 that holds characters beyond ASCII.
-void FoldRun(std::string_view run, std::string& out) {
-    std::vector<UChar> wide(run.size() + 1);
-    UErrorCode status = U_ZERO_ERROR;
-    int32_t wideLength = 0;
-    u_strFromUTF8(wide.data(), static_cast<int32_t>(wide.size()), &wideLength, run.data(),
-                  static_cast<int32_t>(run.size()), &status);
-    // Full folding may lengthen the text: ß becomes ss, and no character more than triples.
-    std::vector<UChar> folded(static_cast<size_t>(wideLength) * 3 + 1);
-    const int32_t foldedLength =
-        U_SUCCESS(status) ? u_strFoldCase(folded.data(), static_cast<int32_t>(folded.size()),
-                                          wide.data(), wideLength, U_FOLD_CASE_DEFAULT, &status)
-                          : 0;
-    if (U_FAILURE(status)) {
-        out.append(run);
-        return;
+// The size of the well-formed character beyond ASCII that starts `text`: no overlong form, no
+// surrogate, nothing above U+10FFFF. 0 when there is none.
+size_t WellFormedSize(std::string_view text) {
+    const size_t size = CharacterSize(text);
+    if (size < 2) {
+        return 0;
     }
-    const size_t at = out.size();
-    out.resize(at + static_cast<size_t>(foldedLength) * 3);
-    int32_t written = 0;
-    u_strToUTF8(out.data() + at, static_cast<int32_t>(out.size() - at), &written, folded.data(),
-                foldedLength, &status);
-    out.resize(U_SUCCESS(status) ? at + static_cast<size_t>(written) : at);
-    if (U_FAILURE(status)) {
-        out.append(run);
-    }
+    const auto c = static_cast<uint8_t>(text[0]);
+    const auto next = static_cast<uint8_t>(text[1]);
+    const bool outside = (c == 0xE0 && next < 0xA0) || (c == 0xED && next > 0x9F) ||
+                         (c == 0xF0 && next < 0x90) || (c == 0xF4 && next > 0x8F);
+    return outside ? 0 : size;
 }
 
 }  // namespace
@@ -71,28 +55,25 @@ void AppendFoldedCase(std::string_view text, std::string& out, bool capitals) {
             i = end;
             continue;
         }
-        // A run of valid characters beyond ASCII goes to ICU as one text, a long run in pieces:
-        // ICU counts in 32 bits, and a line may be longer than that.
-        const uint8_t* run = bytes + i;
-        const auto limit = static_cast<int32_t>(std::min<size_t>(length - i, kLongestRun));
-        int32_t end = 0;
-        while (end < limit && run[end] >= 0x80) {
-            int32_t next = end;
-            UChar32 c = 0;
-            U8_NEXT(run, next, limit, c);
-            if (c < 0) {
+        // A run of valid characters beyond ASCII goes to the system as one text, a long run in
+        // pieces: ICU counts in 32 bits, and a line may be longer than that.
+        const std::string_view run = text.substr(i, std::min<size_t>(length - i, kLongestRun));
+        size_t end = 0;
+        while (end < run.size() && static_cast<uint8_t>(run[end]) >= 0x80) {
+            const size_t size = WellFormedSize(run.substr(end));
+            if (size == 0) {
                 break;
             }
-            end = next;
+            end += size;
         }
         if (end > 0) {
             const size_t at = out.size();
-            FoldRun(text.substr(i, static_cast<size_t>(end)), out);
+            AppendFoldedRun(run.substr(0, end), out);
             if (capitals) {
                 // Folding may give ASCII letters too: the sharp s gives "ss".
                 ToAsciiCase(out, at, true);
             }
-            i += static_cast<size_t>(end);
+            i += end;
         } else {
             // Not valid UTF-8: the byte stays.
             out += text[i];

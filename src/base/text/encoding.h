@@ -6,7 +6,8 @@
 #include <vector>
 
 // What a text file is written in, as it is decided once when the file is read: the name of the
-// encoding as ICU's converters know it ("UTF-8", "UTF-16LE", "windows-1251" ...) and the size of
+// encoding as ICU's converters know it ("UTF-8", "UTF-16LE", "windows-1251" ...; on Windows the
+// same names stand for the system's code pages) and the size of
 // the byte-order mark the file starts with.
 struct TextEncoding {
     std::string name;
@@ -23,7 +24,8 @@ inline constexpr std::string_view kDefaultLegacyEncoding = "windows-1252";
 // Decides the encoding of a text from its first bytes (`head`; `complete` when that is the
 // whole text). In this order: a byte-order mark (UTF-8, UTF-16 LE/BE, UTF-32 LE/BE); valid UTF-8
 // (plain ASCII included); the pattern of NUL bytes that UTF-16 text without a mark has; ICU's
-// charset detector when it is confident; else `fallback`, the user's legacy code page.
+// charset detector when it is confident (Windows has none to offer); else `fallback`, the user's
+// legacy code page.
 TextEncoding DetectEncoding(std::string_view head, bool complete,
                             std::string_view fallback = kDefaultLegacyEncoding);
 
@@ -33,7 +35,7 @@ bool IsValidUtf8(std::string_view bytes, bool complete = true);
 
 // How the sources of a run are read: in an encoding the user fixed, or in the one detected.
 struct TextReadOptions {
-    std::string encoding;  // ICU's name; empty: detect
+    std::string encoding;                          // ICU's name; empty: detect
     std::string fallback{kDefaultLegacyEncoding};  // the legacy code page detection ends with
 };
 

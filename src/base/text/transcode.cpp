@@ -6,10 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include <unicode/ucnv.h>
-#include <unicode/ucnv_cb.h>
-
 #include "base/text/characters.h"
+#include "base/text/textsystem.h"
 
 namespace {
 
@@ -164,50 +162,6 @@ void EncodeUnits(std::string_view utf8, const UnitForm& form, std::string& out) 
     out.resize(static_cast<size_t>(o - out.data()));
 }
 
-struct ConverterCloser {
-    void operator()(UConverter* converter) const { ucnv_close(converter); }
-};
-using Converter = std::unique_ptr<UConverter, ConverterCloser>;
-
-// Bytes the encoding has no character for become U+DC00 + byte.
-void KeepBytes(const void*, UConverterToUnicodeArgs* args, const char* units, int32_t length,
-               UConverterCallbackReason reason, UErrorCode* err) {
-    if (reason > UCNV_IRREGULAR) {
-        return;  // reset, close, clone: nothing to do
-    }
-    for (int32_t i = 0; i < length; ++i) {
-        const UChar escaped =
-            static_cast<UChar>(kEscapeBase + static_cast<unsigned char>(units[i]));
-        *err = U_ZERO_ERROR;
-        ucnv_cbToUWriteUChars(args, &escaped, 1, 0, err);
-    }
-}
-
-// U+DC00 + byte goes back to its byte; any other character the encoding lacks stays an error.
-void RestoreBytes(const void*, UConverterFromUnicodeArgs* args, const UChar*, int32_t, UChar32 cp,
-                  UConverterCallbackReason reason, UErrorCode* err) {
-    if (reason > UCNV_IRREGULAR) {
-        return;
-    }
-    if (cp >= 0xDC00 && cp <= 0xDCFF) {
-        const char byte = static_cast<char>(cp - kEscapeBase);
-        *err = U_ZERO_ERROR;
-        ucnv_cbFromUWriteBytes(args, &byte, 1, 0, err);
-    }
-}
-
-Converter Open(const std::string& encoding, std::string* why) {
-    UErrorCode status = U_ZERO_ERROR;
-    Converter converter(ucnv_open(encoding.c_str(), &status));
-    if (U_FAILURE(status)) {
-        if (why) {
-            *why = "Unknown text encoding " + encoding;
-        }
-        return nullptr;
-    }
-    return converter;
-}
-
 }  // namespace
 
 size_t MaxDecodedSize(size_t size, const std::string& encoding) {
@@ -221,11 +175,6 @@ size_t MaxDecodedSize(size_t size, const std::string& encoding) {
     // (four bytes at most).
     return size * 3 + 16;
 }
-
-struct CTextDecoder::Icu {
-    Converter converter;
-    std::vector<UChar> units;
-};
 
 CTextDecoder::CTextDecoder(std::string encoding) : m_encoding(std::move(encoding)) {}
 
@@ -250,14 +199,14 @@ bool CTextDecoder::Decode(std::string_view piece, bool last, char* out, size_t& 
         written = DecodeUnits(piece.substr(0, consumed), form, out);
         return true;
     }
-    if (!m_icu) {
-        Converter converter = Open(m_encoding, why);
-        if (!converter) {
+    if (!m_codePage) {
+        m_codePage = CCodePage::Open(m_encoding);
+        if (!m_codePage) {
+            if (why) {
+                *why = "Unknown text encoding " + m_encoding;
+            }
             return false;
         }
-        UErrorCode status = U_ZERO_ERROR;
-        ucnv_setToUCallBack(converter.get(), KeepBytes, nullptr, nullptr, nullptr, &status);
-        m_icu = std::make_unique<Icu>(Icu{std::move(converter), std::vector<UChar>(1 << 16)});
     }
     const auto fail = [&] {
         if (why) {
@@ -265,10 +214,6 @@ bool CTextDecoder::Decode(std::string_view piece, bool last, char* out, size_t& 
         }
         return false;
     };
-    // In slices: ICU counts in 32 bits, and a file may be larger than that.
-    std::vector<UChar>& units = m_icu->units;
-    const char* source = piece.data();
-    const char* sourceEnd = source + piece.size();
     char* o = out;
     char* const end = out + MaxDecodedSize(piece.size(), m_encoding);
     const auto put = [&](uint32_t cp) {
@@ -278,32 +223,21 @@ bool CTextDecoder::Decode(std::string_view piece, bool last, char* out, size_t& 
         o = PutUtf8(o, cp);
         return true;
     };
-    for (bool more = true; more;) {
-        UChar* target = units.data();
-        UErrorCode status = U_ZERO_ERROR;
-        ucnv_toUnicode(m_icu->converter.get(), &target, units.data() + units.size(), &source,
-                       sourceEnd, nullptr, last, &status);
-        if (status == U_BUFFER_OVERFLOW_ERROR) {
-            status = U_ZERO_ERROR;
-        } else {
-            more = false;
-        }
-        if (U_FAILURE(status)) {
-            return fail();
-        }
-        for (const UChar* unit = units.data(); unit < target; ++unit) {
-            const uint32_t cp = *unit;
+    // A pair of surrogates may be cut by the end of a slice, or of a piece.
+    const auto take = [&](std::u16string_view units) {
+        for (const char16_t unit : units) {
+            const uint32_t cp = unit;
             if (m_high != 0) {
                 const uint32_t high = m_high;
                 m_high = 0;
                 if (cp >= 0xDC00 && cp <= 0xDFFF) {
                     if (!put(0x10000 + ((high - 0xD800) << 10) + (cp - 0xDC00))) {
-                        return fail();
+                        return false;
                     }
                     continue;
                 }
                 if (!put(high)) {
-                    return fail();
+                    return false;
                 }
             }
             if (cp >= 0xD800 && cp <= 0xDBFF) {
@@ -311,9 +245,13 @@ bool CTextDecoder::Decode(std::string_view piece, bool last, char* out, size_t& 
                 continue;
             }
             if (!put(cp)) {
-                return fail();
+                return false;
             }
         }
+        return true;
+    };
+    if (!m_codePage->Decode(piece, last, take)) {
+        return fail();
     }
     if (last && m_high != 0) {
         const uint32_t high = m_high;
@@ -326,8 +264,8 @@ bool CTextDecoder::Decode(std::string_view piece, bool last, char* out, size_t& 
     return true;
 }
 
-bool DecodeToUtf8(std::string_view bytes, const std::string& encoding, char* out,
-                  size_t& written, std::string* why) {
+bool DecodeToUtf8(std::string_view bytes, const std::string& encoding, char* out, size_t& written,
+                  std::string* why) {
     CTextDecoder decoder(encoding);
     size_t consumed = 0;
     return decoder.Decode(bytes, true, out, written, consumed, why);
@@ -349,35 +287,31 @@ bool EncodeFromUtf8(std::string_view utf8, const std::string& encoding, std::str
         EncodeUnits(utf8, form, out);
         return true;
     }
-    Converter converter = Open(encoding, why);
-    if (!converter) {
+    const std::unique_ptr<CCodePage> codePage = CCodePage::Open(encoding);
+    if (!codePage) {
+        if (why) {
+            *why = "Unknown text encoding " + encoding;
+        }
         return false;
     }
-    UErrorCode status = U_ZERO_ERROR;
-    ucnv_setFromUCallBack(converter.get(), RestoreBytes, nullptr, nullptr, nullptr, &status);
-    std::vector<UChar> units;
+    std::u16string units;
     units.reserve(utf8.size() + 1);
     CCodePoints points(utf8);
     for (uint32_t cp = 0; points.Next(cp);) {
         if (cp >= 0x10000) {
-            units.push_back(static_cast<UChar>(0xD800 + ((cp - 0x10000) >> 10)));
-            units.push_back(static_cast<UChar>(0xDC00 + ((cp - 0x10000) & 0x3FF)));
+            units.push_back(static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10)));
+            units.push_back(static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF)));
         } else {
-            units.push_back(static_cast<UChar>(cp));
+            units.push_back(static_cast<char16_t>(cp));
         }
     }
-    out.resize(units.size() * static_cast<size_t>(ucnv_getMaxCharSize(converter.get())) + 16);
-    const int32_t length =
-        ucnv_fromUChars(converter.get(), out.data(), static_cast<int32_t>(out.size()), units.data(),
-                        static_cast<int32_t>(units.size()), &status);
-    if (U_FAILURE(status) && status != U_STRING_NOT_TERMINATED_WARNING) {
+    if (!codePage->Encode(units, out)) {
         out.clear();
         if (why) {
             *why = "The text holds a character that " + encoding + " cannot hold";
         }
         return false;
     }
-    out.resize(static_cast<size_t>(length));
     return true;
 }
 

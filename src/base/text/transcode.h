@@ -14,17 +14,17 @@
 // read and written unchanged is the same file, byte for byte.
 //
 // Encoding names are ICU's. UTF-16 and UTF-32 in both byte orders are converted here; every
-// other encoding goes through ICU's converters.
+// other encoding goes through the system's converters (ICU's, or Windows' code pages).
 
-// `bytes` without the byte-order mark. False, with the reason in `why`, when ICU does not know
-// the encoding.
+// `bytes` without the byte-order mark. False, with the reason in `why`, when the system does not
+// know the encoding.
 bool DecodeToUtf8(std::string_view bytes, const std::string& encoding, std::string& out,
                   std::string* why = nullptr);
 // The same into memory of the caller's, which must have room for MaxDecodedSize bytes (room
 // that is never written costs nothing in memory mapped on demand); `written` tells how much
 // was used.
-bool DecodeToUtf8(std::string_view bytes, const std::string& encoding, char* out,
-                  size_t& written, std::string* why = nullptr);
+bool DecodeToUtf8(std::string_view bytes, const std::string& encoding, char* out, size_t& written,
+                  std::string* why = nullptr);
 // The most bytes the text of `size` bytes in `encoding` can take in the engine's form.
 size_t MaxDecodedSize(size_t size, const std::string& encoding);
 
@@ -50,6 +50,8 @@ private:
 
 // Converts a text to the engine's form piece by piece, as it is read: a character or a state of
 // the encoding that spans two pieces is carried over. One decoder per text.
+class CCodePage;
+
 class CTextDecoder final {
 public:
     explicit CTextDecoder(std::string encoding);
@@ -65,8 +67,7 @@ public:
                 std::string* why = nullptr);
 
 private:
-    struct Icu;
     std::string m_encoding;
-    std::unique_ptr<Icu> m_icu;  // for the encodings ICU converts, once the first piece came
-    uint32_t m_high = 0;         // a high surrogate from ICU waiting for its pair
+    std::unique_ptr<CCodePage> m_codePage;  // for the system's encodings, from the first piece
+    uint32_t m_high = 0;  // a high surrogate from the system's converter waiting for its pair
 };

@@ -8,21 +8,32 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-#include <unicode/ucnv.h>
+#include "base/text/transcode.h"
 
 namespace {
 
-// Text in another encoding, made from UTF-8 by ICU.
+// Text in another encoding, made from UTF-8.
 std::string Encode(const std::string& utf8, const char* encoding) {
-    UErrorCode status = U_ZERO_ERROR;
-    std::string out(utf8.size() * 4 + 16, '\0');
-    const int32_t length =
-        ucnv_convert(encoding, "UTF-8", out.data(), static_cast<int32_t>(out.size()), utf8.data(),
-                     static_cast<int32_t>(utf8.size()), &status);
-    EXPECT_TRUE(U_SUCCESS(status)) << u_errorName(status);
-    out.resize(static_cast<size_t>(length));
+    std::string out;
+    EXPECT_TRUE(EncodeFromUtf8(utf8, encoding, out)) << encoding;
     return out;
+}
+
+// ICU guesses the code page of a text that is neither UTF-8 nor UTF-16; Windows has no detector
+// to offer, and such a text is read in the user's code page.
+#ifdef _WIN32
+constexpr bool kSystemGuessesCodePages = false;
+#else
+constexpr bool kSystemGuessesCodePages = true;
+#endif
+
+// A folder of its own for each run: runs of the tests side by side must not share files.
+std::filesystem::path FreshFolder(const char* name) {
+    std::random_device random;
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                      (std::string(name) + "-" + std::to_string(random()));
+    std::filesystem::create_directories(dir);
+    return dir;
 }
 
 std::string Repeat(const std::string& text, size_t times) {
@@ -44,13 +55,17 @@ struct DetectionRow {
     const char* name;
     std::string bytes;
     TextEncoding expected;
+    bool guessed = false;  // decided by the system's guess of a code page
 };
 
 class Detection : public ::testing::TestWithParam<DetectionRow> {};
 
 TEST_P(Detection, DecidesOnce) {
     const DetectionRow& row = GetParam();
-    EXPECT_EQ(DetectEncoding(row.bytes, true), row.expected);
+    const TextEncoding expected = row.guessed && !kSystemGuessesCodePages
+                                      ? TextEncoding{std::string(kDefaultLegacyEncoding), 0}
+                                      : row.expected;
+    EXPECT_EQ(DetectEncoding(row.bytes, true), expected);
 }
 
 std::string RandomBytes(size_t count) {
@@ -85,23 +100,27 @@ INSTANTIATE_TEST_SUITE_P(
         DetectionRow{"Ascii", "apple\r\nzebra\r\n", {"UTF-8", 0}},
         DetectionRow{"Empty", "", {"UTF-8", 0}},
         DetectionRow{"Utf8", kGerman + kRussian, {"UTF-8", 0}},
-        DetectionRow{"Windows1251", Encode(kRussian, "windows-1251"), {"windows-1251", 0}},
+        DetectionRow{"Windows1251", Encode(kRussian, "windows-1251"), {"windows-1251", 0}, true},
         DetectionRow{
-            "Latin1IsReadAsWindows1252", Encode(kGerman, "ISO-8859-1"), {"windows-1252", 0}},
+            "Latin1IsReadAsWindows1252", Encode(kGerman, "ISO-8859-1"), {"windows-1252", 0}, true},
         // One line of everyday text: the detector is unsure, but its guess reads cleanly.
         DetectionRow{"ShortRussianWindows1251",
                      Encode("Жук жужжит над лугом. Жизнь хороша, жук живёт.\n", "windows-1251"),
-                     {"windows-1251", 0}},
+                     {"windows-1251", 0},
+                     true},
         DetectionRow{"ShortRussianKoi8r",
                      Encode("Жук жужжит над лугом. Жизнь хороша, жук живёт.\n", "KOI8-R"),
-                     {"KOI8-R", 0}},
+                     {"KOI8-R", 0},
+                     true},
         DetectionRow{"ShortPolishWindows1250",
                      Encode("Zażółć gęślą jaźń. Łódź jest piękna.\n", "windows-1250"),
-                     {"windows-1250", 0}},
+                     {"windows-1250", 0},
+                     true},
         // Its first guess is Arabic, in which the Greek letters' bytes mean nothing.
         DetectionRow{"ShortGreekIsNotReadAsArabic",
                      Encode("Καλημέρα κόσμε, τι κάνεις σήμερα;\n", "ISO-8859-7"),
-                     {"ISO-8859-7", 0}},
+                     {"ISO-8859-7", 0},
+                     true},
         DetectionRow{"RandomBytesFallBack", RandomBytes(4096), {"windows-1252", 0}}),
     [](const auto& row) { return std::string(row.param.name); });
 
@@ -132,9 +151,7 @@ TEST(LineEndStyle, IsTheOneKindOrMixed) {
 }
 
 TEST(TextFiles, AreDescribedByTheirEncodingAndLineEnds) {
-    const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("vzd-encoding-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
+    const std::filesystem::path dir = FreshFolder("vzd-encoding");
     struct Case {
         const char* name;
         std::string bytes;
@@ -148,7 +165,10 @@ TEST(TextFiles, AreDescribedByTheirEncodingAndLineEnds) {
          {"UTF-16LE", 2},
          LineEnds::CrLf},
         {"plain.txt", "b\na\n", {"UTF-8", 0}, LineEnds::Lf},
-        {"russian.txt", Encode(kRussian, "windows-1251"), {"windows-1251", 0}, LineEnds::CrLf},
+        {"russian.txt",
+         Encode(kRussian, "windows-1251"),
+         {kSystemGuessesCodePages ? "windows-1251" : "windows-1252", 0},
+         LineEnds::CrLf},
     };
     for (const Case& c : cases) {
         {
@@ -165,10 +185,24 @@ TEST(TextFiles, AreDescribedByTheirEncodingAndLineEnds) {
     std::filesystem::remove_all(dir);
 }
 
+// Paths cross the engine as UTF-8; on Windows a narrow path would be read in the ANSI code page.
+TEST(TextFiles, AreFoundByAPathBeyondAscii) {
+    const std::filesystem::path dir = FreshFolder("vzd-path");
+    const std::u8string name = u8"gr\u00fc\u00dfe \u0436\u0443\u043a.txt";
+    {
+        std::ofstream out(dir / name, std::ios::binary);
+        out << "a\r\nb\r\n";
+    }
+    const std::u8string path = (dir / name).u8string();
+    TextFileInfo info;
+    ASSERT_TRUE(DescribeTextFile(std::string(path.begin(), path.end()), info));
+    EXPECT_EQ(info.encoding, (TextEncoding{"UTF-8", 0}));
+    EXPECT_EQ(info.lineEnds, LineEnds::CrLf);
+    std::filesystem::remove_all(dir);
+}
+
 TEST(TextFiles, AreDescribedInTheEncodingTheyAreReadIn) {
-    const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("vzd-chosen-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
+    const std::filesystem::path dir = FreshFolder("vzd-chosen");
     // Two short lines of Windows-1251, too few for the detector: detection falls back.
     const std::string russian = "\xB8\xE6\r\n\xFF\xEA\r\n";
     struct Case {

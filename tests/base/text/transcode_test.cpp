@@ -13,7 +13,19 @@ struct RoundTrip {
     std::string utf8;   // the engine's form of them
 };
 
-class Transcoding : public ::testing::TestWithParam<RoundTrip> {};
+class Transcoding : public ::testing::TestWithParam<RoundTrip> {
+protected:
+    void SetUp() override {
+#ifdef _WIN32
+        // A Windows system may lack a code page (Wine has no GB18030); ICU has every one here.
+        std::string out;
+        std::string why;
+        if (!DecodeToUtf8("", GetParam().encoding, out, &why)) {
+            GTEST_SKIP() << why << ": this system has no converter for it";
+        }
+#endif
+    }
+};
 
 // Decoding gives the text as UTF-8; encoding it again gives the file's bytes back exactly,
 // including bytes that mean nothing in the encoding and unpaired surrogates.
