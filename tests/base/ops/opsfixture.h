@@ -100,7 +100,7 @@ protected:
     // Runs an operation from in.txt to out.txt where no file may grow beyond `limit` bytes, as
     // on a full disk (in a child process). True when the run was flagged and showed exactly
     // one box with `message` and `caption`.
-    bool RunOnFullDisk(const std::string& operation, rlim_t limit, const std::string& message,
+    bool RunOnFullDisk(const std::string& operation, unsigned long long limit, const std::string& message,
                        const std::string& caption) {
         return testutil::RunInChild([&] {
                    testutil::LimitFileSize(limit);
