@@ -10,6 +10,9 @@
 #include <malloc.h>
 #include <shellapi.h>
 #include <shlobj.h>
+// The known folders' ids defined here rather than taken from a library of GUIDs.
+#include <initguid.h>
+#include <knownfolders.h>
 
 #include "base/platform/windows/wide.h"
 
