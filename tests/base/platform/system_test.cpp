@@ -17,9 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path FsPath(const std::string& utf8) {
-    return fs::path(std::u8string(utf8.begin(), utf8.end()));
-}
+using testutil::FsPath;
 
 // The variable goes back to how it was, so that no other test sees it.
 class ScopedVariable final {
