@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "base/ops/userdialogs.h"
-#include "platform/process.h"
+#include "platform/handles.h"
 
 namespace testutil {
 

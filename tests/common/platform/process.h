@@ -58,9 +58,6 @@ inline void SetFileSizeLimit(unsigned long long bytes);
 // POSIX only; true where there is no root to give up.
 inline bool DropRoot();
 
-// The files and other handles the process has open: what a run must give back.
-inline size_t OpenDescriptors();
-
 // Sets an environment variable of this process (and so of the programs it starts).
 inline void SetEnvironment(const std::string& name, const std::string& value);
 

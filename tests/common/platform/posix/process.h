@@ -104,15 +104,6 @@ inline bool DropRoot() {
     return ::setgid(65534) == 0 && ::setuid(65534) == 0;
 }
 
-inline size_t OpenDescriptors() {
-    size_t count = 0;
-    for ([[maybe_unused]] const auto& entry :
-         std::filesystem::directory_iterator("/proc/self/fd")) {
-        ++count;
-    }
-    return count;
-}
-
 inline void SetEnvironment(const std::string& name, const std::string& value) {
     ::setenv(name.c_str(), value.c_str(), 1);
 }

@@ -148,12 +148,6 @@ inline bool MakeFifo(const std::string&) {
 }
 inline void WriteToFifo(const std::string&, const std::string&) {}
 
-inline size_t OpenDescriptors() {
-    DWORD count = 0;
-    ::GetProcessHandleCount(::GetCurrentProcess(), &count);
-    return count;
-}
-
 inline void SetEnvironment(const std::string& name, const std::string& value) {
     const std::wstring wideName = detail::Wide(name);
     const std::wstring wideValue = detail::Wide(value);
