@@ -14,8 +14,6 @@
 #include <utility>
 #include <vector>
 
-#include <unistd.h>
-
 #include "base/app/basedapp.h"
 #include "base/app/programfolder.h"
 #include "base/catalogue/catalogue.h"
@@ -24,6 +22,7 @@
 #include "base/ops/linebuffer.h"
 #include "base/ops/runner.h"
 #include "base/ops/tempfiles.h"
+#include "base/platform/system.h"
 #include "cli/cliargs.h"
 #include "cli/cliports.h"
 #include "cli/runwatch.h"
@@ -108,7 +107,8 @@ int UsageError(const std::string& message) {
 }
 
 bool ReadFileText(const std::string& path, std::string& text) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(std::filesystem::path(std::u8string(path.begin(), path.end())),
+                     std::ios::binary);
     if (!in) {
         return false;
     }
@@ -190,7 +190,7 @@ int CommandRun(std::vector<std::string> args) {
     {
         CStopOnSignals stopOnSignals(run);
         std::unique_ptr<CProgressLine> progress;
-        if (!quiet && ::isatty(STDERR_FILENO)) {
+        if (!quiet && platform::StandardErrorIsTerminal()) {
             progress = std::make_unique<CProgressLine>(run, stderr);
         }
         CProgressThread worker(&run);
@@ -243,7 +243,11 @@ int CommandCatalogue(const std::vector<std::string>& args) {
 
 int main(int argc, char* argv[]) {
     IgnoreFileSizeLimitSignal();
-    std::vector<std::string> args(argv + 1, argv + argc);
+    platform::PrepareStandardStreams();
+    std::vector<std::string> args = platform::Utf8Arguments(argc, argv);
+    if (!args.empty()) {
+        args.erase(args.begin());
+    }
     if (args.empty()) {
         return UsageError("no command given");
     }

@@ -2,31 +2,23 @@
 
 #include <atomic>
 #include <chrono>
-#include <csignal>
 #include <string>
-
-#include <signal.h>
-#include <unistd.h>
 
 #include "base/ops/runner.h"
 #include "base/ops/tempfiles.h"
+#include "base/platform/signals.h"
 
 namespace {
 
 std::atomic<CRunControl*> g_stopTarget{nullptr};
-volatile std::sig_atomic_t g_received = 0;
-struct sigaction g_oldInt {};
-struct sigaction g_oldTerm {};
+std::atomic<int> g_received{0};
 
-void OnStopSignal(int signal) {
-    if (g_received != 0) {
+void OnStopRequest(int request) {
+    if (g_received.exchange(request) != 0) {
         // Asked twice: the user does not want to wait for the run to wind down.
         RemoveTemporaryFilesNow();
-        ::signal(signal, SIG_DFL);
-        ::raise(signal);
-        return;
+        platform::EndByStopRequest(request);
     }
-    g_received = signal;
     if (CRunControl* control = g_stopTarget.load()) {
         control->RequestStop();
     }
@@ -35,23 +27,18 @@ void OnStopSignal(int signal) {
 }  // namespace
 
 CStopOnSignals::CStopOnSignals(CProgressRun& run) {
-    static_assert(
-        std::atomic<bool>::is_always_lock_free && std::atomic<CRunControl*>::is_always_lock_free,
-        "the stop request must be safe to make from a signal handler");
+    static_assert(std::atomic<bool>::is_always_lock_free &&
+                      std::atomic<int>::is_always_lock_free &&
+                      std::atomic<CRunControl*>::is_always_lock_free,
+                  "the stop request must be safe to make from a signal handler");
     g_received = 0;
     g_stopTarget = &run.m_control;
-    struct sigaction action {};
-    action.sa_handler = OnStopSignal;
-    sigemptyset(&action.sa_mask);
     // Interrupted calls are repeated: the worker sees the stop at its next check.
-    action.sa_flags = SA_RESTART;
-    ::sigaction(SIGINT, &action, &g_oldInt);
-    ::sigaction(SIGTERM, &action, &g_oldTerm);
+    platform::RouteStopRequests(OnStopRequest);
 }
 
 CStopOnSignals::~CStopOnSignals() {
-    ::sigaction(SIGINT, &g_oldInt, nullptr);
-    ::sigaction(SIGTERM, &g_oldTerm, nullptr);
+    platform::RestoreStopRequests();
     g_stopTarget = nullptr;
 }
 

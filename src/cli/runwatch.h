@@ -7,9 +7,10 @@
 
 class CProgressRun;
 
-// SIGINT and SIGTERM stop the run the way the Stop button does: the worker abandons it, its
-// temporary files go and its targets stay as they were. A second signal does not wait for that.
-// While an object of this class lives, those two signals are handled so.
+// SIGINT and SIGTERM (on Windows Ctrl+C, Ctrl+Break and closing the console) stop the run the
+// way the Stop button does: the worker abandons it, its temporary files go and its targets stay
+// as they were. A second request does not wait for that. While an object of this class lives,
+// those requests are handled so.
 class CStopOnSignals final {
 public:
     explicit CStopOnSignals(CProgressRun& run);
@@ -17,7 +18,7 @@ public:
     CStopOnSignals(const CStopOnSignals&) = delete;
     CStopOnSignals& operator=(const CStopOnSignals&) = delete;
 
-    // The signal that asked for the stop, or 0.
+    // The signal that asked for the stop (platform::kStopByInterrupt or kStopByTerminate), or 0.
     static int Received();
 };
 

@@ -54,7 +54,7 @@ TEST_P(CliCatalogue, Row) {
         testutil::WriteFile(path, *row.content);
     }
     const auto result = testutil::RunProcess(
-        VAZERADAV_CLI, row.byHome ? std::vector<std::string>{"catalogue", "--home", dir.path()}
+        VAZERADAV_CLI, row.byHome ? std::vector<std::string>{"catalogue", "--home", dir.Path()}
                                   : std::vector<std::string>{"catalogue", path});
     EXPECT_EQ(result.status, row.status);
     EXPECT_EQ(result.out, row.out);

@@ -11,10 +11,6 @@
 #include <tuple>
 #include <vector>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "runprocess.h"
 #include "testutil.h"
 #include "userprocess.h"
@@ -83,6 +79,9 @@ INSTANTIATE_TEST_SUITE_P(Rows, NoSilentFailure,
 
 // A source the user may not read says so, whatever the operation.
 TEST(NoSilentFailureAsUser, AnUnreadableSourceSaysPermissionDenied) {
+#ifdef _WIN32
+    GTEST_SKIP() << "POSIX permission bits and users";
+#else
     testutil::TempDir dir;
     std::filesystem::permissions(dir.path(), std::filesystem::perms::others_exec,
                                  std::filesystem::perm_options::add);
@@ -104,10 +103,12 @@ TEST(NoSilentFailureAsUser, AnUnreadableSourceSaysPermissionDenied) {
             << operation.name;
     }
     EXPECT_FALSE(std::filesystem::exists(work / "out.txt"));
+#endif
 }
 
 // A device never ends (/dev/zero) or is no text at all: refused before anything is read.
 TEST(SpecialFiles, DevicesAreRefusedAsSources) {
+    SKIP_UNLESS_POSIX("/dev/zero");
     testutil::TempDir dir;
     for (const char* operation : {"Quick Sort In Memory", "Dedupe Strings", "Split Files"}) {
         const auto result = testutil::RunProcess(
@@ -123,18 +124,13 @@ TEST(SpecialFiles, DevicesAreRefusedAsSources) {
 
 // Writes `text` into the pipe once a reader has opened it, then closes it.
 std::thread FeedPipe(const std::filesystem::path& pipe, std::string text) {
-    return std::thread([pipe, text] {
-        const int fd = ::open(pipe.c_str(), O_WRONLY);
-        if (fd >= 0) {
-            (void)!::write(fd, text.data(), text.size());
-            ::close(fd);
-        }
-    });
+    return std::thread([pipe, text] { testutil::WriteToFifo(pipe.string(), text); });
 }
 
 TEST(SpecialFiles, APipeIsSplitFromOneReading) {
+    SKIP_UNLESS_POSIX("named pipes in the file system");
     testutil::TempDir dir;
-    ASSERT_EQ(::mkfifo((dir / "in.txt").c_str(), 0600), 0);
+    ASSERT_TRUE(testutil::MakeFifo(dir / "in.txt"));
     std::thread feeder = FeedPipe(dir / "in.txt", "1\r\n2\r\n3\r\n4\r\n");
     const auto result = testutil::RunProcess(
         VAZERADAV_CLI, {"run", "--quiet", "--answer", "2", "Split Files", "in.txt", "part.txt"},
@@ -146,12 +142,13 @@ TEST(SpecialFiles, APipeIsSplitFromOneReading) {
 }
 
 TEST(SpecialFiles, CombineAllSkipsWhatIsNoRegularFileAndReadsEachFileOnce) {
+    SKIP_UNLESS_POSIX("named pipes in the file system, and links without privileges");
     testutil::TempDir dir;
     std::filesystem::create_directory(dir / "src");
     testutil::WriteFile(dir / "src/a.txt", "a\r\n");
     testutil::WriteFile(dir / "src/b.txt", "b\r\n");
     // Nobody writes to this pipe: opening it would wait forever.
-    ASSERT_EQ(::mkfifo((dir / "src/pipe.txt").c_str(), 0600), 0);
+    ASSERT_TRUE(testutil::MakeFifo(dir / "src/pipe.txt"));
     // A second name of b.txt, and a target that is a link to the source.
     std::filesystem::create_hard_link(dir / "src/b.txt", dir / "src/c.txt");
     std::filesystem::create_symlink("a.txt", dir / "src/all.txt");
@@ -169,10 +166,11 @@ TEST(SpecialFiles, CombineAllSkipsWhatIsNoRegularFileAndReadsEachFileOnce) {
 // long run. The shell opens the pipe's writing end only once the program has opened the reading
 // end, which it does after its signal handlers are in place.
 TEST(StopBySignal, EndsTheRunLeavesTheTargetAndSaysSo) {
+    SKIP_UNLESS_POSIX("signals sent with kill");
     const std::pair<const char*, int> signals[] = {{"TERM", 143}, {"INT", 130}};
     for (const auto& [signal, status] : signals) {
         testutil::TempDir dir;
-        ASSERT_EQ(::mkfifo((dir / "in.txt").c_str(), 0600), 0);
+        ASSERT_TRUE(testutil::MakeFifo(dir / "in.txt"));
         testutil::WriteFile(dir / "out.txt", "keep\r\n");
         const std::string script =
             std::string(

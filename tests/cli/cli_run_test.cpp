@@ -295,6 +295,28 @@ TEST(Cli, TempFolderIsTheProgramsOwnByDefault) {
     EXPECT_EQ(ReadFile(dir / "out.txt"), "a\r\nb\r\n");
 }
 
+// Names reach the program whole and in UTF-8 on every system (Windows hands a program its
+// arguments in UTF-16, a console's in its code page): spaces, quotes, backslashes before a
+// quote and characters beyond ASCII.
+TEST(Cli, ArgumentsWithSpacesQuotesAndNonAsciiCharactersArriveWhole) {
+    testutil::TempDir dir;
+    const std::string source = "Quelle \xC3\xA4 \xE6\x97\xA5.txt";
+    const std::string target = "Ziel \xC3\xB6.txt";
+    WriteFile(dir / source, "b\r\na\r\n");
+    const auto sorted =
+        Cli({"run", "Quick Sort In Memory", source, target}, dir.path().string());
+    EXPECT_EQ(sorted.status, 0) << sorted.err;
+    EXPECT_EQ(ReadFile(dir / target), "a\r\nb\r\n");
+    // Find reports only the line that holds the answer exactly as it was given.
+    const std::string answer = "say \"hi\" \\\\\" \xC3\xA4\\";
+    WriteFile(dir / "in.txt", "say hi\r\n" + answer + "\r\n");
+    const auto found =
+        Cli({"run", "--answer", answer, "Find", "in.txt", "out.txt"}, dir.path().string());
+    EXPECT_EQ(found.status, 0) << found.err;
+    EXPECT_TRUE(found.out.ends_with(" on line1\n")) << found.out;
+    EXPECT_EQ(found.out.find('\n'), found.out.size() - 1) << found.out;
+}
+
 TEST(Cli, SortKeepsTheTargetWhenTheSourceIsTheTarget) {
     testutil::TempDir dir;
     WriteFile(dir / "in.txt", "2\r\n1\r\n");

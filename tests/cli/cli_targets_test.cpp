@@ -9,10 +9,6 @@
 #include <string>
 #include <vector>
 
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include "appfixture.h"
 #include "runprocess.h"
 #include "userprocess.h"
@@ -25,8 +21,10 @@ using testutil::ReadFile;
 using testutil::WriteFile;
 using Names = std::vector<std::string>;
 
+#ifndef _WIN32
 using testutil::GiveAway;
 using testutil::RunAsUser;
+#endif
 
 constexpr fs::perms kReadOnlyFolder = fs::perms::owner_read | fs::perms::owner_exec;
 constexpr fs::perms kReadWrite = fs::perms::owner_read | fs::perms::owner_write;
@@ -49,6 +47,9 @@ void PrintTo(const TargetRow& row, std::ostream* out) {
 class CliTargets : public ::testing::TestWithParam<TargetRow> {};
 
 TEST_P(CliTargets, Row) {
+#ifdef _WIN32
+    GTEST_SKIP() << "POSIX permission bits, users and ulimit";
+#else
     const TargetRow& row = GetParam();
     testutil::TempDir dir;
     fs::permissions(dir.path(), fs::perms::others_exec, fs::perm_options::add);
@@ -96,6 +97,7 @@ TEST_P(CliTargets, Row) {
     if (fs::exists(home / "Temp")) {
         EXPECT_EQ(testutil::ListFolder(home / "Temp"), Names{});
     }
+#endif
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,15 +1,14 @@
 #pragma once
 
-#include <functional>
-
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "base/app/basedapp.h"
 #include "base/ops/linebuffer.h"
+#include "platform/process.h"
 #include "testutil.h"
+
+// RunInChild, LimitFileSize and DropRoot, which tests of limits and permissions use in a child
+// process, come from platform/process.h.
 
 namespace testutil {
 
@@ -34,35 +33,5 @@ protected:
     CBasedApp app;
     TempDir dir;
 };
-
-// Runs `body` in a child process and returns its exit status (-1 when it did not exit normally).
-// Lets a test change process-wide limits or drop privileges without affecting the others.
-inline int RunInChild(const std::function<int()>& body) {
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::_exit(body());
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// In a child: files may grow no larger than `bytes`; writes beyond fail with EFBIG, as on a
-// full disk.
-inline void LimitFileSize(rlim_t bytes) {
-    ::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limit {
-        bytes, bytes
-    };
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-}
-
-// In a child: gives up root, so that folder permissions apply. Returns false when that fails.
-inline bool DropRoot() {
-    if (::geteuid() != 0) {
-        return true;
-    }
-    return ::setgid(65534) == 0 && ::setuid(65534) == 0;
-}
 
 }  // namespace testutil

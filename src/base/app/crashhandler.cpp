@@ -1,51 +1,22 @@
 #include "base/app/crashhandler.h"
 
 #include <atomic>
-
-#if defined(__unix__) || defined(__APPLE__)
-
-#include <algorithm>
-#include <cerrno>
-#include <csignal>
-#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <ctime>
-#include <memory>
 #include <mutex>
 #include <string>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <unistd.h>
-
-#if __has_include(<execinfo.h>)
-#include <execinfo.h>
-#define VAZERADAV_HAVE_BACKTRACE 1
-#endif
-
 #include "base/app/errorreport.h"
 #include "base/ops/tempfiles.h"
+#include "base/platform/signals.h"
+#include "base/platform/system.h"
 
-// Everything below that runs inside the signal handler uses only async-signal-safe calls
-// (open, write, close, unlink, time, getpid, sigaction, raise), lock-free atomics and fixed
-// buffers: the heap or stdio may be what just broke.
+// Everything below that runs inside the crash handler uses only async-signal-safe calls (the
+// platform layer's report file, time), lock-free atomics and fixed buffers: the heap or stdio
+// may be what just broke.
 
 namespace {
-
-struct SignalText {
-    int signal;
-    const char* name;
-    const char* what;
-};
-
-constexpr SignalText kSignalTexts[] = {
-    {SIGSEGV, "SIGSEGV", "Segmentation fault"},
-    {SIGBUS, "SIGBUS", "Bus error"},
-    {SIGFPE, "SIGFPE", "Arithmetic exception"},
-    {SIGILL, "SIGILL", "Illegal instruction"},
-    {SIGABRT, "SIGABRT", "Aborted"},
-};
 
 constexpr char kVersionLine[] = "Vazeradav " VAZERADAV_VERSION "\n";
 
@@ -53,8 +24,8 @@ constexpr char kVersionLine[] = "Vazeradav " VAZERADAV_VERSION "\n";
 char g_reportPath[4096];
 bool g_haveReportPath = false;
 
-volatile sig_atomic_t g_reporting = 0;
-// Set once the handlers are in place; worker threads then get their signal stacks.
+std::atomic<bool> g_reporting{false};
+// Set once the handlers are in place; worker threads then get their room to report.
 std::atomic<bool> g_installed{false};
 
 // One line of the report, built in place.
@@ -86,21 +57,9 @@ public:
             Append(digit);
         }
     }
-    void WriteTo(int fd) {
+    void WriteTo(platform::CrashReportFile& file) {
         Append("\n");
-        const char* data = m_data;
-        size_t left = m_length;
-        while (left > 0) {
-            const ssize_t n = ::write(fd, data, left);
-            if (n <= 0) {
-                if (n < 0 && errno == EINTR) {
-                    continue;
-                }
-                break;
-            }
-            data += n;
-            left -= static_cast<size_t>(n);
-        }
+        file.Write(m_data, m_length);
         m_length = 0;
     }
 
@@ -144,118 +103,50 @@ void AppendUtcTime(CReportLine& line, time_t now) {
     line.Append(" UTC");
 }
 
-void WriteReport(int signal, const siginfo_t* info) {
+void WriteReport(const platform::CrashDescription& crash) {
     if (!g_haveReportPath) {
         return;
     }
-    // The temporary folder is shared with other users: a link planted under the report's name
-    // must not make us overwrite the file it points to.
-    const int fd =
-        ::open(g_reportPath, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) {
+    platform::CrashReportFile file;
+    if (!file.Create(g_reportPath)) {
         return;
     }
     CReportLine line;
     line.Append(kVersionLine);
     line.Append("Signal: ");
-    const SignalText* text = nullptr;
-    for (const SignalText& candidate : kSignalTexts) {
-        if (candidate.signal == signal) {
-            text = &candidate;
-        }
-    }
-    if (text) {
-        line.Append(text->name);
+    if (*crash.name) {
+        line.Append(crash.name);
         line.Append(" (");
-        line.Append(text->what);
+        line.Append(crash.what);
         line.Append(")");
     } else {
-        line.AppendDecimal(static_cast<uint64_t>(signal));
+        line.AppendDecimal(crash.code);
     }
-    line.WriteTo(fd);
-    // A positive code means the fault came from the machine, so the address means something.
-    if (info && info->si_code > 0 && signal != SIGABRT) {
+    line.WriteTo(file);
+    if (crash.hasAddress) {
         line.Append("Address: ");
-        line.AppendHex(reinterpret_cast<uintptr_t>(info->si_addr));
-        line.WriteTo(fd);
+        line.AppendHex(crash.address);
+        line.WriteTo(file);
     }
     line.Append("Time: ");
     AppendUtcTime(line, ::time(nullptr));
-    line.WriteTo(fd);
+    line.WriteTo(file);
     line.Append("Process: ");
-    line.AppendDecimal(static_cast<uint64_t>(::getpid()));
-    line.WriteTo(fd);
+    line.AppendDecimal(platform::ProcessId());
+    line.WriteTo(file);
     line.Append("Backtrace:");
-    line.WriteTo(fd);
-#ifdef VAZERADAV_HAVE_BACKTRACE
-    void* frames[64];
-    const int count = ::backtrace(frames, 64);
-    ::backtrace_symbols_fd(frames, count, fd);
-#else
-    line.Append("(not available)");
-    line.WriteTo(fd);
-#endif
-    ::close(fd);
+    line.WriteTo(file);
+    file.WriteBacktrace();
 }
 
-void OnCrash(int signal, siginfo_t* info, void*) {
-    const int savedErrno = errno;
+void OnCrash(const platform::CrashDescription& crash) {
     // A second crash while reporting (another thread, or the report itself) only dies.
-    if (!g_reporting) {
-        g_reporting = 1;
-        // Half-written targets first: they are the user's litter, the report is ours.
-        RemoveTemporaryFilesNow();
-        WriteReport(signal, info);
+    if (g_reporting.exchange(true)) {
+        return;
     }
-    struct sigaction fallback {};
-    fallback.sa_handler = SIG_DFL;
-    sigemptyset(&fallback.sa_mask);
-    ::sigaction(signal, &fallback, nullptr);
-    errno = savedErrno;
-    // Still blocked while the handler runs: delivered with the default action on return. A
-    // machine fault would also simply happen again on return.
-    ::raise(signal);
-}
-
-// The alternate signal stack of one thread, released when the thread ends.
-struct CThreadSignalStack {
-    std::unique_ptr<char[]> memory;
-
-    ~CThreadSignalStack() {
-        if (!memory) {
-            return;
-        }
-        stack_t current{};
-        if (::sigaltstack(nullptr, &current) == 0 && current.ss_sp == memory.get()) {
-            stack_t off{};
-            off.ss_flags = SS_DISABLE;
-            ::sigaltstack(&off, nullptr);
-        }
-    }
-};
-
-thread_local CThreadSignalStack t_signalStack;
-
-// Without a stack of its own the handler cannot run after a stack overflow.
-void EnsureAlternateStack() {
-    stack_t current{};
-    if (::sigaltstack(nullptr, &current) != 0 || (current.ss_flags & SS_DISABLE) == 0) {
-        return;  // this thread already has one (ours or a runtime's)
-    }
-    size_t size = 64 * 1024;
-#ifdef _SC_SIGSTKSZ
-    const long wanted = ::sysconf(_SC_SIGSTKSZ);
-    if (wanted > 0) {
-        size = std::max(size, static_cast<size_t>(wanted) * 4);
-    }
-#endif
-    t_signalStack.memory = std::make_unique<char[]>(size);
-    stack_t stack{};
-    stack.ss_sp = t_signalStack.memory.get();
-    stack.ss_size = size;
-    if (::sigaltstack(&stack, nullptr) != 0) {
-        t_signalStack.memory.reset();
-    }
+    // Half-written targets first: they are the user's litter, the report is ours.
+    RemoveTemporaryFilesNow();
+    WriteReport(crash);
 }
 
 }  // namespace
@@ -268,40 +159,18 @@ void InstallCrashHandler() {
             std::memcpy(g_reportPath, path.c_str(), path.size() + 1);
             g_haveReportPath = true;
         }
-#ifdef VAZERADAV_HAVE_BACKTRACE
-        // The first backtrace loads the unwinder, which allocates: do it now, not in the
-        // handler.
-        void* frame[1];
-        ::backtrace(frame, 1);
-#endif
-        struct sigaction action {};
-        action.sa_sigaction = OnCrash;
-        action.sa_flags = SA_SIGINFO | SA_ONSTACK;
-        sigemptyset(&action.sa_mask);
-        for (const SignalText& text : kSignalTexts) {
-            sigaddset(&action.sa_mask, text.signal);
-        }
-        for (const SignalText& text : kSignalTexts) {
-            ::sigaction(text.signal, &action, nullptr);
-        }
+        platform::InstallCrashReporter(OnCrash);
         // Whoever installs crash reporting is the desktop program at its start: the same
-        // moment decides what termination signals and the file-size limit do.
+        // moment decides what termination requests and the file-size limit do.
         InstallTemporaryFileCleanup();
         IgnoreFileSizeLimitSignal();
         g_installed = true;
     });
-    EnsureAlternateStack();
+    platform::PrepareThreadForCrash();
 }
 
 void PrepareThreadForCrashReport() {
     if (g_installed) {
-        EnsureAlternateStack();
+        platform::PrepareThreadForCrash();
     }
 }
-
-#else
-
-void InstallCrashHandler() {}
-void PrepareThreadForCrashReport() {}
-
-#endif

@@ -8,7 +8,10 @@
 
 std::string GetErrorReportFileName() {
     std::error_code ec;
-    std::string folder = std::filesystem::temp_directory_path(ec).string();
+    // In UTF-8, as every path inside the program (plain string() is the ANSI code page on
+    // Windows).
+    const std::u8string temp = std::filesystem::temp_directory_path(ec).u8string();
+    std::string folder(temp.begin(), temp.end());
     if (ec || folder.empty()) {
         folder = "/tmp";
     }

@@ -1,20 +1,19 @@
 #include "base/app/programfolder.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <system_error>
-
-#include <unistd.h>
 
 #include "base/app/filecopy.h"
 #include "base/catalogue/catalogue.h"
 #include "base/fileutil/fileutil.h"
+#include "base/platform/system.h"
 
 namespace {
 
-std::string Environment(const char* name) {
-    const char* value = std::getenv(name);
-    return value ? value : "";
+// Paths are UTF-8 inside the program; std::filesystem takes a plain string in the system's
+// narrow encoding, which on Windows is not UTF-8.
+std::filesystem::path FsPath(const std::string& utf8) {
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
 }
 
 // A new per-user folder gets the catalogue the package ships, so that the program starts.
@@ -27,7 +26,7 @@ void CopyShippedCatalogue(const std::string& executableFolder, const std::string
     for (const std::string& source :
          {exe + kCatalogueFileName, exe + "../share/vazeradav/" + kCatalogueFileName}) {
         std::error_code ec;
-        if (std::filesystem::is_regular_file(source, ec)) {
+        if (std::filesystem::is_regular_file(FsPath(source), ec)) {
             CopyFileReplacing(source, target);
             return;
         }
@@ -38,10 +37,11 @@ void CopyShippedCatalogue(const std::string& executableFolder, const std::string
 
 ProgramFolderEnvironment ProgramFolderEnvironment::FromProcess() {
     ProgramFolderEnvironment env;
-    env.home = Environment("VAZERADAV_HOME");
+    env.home = platform::Environment("VAZERADAV_HOME").value_or("");
     env.executableFolder = GetExecutableFolder();
-    env.dataHome = Environment("XDG_DATA_HOME");
-    env.userHome = Environment("HOME");
+    const platform::UserFolders user = platform::GetUserFolders();
+    env.dataHome = user.dataHome;
+    env.userHome = user.userHome;
     return env;
 }
 
@@ -55,7 +55,7 @@ ProgramFolderChoice ChooseProgramFolder(const ProgramFolderEnvironment& env,
     }
     std::string dataHome;
     // Relative XDG_DATA_HOME values are invalid and to be ignored.
-    if (!env.dataHome.empty() && env.dataHome.front() == '/') {
+    if (platform::IsAbsolutePath(env.dataHome)) {
         dataHome = WithTrailingSeparator(env.dataHome);
     } else if (!env.userHome.empty()) {
         dataHome = WithTrailingSeparator(env.userHome) + ".local/share/";
@@ -66,7 +66,7 @@ ProgramFolderChoice ChooseProgramFolder(const ProgramFolderEnvironment& env,
 }
 
 bool IsFolderWritable(const std::string& folder) {
-    return !folder.empty() && ::access(folder.c_str(), W_OK | X_OK) == 0;
+    return platform::IsFolderWritable(folder);
 }
 
 std::string ResolveProgramFolder(const ProgramFolderEnvironment& env) {
@@ -79,7 +79,7 @@ std::string ResolveProgramFolder(const ProgramFolderEnvironment& env) {
     const bool writable = env.home.empty() && !installed && IsFolderWritable(env.executableFolder);
     const ProgramFolderChoice choice = ChooseProgramFolder(env, writable);
     std::error_code ec;
-    std::filesystem::create_directories(choice.folder, ec);
+    std::filesystem::create_directories(FsPath(choice.folder), ec);
     // A folder other than the executable's starts with the catalogue that ships with it.
     if (choice.perUser || !env.home.empty()) {
         CopyShippedCatalogue(env.executableFolder, choice.folder);

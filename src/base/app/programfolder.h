@@ -11,8 +11,8 @@
 struct ProgramFolderEnvironment {
     std::string home;              // VAZERADAV_HOME
     std::string executableFolder;  // the folder of the running executable
-    std::string dataHome;          // XDG_DATA_HOME
-    std::string userHome;          // HOME
+    std::string dataHome;          // XDG_DATA_HOME; Windows: the roaming application data
+    std::string userHome;          // HOME; Windows: none
 
     // The running process's environment and executable.
     static ProgramFolderEnvironment FromProcess();
@@ -25,7 +25,8 @@ struct ProgramFolderChoice {
 
 // The decision alone, without touching the file system: VAZERADAV_HOME when set; else the
 // executable's folder when it is writable; else $XDG_DATA_HOME (when absolute) or
-// ~/.local/share, followed by "Rivaduzodad/Vazeradav/". Without any home folder the
+// ~/.local/share (on Windows the roaming application data folder), followed by
+// "Rivaduzodad/Vazeradav/". Without any home folder the
 // executable's folder is kept, there being nothing better.
 ProgramFolderChoice ChooseProgramFolder(const ProgramFolderEnvironment& env,
                                         bool executableFolderWritable);

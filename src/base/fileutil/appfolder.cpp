@@ -3,12 +3,7 @@
 #include <system_error>
 
 #include "base/fileutil/fileutil.h"
-
-#ifdef _WIN32
-#include <windows.h>
-#elif defined(__APPLE__)
-#include <mach-o/dyld.h>
-#endif
+#include "base/platform/system.h"
 
 namespace {
 
@@ -25,25 +20,19 @@ std::string WithTrailingSeparator(std::string folder) {
 }
 
 std::string GetExecutableFolder() {
-    std::error_code ec;
-    std::filesystem::path exe;
-#ifdef _WIN32
-    wchar_t buffer[MAX_PATH * 4];
-    DWORD n = GetModuleFileNameW(nullptr, buffer, static_cast<DWORD>(std::size(buffer)));
-    exe = std::filesystem::path(std::wstring(buffer, n));
-#elif defined(__APPLE__)
-    char buffer[4096];
-    uint32_t size = sizeof buffer;
-    if (_NSGetExecutablePath(buffer, &size) == 0) {
-        exe = std::filesystem::weakly_canonical(buffer, ec);
-    }
-#else
-    exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-#endif
+    std::string exe = platform::ExecutablePath();
     if (exe.empty()) {
-        exe = std::filesystem::current_path(ec) / "vazeradav";
+        std::error_code ec;
+        const std::u8string current = std::filesystem::current_path(ec).u8string();
+        exe = std::string(current.begin(), current.end()) + kPathSeparator + "vazeradav";
     }
-    return WithTrailingSeparator(exe.parent_path().string());
+    // The folder by the last separator: the path is UTF-8, which std::filesystem would read
+    // in the system's narrow encoding on Windows.
+    const size_t slash = exe.find_last_of(kPathSeparator == '/' ? "/" : "/\\");
+    if (slash == std::string::npos) {
+        return WithTrailingSeparator(exe);
+    }
+    return WithTrailingSeparator(exe.substr(0, slash == 0 ? 1 : slash));
 }
 
 std::string GetAppFolder() {

@@ -3,32 +3,18 @@
 #include <cctype>
 #include <limits>
 
-#include <sys/statvfs.h>
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
-#include <unistd.h>
+#include "base/platform/system.h"
 
 void ReturnLargeBlocksWhenFreed() {
-#if defined(__GLIBC__)
-    // A fixed threshold also keeps glibc from raising it.
-    ::mallopt(M_MMAP_THRESHOLD, 1 << 20);
-#endif
+    platform::ReturnLargeBlocksWhenFreed();
 }
 
 void ReturnFreedMemory() {
-#if defined(__GLIBC__)
-    ::malloc_trim(0);
-#endif
+    platform::ReturnFreedMemory();
 }
 
 uint64_t PhysicalMemoryBytes() {
-    const long pages = ::sysconf(_SC_PHYS_PAGES);
-    const long pageSize = ::sysconf(_SC_PAGESIZE);
-    if (pages <= 0 || pageSize <= 0) {
-        return 0;
-    }
-    return static_cast<uint64_t>(pages) * static_cast<uint64_t>(pageSize);
+    return platform::PhysicalMemoryBytes();
 }
 
 uint64_t CRunBudget::Memory() const {
@@ -94,10 +80,5 @@ bool ParseMemorySize(std::string_view text, uint64_t& bytes) {
 }
 
 bool FreeSpaceOf(const std::string& folder, uint64_t& bytes) {
-    struct statvfs st {};
-    if (folder.empty() || ::statvfs(folder.c_str(), &st) != 0) {
-        return false;
-    }
-    bytes = static_cast<uint64_t>(st.f_bavail) * static_cast<uint64_t>(st.f_frsize);
-    return true;
+    return platform::FreeDiskSpace(folder, bytes);
 }

@@ -1,13 +1,10 @@
 #include "base/ops/tempfiles.h"
 
 #include <atomic>
-#include <cerrno>
-#include <csignal>
 #include <cstddef>
 #include <cstring>
 
-#include <signal.h>
-#include <unistd.h>
+#include "base/platform/signals.h"
 
 namespace {
 
@@ -27,21 +24,6 @@ static_assert(std::atomic<int>::is_always_lock_free,
               "the signal handler relies on lock-free slots");
 
 Slot g_slots[kSlotCount];
-
-constexpr int kCleanupSignals[] = {SIGTERM, SIGINT, SIGHUP};
-
-void OnTerminationSignal(int signal) {
-    const int savedErrno = errno;
-    RemoveTemporaryFilesNow();
-    struct sigaction fallback {};
-    fallback.sa_handler = SIG_DFL;
-    sigemptyset(&fallback.sa_mask);
-    ::sigaction(signal, &fallback, nullptr);
-    errno = savedErrno;
-    // Blocked while the handler runs: the signal arrives again on return, now with the default
-    // action, so the parent sees the process die of it.
-    ::raise(signal);
-}
 
 }  // namespace
 
@@ -71,42 +53,18 @@ void ForgetTemporaryFile(int slot) {
 }
 
 void RemoveTemporaryFilesNow() {
-    const int savedErrno = errno;
     for (Slot& slot : g_slots) {
         int expected = kHeld;
         if (slot.state.compare_exchange_strong(expected, kRemoved, std::memory_order_acq_rel)) {
-            ::unlink(slot.path);
+            platform::RemoveFileNow(slot.path);
         }
     }
-    errno = savedErrno;
 }
 
 void InstallTemporaryFileCleanup() {
-    for (const int signal : kCleanupSignals) {
-        struct sigaction current {};
-        if (::sigaction(signal, nullptr, &current) != 0) {
-            continue;
-        }
-        const bool hasHandler =
-            (current.sa_flags & SA_SIGINFO) != 0 || current.sa_handler != SIG_DFL;
-        if (hasHandler) {
-            continue;
-        }
-        struct sigaction action {};
-        action.sa_handler = OnTerminationSignal;
-        sigemptyset(&action.sa_mask);
-        for (const int other : kCleanupSignals) {
-            sigaddset(&action.sa_mask, other);
-        }
-        ::sigaction(signal, &action, nullptr);
-    }
+    platform::InstallTerminationCleanup(RemoveTemporaryFilesNow);
 }
 
 void IgnoreFileSizeLimitSignal() {
-#ifdef SIGXFSZ
-    struct sigaction action {};
-    action.sa_handler = SIG_IGN;
-    sigemptyset(&action.sa_mask);
-    ::sigaction(SIGXFSZ, &action, nullptr);
-#endif
+    platform::IgnoreFileSizeLimitSignal();
 }

@@ -23,8 +23,8 @@ void ForgetTemporaryFile(int slot);
 // once). A writer whose file was removed fails at its commit and leaves its target untouched.
 void RemoveTemporaryFilesNow();
 
-// Handlers for SIGTERM, SIGINT and SIGHUP that remove the registered files and then die of the
-// signal by its default action. A signal that the process ignores or already handles is left
+// Handlers for SIGTERM, SIGINT and SIGHUP (on Windows: Ctrl+C, Ctrl+Break and closing the
+// console) that remove the registered files and then die of the signal by its default action. A signal that the process ignores or already handles is left
 // as it is (a run started under nohup keeps ignoring SIGHUP).
 void InstallTemporaryFileCleanup();
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 
@@ -37,7 +38,13 @@ public:
     bool HasSink();
 
 private:
-    std::mutex m_mutex;
+    // The lock, made on first use: a mutex cannot be constant-initialised everywhere (MinGW's
+    // is not), and the logger must be, so that it exists before any other object of the program
+    // is constructed, whatever order the static objects start in. It is never freed, so that
+    // the destructors of static objects may still record events at exit.
+    std::mutex& Lock();
+
+    std::atomic<std::mutex*> m_mutex{nullptr};
     ITraceSink* m_pSink = nullptr;
 };
 

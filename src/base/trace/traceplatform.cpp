@@ -1,24 +1,18 @@
 #include "base/trace/traceplatform.h"
 
-#include <functional>
 #include <string_view>
 #include <system_error>
-#include <thread>
 
-#if defined(__linux__)
-#include <unistd.h>
-#endif
+#include "base/platform/system.h"
 
 uint32_t CurrentTraceThreadId() {
-#if defined(__linux__)
-    return static_cast<uint32_t>(::gettid());
-#else
-    return static_cast<uint32_t>(std::hash<std::thread::id>{}(std::this_thread::get_id()));
-#endif
+    return platform::CurrentThreadId();
 }
 
 std::optional<std::string> SystemErrorText(int code) {
-    std::string text = std::system_category().message(code);
+    // The engine's codes are errno values on every system (the platform layer maps Windows'
+    // own codes onto them), so the C library's texts are the ones that fit, the same as Linux's.
+    std::string text = std::generic_category().message(code);
     // The C libraries invent "Unknown error 123" (glibc), "Unknown error: 123" (BSD) or
     // "unknown error" (MSVC) for codes they do not know: that is no message of the system's.
     static constexpr std::string_view kUnknown = "nknown error";

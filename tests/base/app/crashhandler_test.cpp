@@ -1,20 +1,29 @@
 // The crash handler runs in a child process that really dies, so the test sees what the user
-// would: the signal the process ended with and the report left in the temporary folder.
+// would: the signal or exit code the process ended with and the report left in the temporary
+// folder.
 
-#include <csignal>
 #include <cstdlib>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include "base/app/crashhandler.h"
+#include "platform/process.h"
 #include "testutil.h"
+
+namespace {
+
+bool Contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+}  // namespace
+
+#ifndef _WIN32
 
 namespace {
 
@@ -41,28 +50,18 @@ struct CrashResult {
 // `crash`. Returns how the child ended and the report it left.
 template <typename Crash>
 CrashResult RunCrashingChild(const testutil::TempDir& dir, Crash crash) {
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        const rlimit noCore{0, 0};
-        ::setrlimit(RLIMIT_CORE, &noCore);
-        ::setenv("TMPDIR", dir.path().c_str(), 1);
+    const testutil::ChildEnding ending = testutil::RunChild([&] {
+        testutil::SetEnvironment("TMPDIR", dir.Path());
         InstallCrashHandler();
         InstallCrashHandler();  // again, as a worker thread would
         crash();
-        ::_exit(0);
-    }
+        return 0;
+    });
     CrashResult result;
-    int status = 0;
-    if (pid > 0 && ::waitpid(pid, &status, 0) == pid) {
-        result.signalled = WIFSIGNALED(status);
-        result.signal = result.signalled ? WTERMSIG(status) : 0;
-    }
+    result.signalled = ending.signalled;
+    result.signal = ending.signalled ? ending.code : 0;
     result.report = testutil::ReadFile(dir / ".err");
     return result;
-}
-
-bool Contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
 }
 
 TEST(CrashHandler, ReportsTheSignalAndDiesOfIt) {
@@ -76,7 +75,7 @@ TEST(CrashHandler, ReportsTheSignalAndDiesOfIt) {
     };
     for (const Row& row : rows) {
         testutil::TempDir dir;
-        const CrashResult result = RunCrashingChild(dir, [&] { ::raise(row.signal); });
+        const CrashResult result = RunCrashingChild(dir, [&] { testutil::RaiseSignal(row.signal); });
         EXPECT_TRUE(result.signalled) << row.name;
         EXPECT_EQ(result.signal, row.signal) << row.name;
         EXPECT_TRUE(Contains(result.report, "Vazeradav " VAZERADAV_VERSION "\n")) << row.name;
@@ -112,10 +111,77 @@ TEST(CrashHandler, StackOverflowOfAWorkerThreadIsReported) {
 TEST(CrashHandler, ALinkAtTheReportNameIsNotFollowed) {
     testutil::TempDir dir;
     testutil::WriteFile(dir / "victim.txt", "keep me");
-    ASSERT_EQ(::symlink((dir / "victim.txt").c_str(), (dir / ".err").c_str()), 0);
-    const CrashResult result = RunCrashingChild(dir, [] { ::raise(SIGSEGV); });
+    std::filesystem::create_symlink(dir / "victim.txt", dir / ".err");
+    const CrashResult result = RunCrashingChild(dir, [] { testutil::RaiseSignal(SIGSEGV); });
     EXPECT_EQ(result.signal, SIGSEGV);
     EXPECT_EQ(testutil::ReadFile(dir / "victim.txt"), "keep me");
 }
 
 }  // namespace
+
+#else  // _WIN32
+
+namespace {
+
+// Death tests run the test again in a child process on Windows, from its start: the child finds
+// the parent's folder in the environment instead of making one of its own.
+class CrashFolder final {
+public:
+    CrashFolder() {
+        if (const char* inherited = std::getenv("VAZERADAV_TEST_CRASH_DIR")) {
+            m_path = inherited;
+        } else {
+            m_own.emplace();
+            m_path = m_own->Path();
+            testutil::SetEnvironment("VAZERADAV_TEST_CRASH_DIR", m_path);
+        }
+    }
+    ~CrashFolder() {
+        if (m_own) {
+            testutil::SetEnvironment("VAZERADAV_TEST_CRASH_DIR", "");
+        }
+    }
+    const std::string& Path() const { return m_path; }
+    std::string Report() const { return testutil::ReadFile(m_path + "/.err"); }
+
+private:
+    std::optional<testutil::TempDir> m_own;
+    std::string m_path;
+};
+
+void InstallWithReportsIn(const std::string& folder) {
+    testutil::SetEnvironment("TMP", folder);
+    testutil::SetEnvironment("TEMP", folder);
+    InstallCrashHandler();
+}
+
+TEST(CrashHandler, AnUnhandledExceptionIsReportedAndEndsTheProcessWithItsCode) {
+    CrashFolder folder;
+    EXPECT_EXIT(
+        {
+            InstallWithReportsIn(folder.Path());
+            testutil::CrashWithAccessViolation();
+        },
+        [](int code) { return static_cast<unsigned>(code) == 0xC0000005u; }, "");
+    const std::string report = folder.Report();
+    EXPECT_TRUE(Contains(report, "Vazeradav " VAZERADAV_VERSION "\n")) << report;
+    EXPECT_TRUE(Contains(report, "Signal: EXCEPTION_ACCESS_VIOLATION (Access violation)"))
+        << report;
+    EXPECT_TRUE(Contains(report, "\nTime: 20")) << report;
+    EXPECT_TRUE(Contains(report, "\nBacktrace:\n")) << report;
+}
+
+TEST(CrashHandler, AbortIsReported) {
+    CrashFolder folder;
+    EXPECT_EXIT(
+        {
+            InstallWithReportsIn(folder.Path());
+            std::abort();
+        },
+        ::testing::ExitedWithCode(3), "");
+    EXPECT_TRUE(Contains(folder.Report(), "Signal: SIGABRT (Aborted)")) << folder.Report();
+}
+
+}  // namespace
+
+#endif  // _WIN32

@@ -3,7 +3,6 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include "appfixture.h"
 #include "base/app/programfolder.h"
@@ -22,12 +21,17 @@ struct ChoiceRow {
     bool perUser;
 };
 
+// A folder given without a trailing separator gets the system's.
+std::string Ended(const std::string& folder) {
+    return folder + kPathSeparator;
+}
+
 TEST(ProgramFolder, ChoosesOverrideThenExecutableFolderThenPerUserFolder) {
     const std::vector<ChoiceRow> rows = {
         {"override wins over a writable executable folder",
          {"/portable/home", "/opt/vzd/bin/", "/xdg", "/home/u"},
          true,
-         "/portable/home/",
+         Ended("/portable/home"),
          false},
         {"override wins over the per-user folder",
          {"/portable/home/", "/usr/bin/", "/xdg", "/home/u"},
@@ -42,7 +46,7 @@ TEST(ProgramFolder, ChoosesOverrideThenExecutableFolderThenPerUserFolder) {
         {"XDG_DATA_HOME",
          {"", "/usr/bin/", "/xdg/data", "/home/u"},
          false,
-         "/xdg/data/Rivaduzodad/Vazeradav/",
+         Ended("/xdg/data") + "Rivaduzodad/Vazeradav/",
          true},
         {"relative XDG_DATA_HOME is ignored",
          {"", "/usr/bin/", "xdg", "/home/u/"},
@@ -52,12 +56,12 @@ TEST(ProgramFolder, ChoosesOverrideThenExecutableFolderThenPerUserFolder) {
         {"HOME",
          {"", "/usr/bin", "", "/home/u"},
          false,
-         "/home/u/.local/share/Rivaduzodad/Vazeradav/",
+         Ended("/home/u") + ".local/share/Rivaduzodad/Vazeradav/",
          true},
         {"nothing better than the executable folder",
          {"", "/usr/bin", "", ""},
          false,
-         "/usr/bin/",
+         Ended("/usr/bin"),
          false},
     };
     for (const ChoiceRow& row : rows) {
@@ -117,6 +121,8 @@ struct InstalledRow {
 };
 
 TEST_F(ResolveTest, InstalledCopyUsesThePerUserFolderWithTheShippedCatalogue) {
+    SKIP_UNLESS_POSIX("a folder made read-only by its permission bits");
+    SKIP_WITHOUT_FORK();
     const std::vector<InstalledRow> rows = {
         {"beside the executable", "<beside/>", "<share/>", "", "<beside/>"},
         {"in ../share/vazeradav", "", "<share/>", "", "<share/>"},
@@ -142,13 +148,16 @@ TEST_F(ResolveTest, InstalledCopyUsesThePerUserFolderWithTheShippedCatalogue) {
         if (!row.alreadyThere.empty()) {
             fs::create_directories(perUser);
             testutil::WriteFile(perUser + "Tools.xml", row.alreadyThere);
-            ::chmod(perUser.c_str(), 0777);
-            ::chmod(fs::path(perUser).parent_path().parent_path().c_str(), 0777);
+            fs::permissions(perUser, fs::perms::all);
+            fs::permissions(fs::path(perUser).parent_path().parent_path(), fs::perms::all);
         }
-        ::chmod(dir.path().c_str(), 0755);
-        ::chmod(root.c_str(), 0755);
-        ::chmod(data.c_str(), 0777);
-        ::chmod(bin.c_str(), 0555);
+        constexpr fs::perms kOpen = fs::perms::owner_all | fs::perms::group_read |
+                                    fs::perms::group_exec | fs::perms::others_read |
+                                    fs::perms::others_exec;
+        fs::permissions(dir.path(), kOpen);
+        fs::permissions(root, kOpen);
+        fs::permissions(data, fs::perms::all);
+        fs::permissions(bin, kOpen & ~fs::perms::owner_write);
 
         const int status = testutil::RunInChild([&] {
             if (!testutil::DropRoot()) {
@@ -170,7 +179,7 @@ TEST_F(ResolveTest, InstalledCopyUsesThePerUserFolderWithTheShippedCatalogue) {
         } else {
             EXPECT_EQ(testutil::ReadFile(copied), row.expected) << row.what;
         }
-        ::chmod(bin.c_str(), 0755);
+        fs::permissions(bin, kOpen);
     }
 }
 

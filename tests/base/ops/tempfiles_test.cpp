@@ -8,20 +8,15 @@
 
 #include <atomic>
 #include <cerrno>
-#include <csignal>
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include "base/app/crashhandler.h"
 #include "base/ops/targetwriter.h"
+#include "platform/process.h"
 #include "testutil.h"
 
 namespace {
@@ -31,25 +26,15 @@ using testutil::ReadFile;
 using testutil::WriteFile;
 using Names = std::vector<std::string>;
 
-struct Ending {
-    bool signalled = false;
-    int code = -1;  // the exit status, or the signal that ended the child
-};
+using testutil::RunChild;
 
-Ending RunChild(const std::function<int()>& body) {
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        const rlimit noCore{0, 0};
-        ::setrlimit(RLIMIT_CORE, &noCore);
-        ::_exit(body());
+// Where there is no fork the body runs in this process; a file it leaves registered is in a
+// folder that is gone by the time anything removes it.
+testutil::ChildEnding RunChildOrHere(const std::function<int()>& body) {
+    if (testutil::kCanFork) {
+        return RunChild(body);
     }
-    int status = 0;
-    Ending ending;
-    if (pid > 0 && ::waitpid(pid, &status, 0) == pid) {
-        ending.signalled = WIFSIGNALED(status);
-        ending.code = ending.signalled ? WTERMSIG(status) : WEXITSTATUS(status);
-    }
-    return ending;
+    return {false, body()};
 }
 
 TEST(TemporaryFileRegistry, RemovesTheRegisteredFilesAndNoOthers) {
@@ -59,7 +44,7 @@ TEST(TemporaryFileRegistry, RemovesTheRegisteredFilesAndNoOthers) {
     WriteFile(registered, "");
     WriteFile(forgotten, "");
     WriteFile(dir / "other", "");
-    const Ending ending = RunChild([&] {
+    const testutil::ChildEnding ending = RunChildOrHere([&] {
         const int kept = RegisterTemporaryFile(registered.c_str());
         const int gone = RegisterTemporaryFile(forgotten.c_str());
         if (kept < 0 || gone < 0 || kept == gone) {
@@ -85,7 +70,7 @@ TEST(TemporaryFileRegistry, RemovesTheRegisteredFilesAndNoOthers) {
 // any thread: a slot lost would leave later files out of reach of the signal handlers.
 TEST(TemporaryFileRegistry, EveryEndGivesTheSlotBack) {
     testutil::TempDir dir;
-    const Ending ending = RunChild([&] {
+    const testutil::ChildEnding ending = RunChildOrHere([&] {
         std::vector<std::thread> threads;
         std::atomic<int> failures{0};
         for (int t = 0; t < 4; ++t) {
@@ -135,6 +120,9 @@ TEST(TemporaryFileRegistry, EveryEndGivesTheSlotBack) {
 // A run ended by a signal takes its half-written targets with it and dies of the signal, as
 // the caller expects; a signal the process ignored stays ignored.
 TEST(TemporaryFileRegistry, SignalsRemoveTheNamedTemporaryFiles) {
+#ifdef _WIN32
+    GTEST_SKIP() << "POSIX signals; Windows' Ctrl+C is tested with the CLI";
+#else
     struct Row {
         const char* name;
         int signal;
@@ -152,10 +140,10 @@ TEST(TemporaryFileRegistry, SignalsRemoveTheNamedTemporaryFiles) {
         const fs::path reports = dir.path() / "reports";
         fs::create_directory(reports);
         WriteFile(dir / "a.txt", "old a");
-        const Ending ending = RunChild([&] {
-            ::setenv("TMPDIR", reports.c_str(), 1);
+        const testutil::ChildEnding ending = RunChild([&] {
+            testutil::SetEnvironment("TMPDIR", reports.string());
             if (row.ignoredFirst) {
-                ::signal(row.signal, SIG_IGN);
+                testutil::IgnoreSignal(row.signal);
             }
             if (row.crash) {
                 InstallCrashHandler();
@@ -172,7 +160,7 @@ TEST(TemporaryFileRegistry, SignalsRemoveTheNamedTemporaryFiles) {
             }
             first.Write("new a");
             second.Write("new b");
-            ::raise(row.signal);
+            testutil::RaiseSignal(row.signal);
             return testutil::ListFolder(dir.path()).size() == 4 ? 0 : 2;
         });
         if (row.ignoredFirst) {
@@ -185,18 +173,19 @@ TEST(TemporaryFileRegistry, SignalsRemoveTheNamedTemporaryFiles) {
         EXPECT_EQ(testutil::ListFolder(dir.path()), (Names{"a.txt", "reports"}));
         EXPECT_EQ(ReadFile(dir / "a.txt"), "old a");
     }
+#endif
 }
 
 // The file-size limit (ulimit -f) kills a process with SIGXFSZ unless it is ignored; ignored,
 // the write fails and the target stays as it was.
 TEST(TemporaryFileRegistry, FileSizeLimitMakesAnOrdinaryFailure) {
+    SKIP_UNLESS_POSIX("ulimit -f");
     testutil::TempDir dir;
     const std::string target = dir / "t.txt";
     WriteFile(target, "precious");
-    const Ending ending = RunChild([&] {
+    const testutil::ChildEnding ending = RunChild([&] {
         IgnoreFileSizeLimitSignal();
-        const rlimit limit{64 * 1024, 64 * 1024};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
+        testutil::SetFileSizeLimit(64 * 1024);
         CTargetWriter writer;
         if (!writer.Open(target)) {
             return 1;
