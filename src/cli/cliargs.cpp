@@ -8,6 +8,7 @@
 #include "base/fileutil/fileutil.h"
 #include "base/ops/runbudget.h"
 #include "base/ops/runner.h"
+#include "base/platform/path.h"
 #include "base/text/encoding.h"
 
 int UsageError(const std::string& message, const char* usage) {
@@ -142,7 +143,7 @@ CliOption TempOption(CRunBudget& budget, bool& tempGiven) {
                     return "--temp needs a folder";
                 }
                 std::error_code error;
-                if (!std::filesystem::is_directory(folder, error)) {
+                if (!std::filesystem::is_directory(platform::PathFromUtf8(folder), error)) {
                     return "No such folder: " + folder;
                 }
                 budget.tempFolder = folder;
@@ -155,7 +156,7 @@ void DefaultTempFolder(CRunBudget& budget, bool tempGiven, const std::string& pr
     if (!tempGiven) {
         budget.tempFolder = programTemp;
         std::error_code ignored;
-        std::filesystem::create_directories(budget.tempFolder, ignored);
+        std::filesystem::create_directories(platform::PathFromUtf8(budget.tempFolder), ignored);
     }
 }
 

@@ -22,6 +22,7 @@
 #include "base/ops/linebuffer.h"
 #include "base/ops/runner.h"
 #include "base/ops/tempfiles.h"
+#include "base/platform/path.h"
 #include "base/platform/system.h"
 #include "cli/cliargs.h"
 #include "cli/cliports.h"
@@ -107,8 +108,7 @@ int UsageError(const std::string& message) {
 }
 
 bool ReadFileText(const std::string& path, std::string& text) {
-    std::ifstream in(std::filesystem::path(std::u8string(path.begin(), path.end())),
-                     std::ios::binary);
+    std::ifstream in(platform::PathFromUtf8(path), std::ios::binary);
     if (!in) {
         return false;
     }

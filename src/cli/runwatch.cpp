@@ -27,8 +27,7 @@ void OnStopRequest(int request) {
 }  // namespace
 
 CStopOnSignals::CStopOnSignals(CProgressRun& run) {
-    static_assert(std::atomic<bool>::is_always_lock_free &&
-                      std::atomic<int>::is_always_lock_free &&
+    static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free &&
                       std::atomic<CRunControl*>::is_always_lock_free,
                   "the stop request must be safe to make from a signal handler");
     g_received = 0;

@@ -206,7 +206,8 @@ TEST(Cli, HelpAndVersion) {
         EXPECT_NE(help.out.find(std::string("\"") + operation + "\""), std::string::npos)
             << operation;
     }
-    for (const char* option : {"[--descending]", "[--locale NAME]", "[--line-ends crlf|lf|source]"}) {
+    for (const char* option :
+         {"[--descending]", "[--locale NAME]", "[--line-ends crlf|lf|source]"}) {
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
     }
     const auto version = Cli({"--version"}, dir.path().string());
@@ -303,8 +304,7 @@ TEST(Cli, ArgumentsWithSpacesQuotesAndNonAsciiCharactersArriveWhole) {
     const std::string source = "Quelle \xC3\xA4 \xE6\x97\xA5.txt";
     const std::string target = "Ziel \xC3\xB6.txt";
     WriteFile(dir / source, "b\r\na\r\n");
-    const auto sorted =
-        Cli({"run", "Quick Sort In Memory", source, target}, dir.path().string());
+    const auto sorted = Cli({"run", "Quick Sort In Memory", source, target}, dir.path().string());
     EXPECT_EQ(sorted.status, 0) << sorted.err;
     EXPECT_EQ(ReadFile(dir / target), "a\r\nb\r\n");
     // Find reports only the line that holds the answer exactly as it was given.
@@ -343,11 +343,14 @@ TEST(CliRunEncodings, TargetsKeepTheSourcesEncoding) {
         {"MarkedUtf8SortKeepsTheMarkAtTheStart",
          {"run", "Quick Sort In Memory", "in.txt", "out.txt"},
          "\xEF\xBB\xBFzebra\r\napple\r\n",
-         "\xEF\xBB\xBF" "apple\r\nzebra\r\n"},
+         "\xEF\xBB\xBF"
+         "apple\r\nzebra\r\n"},
         {"Utf16SortKeepsUnitsWhole",
          {"run", "Quick Sort In Memory", "in.txt", "out.txt"},
-         "\xFF\xFE" "z\0\xE9\0\r\0\n\0\x36\x04\r\0\n\0a\0\r\0\n\0"s,
-         "\xFF\xFE" "a\0\r\0\n\0z\0\xE9\0\r\0\n\0\x36\x04\r\0\n\0"s},
+         "\xFF\xFE"
+         "z\0\xE9\0\r\0\n\0\x36\x04\r\0\n\0a\0\r\0\n\0"s,
+         "\xFF\xFE"
+         "a\0\r\0\n\0z\0\xE9\0\r\0\n\0\x36\x04\r\0\n\0"s},
         {"Utf8LengthInCharacters",
          {"run", "Quick Sort In Memory1", "in.txt", "out.txt"},
          "abc\n\xC3\xA9\xC3\xA9\n",

@@ -74,8 +74,8 @@ TEST_P(CliTargets, Row) {
     GiveAway(work / "out.txt", row.targetPerms);
     GiveAway(work, row.folderPerms);
 
-    std::vector<std::string> args = {"run",          "--quiet", "--home", home.string(),
-                                     "Revert Strings", "in.txt",  "out.txt"};
+    std::vector<std::string> args = {"run",    "--quiet", "--home", home.string(), "Revert Strings",
+                                     "in.txt", "out.txt"};
     std::string program = VAZERADAV_CLI;
     if (row.sizeLimitBlocks > 0) {
         args.insert(

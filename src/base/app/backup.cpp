@@ -7,6 +7,7 @@
 #include "base/app/filecopy.h"
 #include "base/app/settings.h"
 #include "base/fileutil/fileutil.h"
+#include "base/platform/path.h"
 
 bool BackupDocument(IBackupDocument* document, IFolderChooser& chooser, ISettingsStore& store,
                     const std::string& programFolder) {
@@ -35,10 +36,11 @@ bool BackupDocument(IBackupDocument* document, IFolderChooser& chooser, ISetting
     if (copy.empty() || (copy.back() != '/' && copy.back() != kPathSeparator)) {
         copy += kPathSeparator;
     }
-    copy += std::filesystem::path(path).filename().string();
+    copy += platform::Utf8FromPath(platform::PathFromUtf8(path).filename());
 
     std::error_code ec;
-    if (std::filesystem::equivalent(path, copy, ec)) {
+    if (std::filesystem::equivalent(platform::PathFromUtf8(path), platform::PathFromUtf8(copy),
+                                    ec)) {
         return true;  // the chosen folder is the document's own: the saved file is the copy
     }
     if (!CopyFileReplacing(path, copy)) {

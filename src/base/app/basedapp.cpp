@@ -10,6 +10,7 @@
 #include "base/fileutil/filehandle.h"
 #include "base/fileutil/timeformat.h"
 #include "base/fileutil/fileutil.h"
+#include "base/platform/path.h"
 #include "base/trace/logger.h"
 #include "base/trace/traceevent.h"
 
@@ -76,7 +77,7 @@ void TraceMessage(const char* function, const std::string& text) {
 
 void CreateFolder(const std::string& folder) {
     std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
+    std::filesystem::create_directories(platform::PathFromUtf8(folder), ec);
 }
 
 }  // namespace

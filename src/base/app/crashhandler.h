@@ -10,8 +10,9 @@
 // before the report is written. The first call also makes SIGTERM, SIGINT and SIGHUP remove
 // them (InstallTemporaryFileCleanup) and lets a write beyond the file-size limit fail instead of
 // killing the program (IgnoreFileSizeLimitSignal). Every call also gives the calling thread an
-// alternate signal stack (a stack guarantee on Windows), so that a stack overflow of that thread is reported too; call it once at
-// start-up and again at the start of each worker thread. Harmless to call more often.
+// alternate signal stack (a stack guarantee on Windows), so that a stack overflow of that thread is
+// reported too; call it once at start-up and again at the start of each worker thread. Harmless to
+// call more often.
 void InstallCrashHandler();
 
 // For a new worker thread: gives it its signal stack when the program installed the handlers,

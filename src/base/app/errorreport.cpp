@@ -1,21 +1,12 @@
 #include "base/app/errorreport.h"
 
-#include <filesystem>
-#include <system_error>
-
 #include "base/fileutil/fileutil.h"
 #include "base/fileutil/textfile.h"
+#include "base/platform/path.h"
 
 std::string GetErrorReportFileName() {
-    std::error_code ec;
-    // In UTF-8, as every path inside the program (plain string() is the ANSI code page on
-    // Windows).
-    const std::u8string temp = std::filesystem::temp_directory_path(ec).u8string();
-    std::string folder(temp.begin(), temp.end());
-    if (ec || folder.empty()) {
-        folder = "/tmp";
-    }
-    return WithTrailingSeparator(folder) + std::string(kErrorReportName) + ".err";
+    return WithTrailingSeparator(platform::DefaultTemporaryFolder()) +
+           std::string(kErrorReportName) + ".err";
 }
 
 std::string ReadTextFile(const std::string& fileName) {

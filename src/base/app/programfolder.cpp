@@ -6,15 +6,10 @@
 #include "base/app/filecopy.h"
 #include "base/catalogue/catalogue.h"
 #include "base/fileutil/fileutil.h"
+#include "base/platform/path.h"
 #include "base/platform/system.h"
 
 namespace {
-
-// Paths are UTF-8 inside the program; std::filesystem takes a plain string in the system's
-// narrow encoding, which on Windows is not UTF-8.
-std::filesystem::path FsPath(const std::string& utf8) {
-    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
-}
 
 // A new per-user folder gets the catalogue the package ships, so that the program starts.
 void CopyShippedCatalogue(const std::string& executableFolder, const std::string& folder) {
@@ -26,7 +21,7 @@ void CopyShippedCatalogue(const std::string& executableFolder, const std::string
     for (const std::string& source :
          {exe + kCatalogueFileName, exe + "../share/vazeradav/" + kCatalogueFileName}) {
         std::error_code ec;
-        if (std::filesystem::is_regular_file(FsPath(source), ec)) {
+        if (std::filesystem::is_regular_file(platform::PathFromUtf8(source), ec)) {
             CopyFileReplacing(source, target);
             return;
         }
@@ -79,7 +74,7 @@ std::string ResolveProgramFolder(const ProgramFolderEnvironment& env) {
     const bool writable = env.home.empty() && !installed && IsFolderWritable(env.executableFolder);
     const ProgramFolderChoice choice = ChooseProgramFolder(env, writable);
     std::error_code ec;
-    std::filesystem::create_directories(FsPath(choice.folder), ec);
+    std::filesystem::create_directories(platform::PathFromUtf8(choice.folder), ec);
     // A folder other than the executable's starts with the catalogue that ships with it.
     if (choice.perUser || !env.home.empty()) {
         CopyShippedCatalogue(env.executableFolder, choice.folder);

@@ -8,6 +8,7 @@
 
 #include "base/app/basedapp.h"
 #include "base/platform/file.h"
+#include "base/platform/path.h"
 
 namespace {
 
@@ -87,7 +88,7 @@ bool FileExists(const std::string& path) {
         return false;
     }
     std::error_code ec;
-    return std::filesystem::exists(path, ec);
+    return std::filesystem::exists(platform::PathFromUtf8(path), ec);
 }
 
 std::string FormatNumber(int64_t value, bool group) {

@@ -88,8 +88,8 @@ public:
     void StartReading(uint64_t bytes) {
         Flush();
         m_pending.reset();
-        const size_t each = static_cast<size_t>(std::clamp<uint64_t>(
-            bytes / std::max<size_t>(m_cursors.size(), 1), 64, 64 * kKiB));
+        const size_t each = static_cast<size_t>(
+            std::clamp<uint64_t>(bytes / std::max<size_t>(m_cursors.size(), 1), 64, 64 * kKiB));
         for (size_t i = 0; i < m_cursors.size(); ++i) {
             m_cursors[i].buffer.resize(each);
             if (Advance(m_cursors[i])) {
@@ -187,9 +187,8 @@ private:
 
 class CGroupRun final : private CPartitionedRun {
 public:
-    CGroupRun(const std::string& keysName, const CFile& keys, uint64_t keysSize,
-              std::string folder, uint64_t budget, CRunControl* control, GroupChoice choice,
-              bool tally)
+    CGroupRun(const std::string& keysName, const CFile& keys, uint64_t keysSize, std::string folder,
+              uint64_t budget, CRunControl* control, GroupChoice choice, bool tally)
         : CPartitionedRun(budget, std::move(folder), control),
           m_keysName(keysName),
           m_keys(keys),
@@ -242,7 +241,9 @@ private:
 
     // The most an arena of the set needs for a text of `bytes`: every line may be distinct and
     // as short as its line end, each with its figures.
-    static uint64_t MostWithFigures(uint64_t bytes) { return MostHeld(bytes) + (bytes + 1) * kPayload; }
+    static uint64_t MostWithFigures(uint64_t bytes) {
+        return MostHeld(bytes) + (bytes + 1) * kPayload;
+    }
 
     // A set's share: the marks of Last wait in memory beside it, a number for each group.
     uint64_t SetBudget(uint64_t others) const {
@@ -294,7 +295,8 @@ private:
     void AddRun(const CLineStore& store) {
         counts.distinct += store.Size();
         AddRun([&](const auto& onGroup) {
-            store.ForEach([&](const char* payload, std::string_view) { onGroup(StatsAt(payload)); });
+            store.ForEach(
+                [&](const char* payload, std::string_view) { onGroup(StatsAt(payload)); });
         });
     }
 
@@ -325,24 +327,23 @@ private:
             CLineStore store(SetBudget(m_fixed + m_partReserve + kKiB * 64),
                              MostWithFigures(m_keysSize), kPayload);
             std::unique_ptr<CPartWriter> writer;
-            counts.lines = ScanLines(m_keys, m_keysName, store,
-                                     [&](const ScannedLine& line, uint64_t hash, uint64_t number) {
-                                         if (IsLong(line)) {
-                                             CountLong(line, hash, number);
-                                             return true;
-                                         }
-                                         const auto makeParts = [&] {
-                                             const uint64_t bytesPerLine = std::max<uint64_t>(
-                                                 line.offset / std::max<uint64_t>(number, 1), 1);
-                                             return StartParts(
-                                                 0, (m_keysSize - line.offset) / bytesPerLine,
-                                                 bytesPerLine);
-                                         };
-                                         Take(store, writer,
-                                              std::string_view(line.data, line.size), hash,
-                                              number, makeParts);
-                                         return true;
-                                     });
+            counts.lines =
+                ScanLines(m_keys, m_keysName, store,
+                          [&](const ScannedLine& line, uint64_t hash, uint64_t number) {
+                              if (IsLong(line)) {
+                                  CountLong(line, hash, number);
+                                  return true;
+                              }
+                              const auto makeParts = [&] {
+                                  const uint64_t bytesPerLine = std::max<uint64_t>(
+                                      line.offset / std::max<uint64_t>(number, 1), 1);
+                                  return StartParts(0, (m_keysSize - line.offset) / bytesPerLine,
+                                                    bytesPerLine);
+                              };
+                              Take(store, writer, std::string_view(line.data, line.size), hash,
+                                   number, makeParts);
+                              return true;
+                          });
             AddRun(store);
             if (writer) {
                 parts = writer->Finish();
@@ -400,8 +401,8 @@ private:
                     return StartParts(level, file.records - done + 1,
                                       std::max<uint64_t>(file.size / file.records, 1));
                 };
-                Take(store, writer, std::string_view(record.data, record.size), hash,
-                     record.number, makeParts);
+                Take(store, writer, std::string_view(record.data, record.size), hash, record.number,
+                     makeParts);
             });
             AddRun(store);
             if (writer) {
@@ -440,8 +441,7 @@ bool RunGroups(const MemberFile& keys, const MemberFile& text, GroupChoice choic
     if (!TemporaryFolderFor(budget, keysSize, keysSize, folder, why)) {
         return false;
     }
-    CGroupRun run(keys.Name(), keysFile, keysSize, folder, budget.Memory(), control, choice,
-                  tally);
+    CGroupRun run(keys.Name(), keysFile, keysSize, folder, budget.Memory(), control, choice, tally);
     const auto passes = [&] {
         run.Decide();
         try {

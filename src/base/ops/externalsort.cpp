@@ -22,6 +22,7 @@
 
 #include "base/ops/bigarray.h"
 #include "base/ops/linebuffer.h"
+#include "base/ops/linepartitions.h"
 #include "base/ops/runcontrol.h"
 #include "base/ops/stringsort.h"
 #include "base/ops/targetwriter.h"
@@ -592,12 +593,8 @@ CExternalSort::CExternalSort(const CRunBudget& budget, const LineKeyFunction* ke
     : m_key(key),
       m_writer(writer),
       m_control(control),
-      m_folder(budget.tempFolder),
+      m_folder(linepartitions::TemporaryFolderOf(budget)),
       m_memory(std::max(budget.Memory(), kMinMemory)) {
-    if (m_folder.empty()) {
-        std::error_code ec;
-        m_folder = std::filesystem::temp_directory_path(ec).string();
-    }
     while (m_folder.size() > 1 && m_folder.back() == '/') {
         m_folder.pop_back();
     }

@@ -18,6 +18,7 @@
 #include "base/ops/targetwriter.h"
 #include "base/ops/textoperations.h"
 #include "base/ops/userdialogs.h"
+#include "base/platform/path.h"
 #include "base/trace/logger.h"
 #include "base/trace/traceevent.h"
 #include "base/text/characters.h"
@@ -135,7 +136,7 @@ bool CTextOperations::GenerateFolders(std::string source, std::string target) {
         }
         // An existing folder, a missing location or a refused name just leaves this line out.
         std::error_code ec;
-        if (std::filesystem::create_directory(location + name, ec)) {
+        if (std::filesystem::create_directory(platform::PathFromUtf8(location + name), ec)) {
             ++created;
         }
     } while (reader.Next(line));

@@ -10,12 +10,14 @@
 
 #include "base/ops/bigarray.h"
 #include "base/ops/externalsort.h"
+#include "base/ops/linepartitions.h"
 #include "base/ops/linereader.h"
 #include "base/ops/runcontrol.h"
 #include "base/ops/stringsort.h"
 #include "base/ops/targetwriter.h"
 #include "base/ops/tempfiles.h"
 #include "base/platform/file.h"
+#include "base/platform/path.h"
 
 namespace {
 
@@ -127,15 +129,6 @@ private:
     int m_slot = -1;
 };
 
-std::string TemporaryFolder(const CRunBudget& budget) {
-    if (!budget.tempFolder.empty()) {
-        return budget.tempFolder;
-    }
-    std::error_code error;
-    const auto folder = std::filesystem::temp_directory_path(error);
-    return error ? std::string("/tmp") : folder.string();
-}
-
 bool WriteFailure(const CTargetWriter& writer, const std::string& folder, std::string* why) {
     if (why) {
         *why = "Can't write a temporary file in " + folder + "\n" + writer.ErrorText();
@@ -238,7 +231,7 @@ void SortLinesByByteKey(std::string_view* lines, size_t count, const ByteKeyMake
 bool SortFileLinesByByteKey(const std::string& source, const CRunBudget& budget,
                             const ByteKeyMakers& makers, bool descending, bool crlf,
                             CTargetWriter& writer, CRunControl* control, std::string* why) {
-    const std::string folder = TemporaryFolder(budget);
+    const std::string folder = linepartitions::TemporaryFolderOf(budget);
     CScratchPath keyed;
     CScratchPath sorted;
     if (!keyed.Create(folder, why) || !sorted.Create(folder, why)) {
@@ -254,7 +247,7 @@ bool SortFileLinesByByteKey(const std::string& source, const CRunBudget& budget,
             return false;
         }
         std::error_code sizeError;
-        const auto size = std::filesystem::file_size(source, sizeError);
+        const auto size = std::filesystem::file_size(platform::PathFromUtf8(source), sizeError);
         BeginPhase(control, CRunControl::Phase::Reading, sizeError ? 0 : size);
         CTargetWriter records;
         records.AllowUnnamedTemporaryFile(true);

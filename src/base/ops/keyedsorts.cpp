@@ -13,6 +13,7 @@
 #include "base/ops/runner.h"
 #include "base/ops/sortkeys.h"
 #include "base/ops/textoperations.h"
+#include "base/platform/path.h"
 
 namespace {
 
@@ -87,7 +88,7 @@ CTextOperations::LineEnd CTextOperations::NewTargetLineEnd(const std::string& so
     if (IsPipe(source) || !PeekFileEncoding(source, ReadOptions(), encoding)) {
         return LineEnd::Lf;
     }
-    std::ifstream in(source, std::ios::binary);
+    std::ifstream in(platform::PathFromUtf8(source), std::ios::binary);
     std::string head(kEncodingHead, '\0');
     in.read(head.data(), static_cast<std::streamsize>(head.size()));
     head.resize(static_cast<size_t>(in.gcount()));

@@ -48,8 +48,8 @@ struct WholeText {
 bool ConvertHeldText(WholeText& whole, const TextReadOptions& options, CRunControl* control,
                      std::string* why) {
     const std::string_view held(whole.data.get(), whole.size);
-    whole.encoding = ChooseEncoding(held.substr(0, kEncodingHead), held.size() <= kEncodingHead,
-                                    options);
+    whole.encoding =
+        ChooseEncoding(held.substr(0, kEncodingHead), held.size() <= kEncodingHead, options);
     const size_t mark = std::min(whole.encoding.markSize, held.size());
     whole.text = whole.data.get() + mark;
     whole.size = held.size() - mark;
@@ -57,10 +57,11 @@ bool ConvertHeldText(WholeText& whole, const TextReadOptions& options, CRunContr
         return true;
     }
     BeginPhase(control, CRunControl::Phase::Decoding, whole.size);
-    BigArray<char> decoded = MakeBigArray<char>(MaxDecodedSize(whole.size, whole.encoding.name) + 1);
+    BigArray<char> decoded =
+        MakeBigArray<char>(MaxDecodedSize(whole.size, whole.encoding.name) + 1);
     size_t written = 0;
-    if (!DecodeToUtf8(std::string_view(whole.text, whole.size), whole.encoding.name,
-                      decoded.get(), written, why)) {
+    if (!DecodeToUtf8(std::string_view(whole.text, whole.size), whole.encoding.name, decoded.get(),
+                      written, why)) {
         return false;
     }
     AddProgress(control, whole.size);
@@ -218,8 +219,7 @@ size_t CountLines(const char* data, size_t size, CRunControl* control, bool& asc
     return count;
 }
 
-void FillLines(const char* data, size_t size, std::string_view* lines,
-               const CRunControl* control) {
+void FillLines(const char* data, size_t size, std::string_view* lines, const CRunControl* control) {
     const char* p = data;
     const char* end = data + size;
     size_t filled = 0;

@@ -30,8 +30,8 @@ extern int32_t g_nLineCount;        // keeps its last value after the buffer is 
 // the front end after the run.
 extern std::atomic<int32_t> g_bOperationFailed;
 
-// Number of lines of the file (in its detected encoding); 0 when it cannot be opened (the same as for an empty file) or is
-// neither a regular file nor a pipe.
+// Number of lines of the file (in its detected encoding); 0 when it cannot be opened (the same as
+// for an empty file) or is neither a regular file nor a pipe.
 int32_t CountFileLines(std::string path);
 // The same for a file read as `options` say.
 int32_t CountFileLines(const std::string& path, const TextReadOptions* options);
@@ -60,7 +60,7 @@ struct CLineSet {
     BigArray<std::string_view> lines;
     int32_t count = 0;
     TextEncoding encoding{"UTF-8", 0};  // what the file was written in
-    bool ascii = false;  // every byte of the text is ASCII: each byte is a character
+    bool ascii = false;                 // every byte of the text is ASCII: each byte is a character
 };
 
 // Reads a file by the line model. False when it cannot be opened or read, is neither a regular

@@ -123,9 +123,7 @@ std::string TemporaryFolderOf(const CRunBudget& budget) {
     if (!budget.tempFolder.empty()) {
         return budget.tempFolder;
     }
-    std::error_code error;
-    const auto folder = std::filesystem::temp_directory_path(error);
-    return error ? platform::DefaultTemporaryFolder() : platform::Utf8FromPath(folder);
+    return platform::DefaultTemporaryFolder();
 }
 
 bool CheckTemporaryFolder(const std::string& folder, uint64_t bytes, std::string& why) {

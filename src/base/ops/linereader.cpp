@@ -176,8 +176,8 @@ void CLineReader::ReadHead(const TextReadOptions& options) {
     }
     m_head.resize(got);
     const bool complete = m_pipe ? got <= kEncodingHead : got < want || m_size <= kEncodingHead;
-    m_encoding = ChooseEncoding(std::string_view(m_head).substr(0, kEncodingHead), complete,
-                                options);
+    m_encoding =
+        ChooseEncoding(std::string_view(m_head).substr(0, kEncodingHead), complete, options);
     m_headAt = std::min(m_encoding.markSize, m_head.size());
     if (!m_encoding.IsUtf8()) {
         m_decoder = std::make_unique<CTextDecoder>(m_encoding.name);

@@ -91,7 +91,7 @@ private:
     uint64_t m_left = 0;  // bytes of a regular file still to read
     std::string m_head;   // the start that decided the encoding, handed out before the rest
     size_t m_headAt = 0;
-    bool m_fileEnded = false;  // the file gave all it will give
+    bool m_fileEnded = false;                 // the file gave all it will give
     std::unique_ptr<CTextDecoder> m_decoder;  // null while the text needs no conversion
     std::unique_ptr<char[]> m_raw;            // bytes read and not yet converted
     size_t m_rawCapacity = 0;

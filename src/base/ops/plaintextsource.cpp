@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "base/ops/linebuffer.h"
+#include "base/ops/linepartitions.h"
 #include "base/ops/runbudget.h"
 #include "base/ops/runcontrol.h"
 #include "base/ops/tempfiles.h"
@@ -41,7 +42,7 @@ std::string TemporaryFailure(const std::string& folder, int error) {
 }
 
 std::string FolderOf(const CRunBudget& budget) {
-    return budget.tempFolder.empty() ? platform::DefaultTemporaryFolder() : budget.tempFolder;
+    return linepartitions::TemporaryFolderOf(budget);
 }
 
 }  // namespace

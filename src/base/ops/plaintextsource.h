@@ -53,7 +53,7 @@ private:
     TextEncoding m_encoding{"UTF-8", 0};
     uint64_t m_size = 0;
     platform::NativeFile m_fd = platform::kNoFile;  // of the temporary copy
-    std::string m_named;  // the copy's name when it has one, removed at the end
+    std::string m_named;   // the copy's name when it has one, removed at the end
     std::string m_folder;  // of a temporary file made by CreateTemporary
     int m_registrySlot = -1;
 };

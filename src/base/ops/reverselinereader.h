@@ -39,8 +39,8 @@ private:
     platform::NativeFile m_fd = platform::kNoFile;
     size_t m_blockSize;
     uint64_t m_dataEnd = 0;
-    uint64_t m_lineEnd = 0;       // where the next line to return ends (before its LF)
-    bool m_endsWithLf = false;    // whether that line had a LF after it
+    uint64_t m_lineEnd = 0;     // where the next line to return ends (before its LF)
+    bool m_endsWithLf = false;  // whether that line had a LF after it
     bool m_done = true;
     bool m_failed = false;
     std::vector<char> m_buffer;  // its start holds the file's bytes from m_bufferStart on

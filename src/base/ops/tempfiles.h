@@ -24,8 +24,9 @@ void ForgetTemporaryFile(int slot);
 void RemoveTemporaryFilesNow();
 
 // Handlers for SIGTERM, SIGINT and SIGHUP (on Windows: Ctrl+C, Ctrl+Break and closing the
-// console) that remove the registered files and then die of the signal by its default action. A signal that the process ignores or already handles is left
-// as it is (a run started under nohup keeps ignoring SIGHUP).
+// console) that remove the registered files and then die of the signal by its default action. A
+// signal that the process ignores or already handles is left as it is (a run started under nohup
+// keeps ignoring SIGHUP).
 void InstallTemporaryFileCleanup();
 
 // Ignores SIGXFSZ, whose default action kills the process as soon as a write goes beyond the

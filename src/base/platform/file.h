@@ -49,6 +49,7 @@ enum OpenFlags : unsigned {
     kOpenTruncate = 16u,
     kOpenNoWait = 32u,   // a pipe without a writer does not hold the open
     kOpenPrivate = 64u,  // a created file is readable by its owner only
+    kOpenAppend = 128u,  // with kOpenWrite: every write goes to the end, as one step
 };
 
 // Opens without any lock: other handles on the same file are not hindered.

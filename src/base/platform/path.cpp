@@ -1,5 +1,6 @@
 #include "base/platform/path.h"
 
+#include <string_view>
 #include <system_error>
 
 namespace platform {
@@ -14,16 +15,22 @@ std::string Utf8FromPath(const std::filesystem::path& path) {
 }
 
 std::string DefaultTemporaryFolder() {
-#ifdef _WIN32
     std::error_code error;
     std::string folder = Utf8FromPath(std::filesystem::temp_directory_path(error));
-    while (folder.size() > 3 && (folder.back() == '\\' || folder.back() == '/')) {
+    if (error || folder.empty()) {
+#ifdef _WIN32
+        return ".";
+#else
+        return "/tmp";
+#endif
+    }
+    // Keep a root as it is ("/", "C:\\").
+    const size_t keep = folder.size() > 2 && folder[1] == ':' ? 3 : 1;
+    while (folder.size() > keep &&
+           std::string_view(kPathSeparators).find(folder.back()) != std::string_view::npos) {
         folder.pop_back();
     }
-    return error ? std::string(".") : folder;
-#else
-    return "/tmp";
-#endif
+    return folder;
 }
 
 }  // namespace platform

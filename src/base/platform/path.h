@@ -10,8 +10,8 @@ namespace platform {
 std::filesystem::path PathFromUtf8(const std::string& path);
 std::string Utf8FromPath(const std::filesystem::path& path);
 
-// The folder for temporary files when the user named none: /tmp on POSIX, the user's
-// temporary folder on Windows.
+// The system's folder for temporary files, for when the user named none (TMPDIR or /tmp on
+// POSIX, the user's temporary folder on Windows), without a separator at its end.
 std::string DefaultTemporaryFolder();
 
 // The characters that end a folder name in a path: '/' on POSIX (a backslash is an ordinary

@@ -14,10 +14,10 @@ namespace platform {
 
 // What ended the program, as a crash report names it.
 struct CrashDescription {
-    const char* name;       // "SIGSEGV"; "EXCEPTION_ACCESS_VIOLATION"
-    const char* what;       // "Segmentation fault"; "Access violation"
-    uint32_t code;          // the signal number, or the exception code
-    bool hasAddress;        // whether the fault came from the machine at a known address
+    const char* name;  // "SIGSEGV"; "EXCEPTION_ACCESS_VIOLATION"
+    const char* what;  // "Segmentation fault"; "Access violation"
+    uint32_t code;     // the signal number, or the exception code
+    bool hasAddress;   // whether the fault came from the machine at a known address
     uintptr_t address;
 };
 

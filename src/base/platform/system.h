@@ -68,7 +68,7 @@ std::vector<std::string> Utf8Arguments(int argc, char* argv[]);
 std::optional<std::string> Environment(const char* name);
 
 // Sets an environment variable for this process and the programs it starts; false on failure.
-// On Windows, which knows no empty variables, an empty value removes it.
+// An empty value removes it, as Windows, which knows no empty variables, does.
 bool SetEnvironment(const char* name, const std::string& value);
 
 }  // namespace platform

@@ -20,6 +20,7 @@
 #include "base/ops/plaintextsource.h"
 #include "base/ops/runbudget.h"
 #include "base/ops/targetwriter.h"
+#include "base/platform/path.h"
 #include "base/stats/statstable.h"
 #include "base/stats/streamcounts.h"
 #include "base/stats/textcounts.h"
@@ -88,7 +89,7 @@ void WriteRow(CTargetWriter& out, std::string_view label, int64_t count) {
 // file is asked again.
 std::string WhyNothingWasBuilt(const std::string& path) {
     std::error_code error;
-    const auto status = std::filesystem::status(path, error);
+    const auto status = std::filesystem::status(platform::PathFromUtf8(path), error);
     if (error) {
         return CannotCountFile(path, error.message());
     }
@@ -96,7 +97,7 @@ std::string WhyNothingWasBuilt(const std::string& path) {
         return CannotCountFile(path, std::make_error_code(std::errc::is_a_directory).message());
     }
     errno = 0;
-    if (!std::ifstream(path, std::ios::binary)) {
+    if (!std::ifstream(platform::PathFromUtf8(path), std::ios::binary)) {
         return CannotCountFile(path,
                                errno != 0 ? std::strerror(errno) : "The file cannot be opened");
     }

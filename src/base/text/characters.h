@@ -67,17 +67,18 @@ inline size_t CountCharacters(std::string_view text) {
 }
 
 // Whether a character stands for a byte of no meaning (U+DC00 + byte in the engine's form, or a
-// byte that starts no sequence); `byte` is then that byte.
-inline bool IsByteCharacter(std::string_view character, unsigned char& byte) {
+// byte that starts no sequence); `value` is then that byte.
+inline bool IsByteCharacter(std::string_view character, unsigned char& value) {
     if (character.size() == 1 && static_cast<unsigned char>(character[0]) >= 0x80) {
-        byte = static_cast<unsigned char>(character[0]);
+        value = static_cast<unsigned char>(character[0]);
         return true;
     }
     // U+DC00 + byte is ED B0 80 + ... : ED, then B0..B3, then the rest.
     if (character.size() == 3 && static_cast<unsigned char>(character[0]) == 0xED &&
         (static_cast<unsigned char>(character[1]) & 0xFC) == 0xB0) {
-        byte = static_cast<unsigned char>(((static_cast<unsigned char>(character[1]) & 0x03) << 6) |
-                                          (static_cast<unsigned char>(character[2]) & 0x3F));
+        value =
+            static_cast<unsigned char>(((static_cast<unsigned char>(character[1]) & 0x03) << 6) |
+                                       (static_cast<unsigned char>(character[2]) & 0x3F));
         return true;
     }
     return false;

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "base/platform/path.h"
 #include "base/text/textsystem.h"
 #include "base/text/transcode.h"
 
@@ -203,8 +204,7 @@ const char* LineEndsName(LineEnds ends) {
 
 bool DescribeTextFile(const std::string& path, TextFileInfo& info, const TextReadOptions& options) {
     // The path is UTF-8; on Windows a narrow path would be read in the ANSI code page.
-    std::ifstream in(std::filesystem::path(std::u8string(path.begin(), path.end())),
-                     std::ios::binary);
+    std::ifstream in(platform::PathFromUtf8(path), std::ios::binary);
     if (!in) {
         return false;
     }

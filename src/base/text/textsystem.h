@@ -6,9 +6,9 @@
 #include <string_view>
 
 // What the engine's text functions ask of the system's own text library: ICU (text/icu/) or
-// Windows' National Language Support (text/windows/). Exactly one of the two is built. The logic
-// that needs neither (byte-order marks, UTF-8 validity, UTF-16 and UTF-32, the engine's form of
-// bytes of no meaning) stays in text/ itself, so that both systems share it.
+// Windows' National Language Support (platform/windows/text/). Exactly one of the two is built. The
+// logic that needs neither (byte-order marks, UTF-8 validity, UTF-16 and UTF-32, the engine's form
+// of bytes of no meaning) stays in text/ itself, so that both systems share it.
 
 // A converter between one encoding other than UTF-16 and UTF-32 (which transcode.cpp converts
 // itself) and UTF-16 units. One object per text: it carries the state of the encoding from one

@@ -8,6 +8,8 @@
 
 #include "base/app/basedapp.h"
 #include "base/ops/targetwriter.h"
+#include "base/platform/file.h"
+#include "base/platform/path.h"
 #include "base/trace/tracestrings.h"
 
 namespace {
@@ -109,14 +111,18 @@ void CTraceList::AppendToDisk(const TraceEvent& event) const {
     if (m_strFileName.empty()) {
         return;
     }
-    // Append mode creates a missing file, never truncates and writes at the end.
-    std::FILE* file = std::fopen(m_strFileName.c_str(), "ab");
-    if (!file) {
+    // Appending creates a missing file, never truncates and writes at the end.
+    platform::UniqueFile file;
+    platform::NativeFile handle = platform::kNoFile;
+    if (platform::OpenFile(m_strFileName,
+                           platform::kOpenWrite | platform::kOpenCreate | platform::kOpenAppend,
+                           handle) != 0) {
         return;
     }
+    file.reset(handle);
     const std::string line = event.GetLine() + "\r\n";
-    std::fwrite(line.data(), 1, line.size(), file);
-    std::fclose(file);
+    size_t written = 0;
+    platform::Write(file.get(), line.data(), line.size(), written);
 }
 
 bool CTraceList::SaveLog(bool bReuseName) {
@@ -162,17 +168,18 @@ std::string CTraceList::ProposeNewFileName() const {
     if (m_strFileName.empty()) {
         return {};
     }
-    const fs::path current(m_strFileName);
-    std::string stem = current.stem().string();
+    const fs::path current = platform::PathFromUtf8(m_strFileName);
+    std::string stem = platform::Utf8FromPath(current.stem());
     if (stem.empty()) {
         stem = "log";
     }
     for (int n = 1; n < 10000; ++n) {
         const fs::path candidate =
-            current.parent_path() / (stem + "-" + std::to_string(n) + kLogDefaultExt);
+            current.parent_path() /
+            platform::PathFromUtf8(stem + "-" + std::to_string(n) + kLogDefaultExt);
         std::error_code ec;
         if (fs::symlink_status(candidate, ec).type() == fs::file_type::not_found) {
-            return candidate.string();
+            return platform::Utf8FromPath(candidate);
         }
     }
     return {};

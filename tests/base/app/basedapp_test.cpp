@@ -13,6 +13,7 @@
 #include "base/app/basedapp.h"
 #include "base/app/settings.h"
 #include "base/fileutil/fileutil.h"
+#include "base/platform/localtime.h"
 #include "base/trace/logger.h"
 #include "base/trace/tracelist.h"
 
@@ -355,7 +356,7 @@ class HistoryTest : public apptest::AppFolderTest {};
 // The tests run in the "C" locale, whose "%c" the stream's classic locale gives too.
 std::string Stamp(std::time_t t) {
     std::tm local{};
-    localtime_r(&t, &local);
+    platform::LocalTime(t, local);
     std::ostringstream text;
     text << std::put_time(&local, "%c");
     return text.str();

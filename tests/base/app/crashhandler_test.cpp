@@ -75,7 +75,8 @@ TEST(CrashHandler, ReportsTheSignalAndDiesOfIt) {
     };
     for (const Row& row : rows) {
         testutil::TempDir dir;
-        const CrashResult result = RunCrashingChild(dir, [&] { testutil::RaiseSignal(row.signal); });
+        const CrashResult result =
+            RunCrashingChild(dir, [&] { testutil::RaiseSignal(row.signal); });
         EXPECT_TRUE(result.signalled) << row.name;
         EXPECT_EQ(result.signal, row.signal) << row.name;
         EXPECT_TRUE(Contains(result.report, "Vazeradav " VAZERADAV_VERSION "\n")) << row.name;

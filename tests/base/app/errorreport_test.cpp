@@ -6,22 +6,25 @@
 #include <gtest/gtest.h>
 
 #include "base/app/errorreport.h"
+#include "base/fileutil/fileutil.h"
+#include "base/platform/system.h"
 #include "testutil.h"
 
 namespace {
 
 TEST(ErrorReport, FileIsTheTemporaryFolderWithTheExtensionOnly) {
+    // The variable by which the system's temporary folder is chosen.
+#ifdef _WIN32
+    const char* variable = "TMP";
+#else
+    const char* variable = "TMPDIR";
+#endif
     testutil::TempDir dir;
-    const char* old = std::getenv("TMPDIR");
-    const std::string saved = old ? old : "";
-    ::setenv("TMPDIR", dir.path().c_str(), 1);
+    const std::optional<std::string> saved = platform::Environment(variable);
+    platform::SetEnvironment(variable, dir.Path() + "/");
     const std::string name = GetErrorReportFileName();
-    if (old) {
-        ::setenv("TMPDIR", saved.c_str(), 1);
-    } else {
-        ::unsetenv("TMPDIR");
-    }
-    EXPECT_EQ(name, dir.path().string() + "/.err");
+    platform::SetEnvironment(variable, saved.value_or(""));
+    EXPECT_EQ(name, WithTrailingSeparator(dir.Path()) + ".err");
 }
 
 TEST(ErrorReport, ReadTextFileEndsEveryLineWithCrLf) {

@@ -267,6 +267,7 @@ TEST(CatalogueLoadMessage, NamesThePathOnASecondLine) {
 
 // The system's own account of why the file cannot be read.
 TEST(ReadCatalogueFile, GivesTheReasonOfAFailure) {
+    SKIP_WITHOUT_FORK();
     testutil::TempDir dir;
     const std::string file = dir / "Tools.xml";
     std::string bytes = "stale";

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "base/fileutil/filehandle.h"
+#include "base/platform/localtime.h"
 #include "testutil.h"
 
 using testutil::ReadFile;
@@ -472,8 +473,8 @@ TEST_F(FileHandleTest, DatesRoundTripAsLocalMidnight) {
         std::time_t read = file.ReadDate();
         std::tm got{};
         std::tm want{};
-        ASSERT_TRUE(localtime_r(&read, &got));
-        ASSERT_TRUE(localtime_r(&expected, &want));
+        ASSERT_TRUE(platform::LocalTime(read, got));
+        ASSERT_TRUE(platform::LocalTime(expected, want));
         EXPECT_EQ(got.tm_year, want.tm_year);
         EXPECT_EQ(got.tm_mon, want.tm_mon);
         EXPECT_EQ(got.tm_mday, want.tm_mday);

@@ -35,8 +35,8 @@ std::string MixedText(uint32_t seed) {
         std::string line;
         const size_t length = rng() % 20 == 0 ? rng() % 3000 : rng() % 30;
         for (size_t j = 0; j < length; ++j) {
-            const std::string pieces[] = {"a", "b", "z", " ", "-", "\r", "\0"s, "\xC3\xA9",
-                                          "\xD0\xB6", "7", "B", ".", "10", "\xC3\x89"};
+            const std::string pieces[] = {"a",        "b",        "z", " ", "-", "\r", "\0"s,
+                                          "\xC3\xA9", "\xD0\xB6", "7", "B", ".", "10", "\xC3\x89"};
             line += pieces[rng() % std::size(pieces)];
         }
         pool.push_back(line);
@@ -123,32 +123,27 @@ TEST_P(BudgetOps, ReadAPipeAsTheFileItCarries) {
 #endif
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, BudgetOps,
-                         ::testing::Values(BudgetRow{"Quick Sort In Memory", {}},
-                                           BudgetRow{"Quick Sort In Memory1", {}},
-                                           BudgetRow{"Quick Sort In Memory2", {}},
-                                           BudgetRow{"Quick Sort In Memory3", {"a\xC3\xA9"}},
-                                           BudgetRow{"Dedupe Strings", {}},
-                                           BudgetRow{"Revert Strings", {}},
-                                           BudgetRow{"Quick Sort In Memory", {}, true},
-                                           BudgetRow{"Quick Sort In Memory1", {}, true},
-                                           BudgetRow{"Sort Ignoring Case", {}},
-                                           BudgetRow{"Sort Natural", {}, true},
-                                           BudgetRow{"Sort Numeric", {}},
-                                           BudgetRow{"Sort Numeric", {}, true},
-                                           BudgetRow{"Sort By Locale", {}},
-                                           BudgetRow{"Sort By Field", {" ", "2"}},
-                                           BudgetRow{"Shuffle Lines", {"7"}}),
-                         [](const auto& row) {
-                             std::string name;
-                             const std::string shown =
-                                 row.param.operation +
-                                 std::string(row.param.descending ? " down" : "");
-                             for (const char c : shown) {
-                                 name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-                             }
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Rows, BudgetOps,
+    ::testing::Values(BudgetRow{"Quick Sort In Memory", {}}, BudgetRow{"Quick Sort In Memory1", {}},
+                      BudgetRow{"Quick Sort In Memory2", {}},
+                      BudgetRow{"Quick Sort In Memory3", {"a\xC3\xA9"}},
+                      BudgetRow{"Dedupe Strings", {}}, BudgetRow{"Revert Strings", {}},
+                      BudgetRow{"Quick Sort In Memory", {}, true},
+                      BudgetRow{"Quick Sort In Memory1", {}, true},
+                      BudgetRow{"Sort Ignoring Case", {}}, BudgetRow{"Sort Natural", {}, true},
+                      BudgetRow{"Sort Numeric", {}}, BudgetRow{"Sort Numeric", {}, true},
+                      BudgetRow{"Sort By Locale", {}}, BudgetRow{"Sort By Field", {" ", "2"}},
+                      BudgetRow{"Shuffle Lines", {"7"}}),
+    [](const auto& row) {
+        std::string name;
+        const std::string shown =
+            row.param.operation + std::string(row.param.descending ? " down" : "");
+        for (const char c : shown) {
+            name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+        }
+        return name;
+    });
 
 class BudgetOpsTest : public opstest::OperationTest {};
 

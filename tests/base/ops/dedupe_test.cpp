@@ -137,6 +137,7 @@ TEST_F(RewriteSafety, TargetMayBeTheSource) {
 // A disk that fills up half-way: the old target must survive byte for byte, and the run must
 // not pass for complete.
 TEST_F(RewriteSafety, FailedWriteKeepsTheOldTarget) {
+    SKIP_WITHOUT_FORK();
     std::string big;
     for (int i = 0; i < 30000; ++i) {
         big += "line number " + std::to_string(i) + std::string(30, 'x') + "\r\n";
@@ -208,6 +209,7 @@ protected:
 };
 
 TEST_F(RewriteDifferential, DedupeEqualsAwkAndRevertEqualsTac) {
+    SKIP_UNLESS_POSIX("compares with awk and tac");
     for (const uint32_t seed : {1u, 2u, 3u}) {
         const Generated g = GenerateLines(seed == 3 ? 200000 : 5000, seed);
         WriteFile(Path("in.txt"), g.source);

@@ -403,6 +403,7 @@ TEST_F(ExternalMemberRun, SetThatFitsNeedsNoTemporaryFolder) {
 }
 
 TEST_F(ExternalMemberRun, FullTemporaryDiskFailsCleanly) {
+    SKIP_WITHOUT_FORK();
     const int status = testutil::RunInChild([&] {
         testutil::LimitFileSize(16 << 10);
         std::string why;

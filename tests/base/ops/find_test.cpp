@@ -222,6 +222,7 @@ TEST_F(CopyToClipboardTest, TargetMayBeTheSource) {
 }
 
 TEST_F(CopyToClipboardTest, FailedWriteKeepsTheOldTarget) {
+    SKIP_WITHOUT_FORK();
     std::string big;
     for (int i = 0; i < 20000; ++i) {
         big += "line " + std::to_string(i) + std::string(40, 'y') + "\r\n";

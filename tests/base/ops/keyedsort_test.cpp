@@ -293,6 +293,9 @@ std::string TestLines(uint32_t seed, size_t count, bool utf8) {
 }
 
 bool HaveSort() {
+#ifdef _WIN32
+    return false;  // Windows' own sort takes other options
+#endif
     return std::system("sort --version > /dev/null 2>&1") == 0;
 }
 

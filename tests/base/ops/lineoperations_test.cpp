@@ -21,6 +21,9 @@ using testutil::WriteFile;
 using namespace std::string_literals;
 
 bool HaveTool(const char* name) {
+#ifdef _WIN32
+    return false;  // the POSIX tools compared with
+#endif
     return std::system(("command -v " + std::string(name) + " > /dev/null 2>&1").c_str()) == 0;
 }
 
@@ -132,7 +135,8 @@ TEST_P(LineToolDifferential, GivesTheLinesOfTheTool) {
         // grep exits 1 when nothing matched: that is an answer too.
         const std::string shell = "LC_ALL=C " + command + " > '" + Path("tool.txt") + "'";
         const int status = std::system(shell.c_str());
-        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) <= 1) << shell;
+        const int exitStatus = testutil::SystemExitStatus(status);
+        ASSERT_TRUE(exitStatus == 0 || exitStatus == 1) << shell;
         const std::string expected = ReadFile(Path("tool.txt"));
 
         for (const uint64_t memory : {uint64_t{0}, uint64_t{64} << 10}) {

@@ -28,16 +28,15 @@ struct EncodingCase {
     const char* name;
     const char* encoding;  // what the text is written in
     std::string mark;
-    const char* fixed;  // the run's fixed encoding; empty: detected
+    const char* fixed;                // the run's fixed encoding; empty: detected
     std::vector<std::string> pieces;  // what the lines are made of, in UTF-8
 };
 
 // The pieces of every row: line ends of each kind, empty lines, Ctrl+Z, NUL and runs long enough
 // to cross any slice.
-const std::vector<std::string> kCommon = {"\r\n", "\r\n", "\n", "\r", "\r\r\n", "", "a",
-                                          "bc",   " ",    "\0"s, "\x1A", "\r\n\r\n"};
-const std::vector<std::string> kUnicode = {"\u00e9", "\u0436\u0443\u043a", "\U0001F600",
-                                           "\u4e2d"};
+const std::vector<std::string> kCommon = {"\r\n", "\r\n", "\n", "\r",  "\r\r\n", "",
+                                          "a",    "bc",   " ",  "\0"s, "\x1A",   "\r\n\r\n"};
+const std::vector<std::string> kUnicode = {"\u00e9", "\u0436\u0443\u043a", "\U0001F600", "\u4e2d"};
 
 std::vector<EncodingCase> Cases() {
     const auto with = [](std::vector<std::string> more) {
@@ -62,7 +61,14 @@ std::vector<EncodingCase> Cases() {
 // Texts of every size from nothing to a few slices, and one beyond the head the encoding is
 // judged from.
 std::vector<std::string> Texts(const EncodingCase& row) {
-    std::vector<std::string> texts = {"", "\r\n", "\n", "a", "a\r", "\x1A", "x\r\n\x1A" "y\r\n"};
+    std::vector<std::string> texts = {"",
+                                      "\r\n",
+                                      "\n",
+                                      "a",
+                                      "a\r",
+                                      "\x1A",
+                                      "x\r\n\x1A"
+                                      "y\r\n"};
     std::mt19937 rng(5);
     for (size_t size : {3u, 10u, 40u, 200u, 900u, 8000u}) {
         for (int variant = 0; variant < 3; ++variant) {
@@ -73,7 +79,8 @@ std::vector<std::string> Texts(const EncodingCase& row) {
                 if (pick < row.pieces.size() && row.pieces[pick] == "\x1A" && rng() % 8 != 0) {
                     continue;
                 }
-                text += pick == row.pieces.size() ? std::string(rng() % 300, 'L') : row.pieces[pick];
+                text +=
+                    pick == row.pieces.size() ? std::string(rng() % 300, 'L') : row.pieces[pick];
             }
             texts.push_back(text);
         }
@@ -144,8 +151,8 @@ TEST_P(LineReaderText, ReadsWhatTheLineBufferReads) {
         if (std::string_view(row.encoding).starts_with("UTF-")) {
             EXPECT_EQ(CountFileLines(path, &options), expected.count);
         }
-        for (const size_t chunk : {size_t{16}, size_t{17}, size_t{19}, size_t{64}, size_t{1000},
-                                   size_t{1} << 20}) {
+        for (const size_t chunk :
+             {size_t{16}, size_t{17}, size_t{19}, size_t{64}, size_t{1000}, size_t{1} << 20}) {
             // The texts beyond the head are there for the head, not for more cuts.
             if (bytes.size() > kEncodingHead && chunk < 1000) {
                 continue;
@@ -211,10 +218,24 @@ TEST(LineReaderTextMode, ReadsBrokenTextAsTheLineBufferDoes) {
         const char* fixed;
     };
     const Row rows[] = {
-        {"Utf16LoneSurrogates", "\xFF\xFE" "a\0\x00\xD8\r\0\n\0\x01\xDC" "b\0\r\0\n\0\x3D\xD8"s, ""},
-        {"Utf16OddSize", "\xFF\xFE" "a\0\r\0\n\0b\0\r"s, ""},
-        {"Utf16CtrlZ", "\xFF\xFE" "a\0\r\0\n\0\x1A\0" "b\0"s, ""},
-        {"Utf32TooLarge", "\xFF\xFE\0\0" "a\0\0\0\0\0\x11\0\n\0\0\0"s, ""},
+        {"Utf16LoneSurrogates",
+         "\xFF\xFE"
+         "a\0\x00\xD8\r\0\n\0\x01\xDC"
+         "b\0\r\0\n\0\x3D\xD8"s,
+         ""},
+        {"Utf16OddSize",
+         "\xFF\xFE"
+         "a\0\r\0\n\0b\0\r"s,
+         ""},
+        {"Utf16CtrlZ",
+         "\xFF\xFE"
+         "a\0\r\0\n\0\x1A\0"
+         "b\0"s,
+         ""},
+        {"Utf32TooLarge",
+         "\xFF\xFE\0\0"
+         "a\0\0\0\0\0\x11\0\n\0\0\0"s,
+         ""},
         {"Windows1252Gaps", "caf\xE9\r\n\x81\x8D\r\nna\xEFve\r\n"s, "windows-1252"},
         {"BrokenUtf8", "\xC3\xA9t\xC3\r\n\xFF\xFE x\r\n\xE2\x82\r\n"s, "UTF-8"},
         {"DetectedLegacy", "d\xE9j\xE0 vu\r\nna\xEFve caf\xE9\r\n"s, ""},
@@ -245,8 +266,14 @@ TEST(LineReaderTextMode, CopyLinesWritesEveryLineWithCrLf) {
     testutil::TempDir dir;
     const std::string path = dir / "in.txt";
     const std::string texts[] = {
-        "a\r\nb\r\n",   "a\r\nb",         "a\nb\r\n",          "\n\r\n\n",       "a\r\r\nb\rc\r\n",
-        "x\r\n\x1Ay\r\n", std::string(5000, 'w') + "\r\nz\n", "\r\n" + std::string(70, 'q'),
+        "a\r\nb\r\n",
+        "a\r\nb",
+        "a\nb\r\n",
+        "\n\r\n\n",
+        "a\r\r\nb\rc\r\n",
+        "x\r\n\x1Ay\r\n",
+        std::string(5000, 'w') + "\r\nz\n",
+        "\r\n" + std::string(70, 'q'),
     };
     for (const std::string& text : texts) {
         testutil::WriteFile(path, text);
@@ -304,8 +331,7 @@ TEST(LineReaderTextMode, StopsWhenAskedAndCountsTheBytesRead) {
     std::string_view line;
     ASSERT_TRUE(reader.Next(line));
     control.RequestStop();
-    EXPECT_THROW(
-        while (reader.Next(line)) {}, CRunStopped);
+    EXPECT_THROW(while (reader.Next(line)){}, CRunStopped);
     EXPECT_THROW(reader.OpenText(path, nullptr, &control), CRunStopped);
 }
 

@@ -29,8 +29,18 @@ TEST(CPlainTextSource, ConvertsWhatIsNotPlainUtf8IntoACopyThatGoes) {
     };
     const Row rows[] = {
         {"PlainUtf8", "b\r\na\xC3\xA9\r\n", "b\r\na\xC3\xA9\r\n", {"UTF-8", 0}, false},
-        {"MarkedUtf8", "\xEF\xBB\xBF" "b\r\n", "b\r\n", {"UTF-8", 3}, true},
-        {"Utf16Le", "\xFF\xFE" "b\0\r\0\n\0\xE9\0"s, "b\r\n\xC3\xA9", {"UTF-16LE", 2}, true},
+        {"MarkedUtf8",
+         "\xEF\xBB\xBF"
+         "b\r\n",
+         "b\r\n",
+         {"UTF-8", 3},
+         true},
+        {"Utf16Le",
+         "\xFF\xFE"
+         "b\0\r\0\n\0\xE9\0"s,
+         "b\r\n\xC3\xA9",
+         {"UTF-16LE", 2},
+         true},
     };
     testutil::TempDir dir;
     std::filesystem::create_directory(dir / "temp");
@@ -79,8 +89,8 @@ TEST(CPlainTextSource, AMissingTemporaryFolderIsAFailureThatSaysSo) {
     CPlainTextSource source;
     std::string why;
     EXPECT_FALSE(source.Open(dir / "in.txt", nullptr, budget, nullptr, &why));
-    EXPECT_EQ(why, "Can't write temporary files in " + (dir / "missing") +
-                       ": No such file or directory");
+    EXPECT_EQ(
+        why, "Can't write temporary files in " + (dir / "missing") + ": No such file or directory");
 }
 
 TEST(LinesFitInMemory, CountsLinesOnlyWhenTheSizeCannotTell) {
@@ -90,7 +100,7 @@ TEST(LinesFitInMemory, CountsLinesOnlyWhenTheSizeCannotTell) {
     EXPECT_FALSE(LinesFitInMemory(dir / "short.txt", 1000, 999));
     EXPECT_TRUE(LinesFitInMemory(dir / "short.txt", 1000, 25000));
     EXPECT_FALSE(LinesFitInMemory(dir / "short.txt", 1000, 20000));  // 1,000 empty lines
-    EXPECT_TRUE(LinesFitInMemory(dir / "long.txt", 1000, 2000));      // one line
+    EXPECT_TRUE(LinesFitInMemory(dir / "long.txt", 1000, 2000));     // one line
 }
 
 }  // namespace

@@ -210,15 +210,15 @@ INSTANTIATE_TEST_SUITE_P(
         FailureRow{"TextEmptySource", "Quick Sort In Memory", true, false, {kEmpty}},
         FailureRow{"TextTargetCannotBeCreated", "Quick Sort In Memory", false, false, {kNoFolder}},
         FailureRow{"LengthEmptySource", "Quick Sort In Memory1", true, false, {kEmpty}},
-        FailureRow{"LengthTargetCannotBeCreated", "Quick Sort In Memory1", false, false,
-                   {kNoFolder}},
+        FailureRow{
+            "LengthTargetCannotBeCreated", "Quick Sort In Memory1", false, false, {kNoFolder}},
         FailureRow{"WordsEmptySource", "Quick Sort In Memory2", true, false, {kEmpty}},
-        FailureRow{"WordsTargetCannotBeCreated", "Quick Sort In Memory2", false, false,
-                   {kNoFolder}},
+        FailureRow{
+            "WordsTargetCannotBeCreated", "Quick Sort In Memory2", false, false, {kNoFolder}},
         FailureRow{"SymbolsEmptySource", "Quick Sort In Memory3", true, false, {kEmpty}},
         FailureRow{"SymbolsPromptCancelled", "Quick Sort In Memory3", false, true, {}},
-        FailureRow{"SymbolsTargetCannotBeCreated", "Quick Sort In Memory3", false, false,
-                   {kNoFolder}}),
+        FailureRow{
+            "SymbolsTargetCannotBeCreated", "Quick Sort In Memory3", false, false, {kNoFolder}}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(SortOperationTest, MissingSourceAndFolderAsSource) {
@@ -237,6 +237,7 @@ TEST_F(SortOperationTest, MissingSourceAndFolderAsSource) {
 }
 
 TEST_F(SortOperationTest, FullDiskKeepsTheOldTargetAndFlagsTheRun) {
+    SKIP_WITHOUT_FORK();
     Lines input;
     for (int i = 0; i < 20000; ++i) {
         input.push_back("line " + std::to_string(i * 7919 % 20000) + std::string(40, 'x'));
@@ -274,6 +275,7 @@ Lines RandomLines(size_t count, uint32_t seed) {
 }
 
 TEST_F(SortOperationTest, TextOrderEqualsSortInTheCLocale) {
+    SKIP_UNLESS_POSIX("compares with the system's sort");
     // Lines of arbitrary bytes, read as they are: told the text is UTF-8, the engine converts
     // nothing and must order the bytes exactly as sort does.
     readOptions.encoding = "UTF-8";

@@ -332,23 +332,52 @@ INSTANTIATE_TEST_SUITE_P(
         SplitBytesRow{"LfOnly", "a\nb\nc\nd\n", "2", {"a\r\nb\r\n", "c\r\nd\r\n"}},
         SplitBytesRow{"CrLf", "a\r\nb\r\nc\r\nd\r\n", "2", {"a\r\nb\r\n", "c\r\nd\r\n"}},
         SplitBytesRow{"Mixed", "a\r\nb\nc\r\nd\ne\r\n", "2", {"a\r\nb\r\n", "c\r\nd\r\n", "e\r\n"}},
-        SplitBytesRow{"LoneCrStays", "a\rb\nc\r\r\nd\re\r", "2",
-                      {"a\rb\r\n", "c\r\r\n", "d\re\r\r\n"}},
-        SplitBytesRow{"CtrlZEndsTheData", "a\r\nb\nc\x1A" "d\r\ne\r\n", "3",
+        SplitBytesRow{
+            "LoneCrStays", "a\rb\nc\r\r\nd\re\r", "2", {"a\rb\r\n", "c\r\r\n", "d\re\r\r\n"}},
+        SplitBytesRow{"CtrlZEndsTheData",
+                      "a\r\nb\nc\x1A"
+                      "d\r\ne\r\n",
+                      "3",
                       {"a\r\n", "b\r\n", "c\r\n"}},
         SplitBytesRow{"CrBeforeCtrlZ", "a\r\nb\r\x1A\r\n", "2", {"a\r\n", "b\r\r\n"}},
         SplitBytesRow{"NoFinalLineEnd", "a\r\nb\r\nc", "3", {"a\r\n", "b\r\n", "c\r\n"}},
         SplitBytesRow{"EmptyLines", "\n\r\n\n\r\n", "2", {"\r\n\r\n", "\r\n\r\n"}},
         SplitBytesRow{"LineEndAtTheStart", "\nx\r\n", "2", {"\r\n", "x\r\n"}},
-        SplitBytesRow{"NulBytes", "a\0b\r\n\0\n\0\0\r\n"s, "3", {"a\0b\r\n"s, "\0\r\n"s, "\0\0\r\n"s}},
-        SplitBytesRow{"Utf8WithMark", "\xEF\xBB\xBF" "a\nb\r\n", "2",
-                      {"\xEF\xBB\xBF" "a\r\n", "\xEF\xBB\xBF" "b\r\n"}},
-        SplitBytesRow{"Utf16LeWithMark", "\xFF\xFE" "a\0\r\0\n\0b\0\n\0c\0\xE9\0"s, "2",
-                      {"\xFF\xFE" "a\0\r\0\n\0"s, "\xFF\xFE" "b\0\r\0\n\0"s,
-                       "\xFF\xFE" "c\0\xE9\0\r\0\n\0"s}},
-        SplitBytesRow{"Pipe", "a\nb\r\nc\nd\x1A" "e\n", "2", {"a\r\nb\r\n", "c\r\nd\r\n"}, true},
-        SplitBytesRow{"Utf16Pipe", "\xFF\xFE" "a\0\n\0b\0"s, "2",
-                      {"\xFF\xFE" "a\0\r\0\n\0"s, "\xFF\xFE" "b\0\r\0\n\0"s}, true}),
+        SplitBytesRow{
+            "NulBytes", "a\0b\r\n\0\n\0\0\r\n"s, "3", {"a\0b\r\n"s, "\0\r\n"s, "\0\0\r\n"s}},
+        SplitBytesRow{"Utf8WithMark",
+                      "\xEF\xBB\xBF"
+                      "a\nb\r\n",
+                      "2",
+                      {"\xEF\xBB\xBF"
+                       "a\r\n",
+                       "\xEF\xBB\xBF"
+                       "b\r\n"}},
+        SplitBytesRow{"Utf16LeWithMark",
+                      "\xFF\xFE"
+                      "a\0\r\0\n\0b\0\n\0c\0\xE9\0"s,
+                      "2",
+                      {"\xFF\xFE"
+                       "a\0\r\0\n\0"s,
+                       "\xFF\xFE"
+                       "b\0\r\0\n\0"s,
+                       "\xFF\xFE"
+                       "c\0\xE9\0\r\0\n\0"s}},
+        SplitBytesRow{"Pipe",
+                      "a\nb\r\nc\nd\x1A"
+                      "e\n",
+                      "2",
+                      {"a\r\nb\r\n", "c\r\nd\r\n"},
+                      true},
+        SplitBytesRow{"Utf16Pipe",
+                      "\xFF\xFE"
+                      "a\0\n\0b\0"s,
+                      "2",
+                      {"\xFF\xFE"
+                       "a\0\r\0\n\0"s,
+                       "\xFF\xFE"
+                       "b\0\r\0\n\0"s},
+                      true}),
     [](const auto& row) { return std::string(row.param.name); });
 
 // The lines of a source by the line model.
@@ -406,7 +435,9 @@ TEST_F(SplitTest, LargeSourceIsSplitAsItsLinesSay) {
     AddLines(source, 11 * kMiB, true, rng);
     source[16 * kMiB - 1] = 'x';
     source[16 * kMiB] = '\n';
-    source += "last line\x1A" "after the end\r\n";
+    source +=
+        "last line\x1A"
+        "after the end\r\n";
     WriteFile(Path("in.txt"), source);
     const Lines lines = LinesOf(source);
     for (const int parts : {2, 3, 7}) {
@@ -497,13 +528,15 @@ TEST_F(SplitTest, StopsWhileAPipeIsSilent) {
 // folder: the run says why before it asks anything, and writes no part.
 TEST_F(SplitTest, SourceThatNeedsACopyWithoutTemporaryFolder) {
     budget.tempFolder = Path("missing");
-    WriteFile(Path("in.txt"), "\xFF\xFE" "a\0\n\0b\0\n\0"s);
+    WriteFile(Path("in.txt"),
+              "\xFF\xFE"
+              "a\0\n\0b\0\n\0"s);
     dialogs.answers = {"2"};
     Run("Split Files", Path("in.txt"), Path("p.txt"));
     EXPECT_TRUE(dialogs.prompts.empty());
-    EXPECT_EQ(dialogs.Texts(), Lines{"Can't load file" + Path("in.txt") +
-                                     "\nCan't write temporary files in " + Path("missing") +
-                                     ": No such file or directory"});
+    EXPECT_EQ(dialogs.Texts(),
+              Lines{"Can't load file" + Path("in.txt") + "\nCan't write temporary files in " +
+                    Path("missing") + ": No such file or directory"});
     EXPECT_EQ(g_bOperationFailed, 1);
     EXPECT_EQ(testutil::ListFolder(Path("")), Lines{"in.txt"});
 }
@@ -585,50 +618,50 @@ TEST_P(CombineFailure, FlagsTheRun) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, CombineFailure,
-    ::testing::Values(
-        CombineFailureRow{"Cancelled", "a\r\n", "b\r\n", {}, false, nullptr, {}},
-        CombineFailureRow{"TypedFileMissing",
+    ::testing::Values(CombineFailureRow{"Cancelled", "a\r\n", "b\r\n", {}, false, nullptr, {}},
+                      CombineFailureRow{
+                          "TypedFileMissing",
                           "a\r\n",
                           nullptr,
                           {"DIR/second.txt"},
                           false,
                           nullptr,
                           {"Can't load fileDIR/second.txt\nNo such file or directory"}},
-        CombineFailureRow{"EmptyAnswer",
-                          "a\r\n",
-                          "b\r\n",
-                          {""},
-                          false,
-                          nullptr,
-                          {"Can't load file\nNo such file or directory"}},
-        CombineFailureRow{"SourceEmpty",
-                          "",
-                          "b\r\n",
-                          {"DIR/second.txt"},
-                          false,
-                          nullptr,
-                          {"Can't load fileSOURCE\nThe file is empty"}},
-        CombineFailureRow{"TypedFileEmptyKeepsTheSourceLines",
-                          "a\r\nb\r\n",
-                          "",
-                          {"DIR/second.txt"},
-                          false,
-                          "a\r\nb\r\n",
-                          {"Can't load fileDIR/second.txt\nThe file is empty"}},
-        CombineFailureRow{"TypedFileIsAFolder",
-                          "a\r\n",
-                          nullptr,
-                          {"DIR/"},
-                          false,
-                          "a\r\n",
-                          {"Can't load fileDIR/\nIs a directory"}},
-        CombineFailureRow{"TargetCannotBeCreated",
-                          "a\r\n",
-                          "b\r\n",
-                          {"DIR/second.txt"},
-                          true,
-                          nullptr,
-                          {"Can't open fileTARGET\nNo such file or directory"}}),
+                      CombineFailureRow{"EmptyAnswer",
+                                        "a\r\n",
+                                        "b\r\n",
+                                        {""},
+                                        false,
+                                        nullptr,
+                                        {"Can't load file\nNo such file or directory"}},
+                      CombineFailureRow{"SourceEmpty",
+                                        "",
+                                        "b\r\n",
+                                        {"DIR/second.txt"},
+                                        false,
+                                        nullptr,
+                                        {"Can't load fileSOURCE\nThe file is empty"}},
+                      CombineFailureRow{"TypedFileEmptyKeepsTheSourceLines",
+                                        "a\r\nb\r\n",
+                                        "",
+                                        {"DIR/second.txt"},
+                                        false,
+                                        "a\r\nb\r\n",
+                                        {"Can't load fileDIR/second.txt\nThe file is empty"}},
+                      CombineFailureRow{"TypedFileIsAFolder",
+                                        "a\r\n",
+                                        nullptr,
+                                        {"DIR/"},
+                                        false,
+                                        "a\r\n",
+                                        {"Can't load fileDIR/\nIs a directory"}},
+                      CombineFailureRow{"TargetCannotBeCreated",
+                                        "a\r\n",
+                                        "b\r\n",
+                                        {"DIR/second.txt"},
+                                        true,
+                                        nullptr,
+                                        {"Can't open fileTARGET\nNo such file or directory"}}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(CombineTest, WithTheTargetAsTypedFileLosesNothing) {
@@ -662,8 +695,8 @@ TEST_F(CombineTest, TheSummaryCountsTheLinesOfBothFiles) {
     CProgressThread worker(&run);
     worker.Start();
     worker.Join();
-    EXPECT_TRUE(run.m_strSummary.starts_with(
-        "Combine Files: 5 lines read, 5 written, 2 new elements in "))
+    EXPECT_TRUE(
+        run.m_strSummary.starts_with("Combine Files: 5 lines read, 5 written, 2 new elements in "))
         << run.m_strSummary;
 }
 
@@ -769,12 +802,10 @@ TEST_F(CombineAll, TargetMayBeTheSource) {
 TEST_F(CombineAll, TargetThatCannotBeCreated) {
     MakeFolder();
     Run("Combine all Files", Path("src/a.txt"), Path("missing/out.txt"));
-    EXPECT_EQ(
-        dialogs.messages,
-        (std::vector<testutil::ShownMessage>{{"Set tagert patch or can't open file\n"
-                                              "No such file or directory",
-                                              "Vazeradav", MsgIcon::None, MsgButtons::Ok,
-                                              MsgOwner::None}}));
+    EXPECT_EQ(dialogs.messages, (std::vector<testutil::ShownMessage>{
+                                    {"Set tagert patch or can't open file\n"
+                                     "No such file or directory",
+                                     "Vazeradav", MsgIcon::None, MsgButtons::Ok, MsgOwner::None}}));
     EXPECT_EQ(g_bOperationFailed, 1);
 }
 

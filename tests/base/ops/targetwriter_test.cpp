@@ -66,11 +66,11 @@ pid_t DeadProcessId() {
     ::waitpid(pid, &status, 0);
     return pid;
 }
-#endif
 
 std::string TempName(const std::string& target, long pid, const std::string& random) {
     return "." + target + ".vzd-tmp-" + std::to_string(pid) + "-" + random;
 }
+#endif
 
 class TargetWriterTest : public ::testing::Test {
 protected:

@@ -33,19 +33,17 @@ private:
     std::optional<std::string> m_old;
 };
 
-TEST(PlatformSystem, EnvironmentKeepsNonAsciiTextAndTellsUnsetFromEmpty) {
+TEST(PlatformSystem, EnvironmentKeepsNonAsciiTextAndAnEmptyValueRemovesTheVariable) {
     EXPECT_FALSE(platform::Environment("VAZERADAV_TEST_SURELY_UNSET").has_value());
     for (const std::string value : {"plain", "ä ö ü – 日本"}) {
         ScopedVariable variable("VAZERADAV_TEST_VARIABLE", value);
         EXPECT_EQ(platform::Environment("VAZERADAV_TEST_VARIABLE"), value);
     }
     {
-        ScopedVariable variable("VAZERADAV_TEST_VARIABLE", "");
-#ifdef _WIN32
+        // The same on every system, as Windows knows no empty variables.
+        ScopedVariable set("VAZERADAV_TEST_VARIABLE", "set");
+        ScopedVariable removed("VAZERADAV_TEST_VARIABLE", "");
         EXPECT_FALSE(platform::Environment("VAZERADAV_TEST_VARIABLE").has_value());
-#else
-        EXPECT_EQ(platform::Environment("VAZERADAV_TEST_VARIABLE"), "");
-#endif
     }
 }
 

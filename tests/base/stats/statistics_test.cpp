@@ -291,6 +291,7 @@ TEST_F(StatsTest, FileWithoutLinesBuildsNothing) {
 }
 
 TEST_F(StatsTest, UnreadableFileSaysWhy) {
+    SKIP_WITHOUT_FORK();
     testutil::WriteFile(Path("locked.txt"), "x\r\n");
     std::filesystem::permissions(Path("locked.txt"), std::filesystem::perms::none);
     // Without root, so that the permissions apply.
@@ -501,6 +502,7 @@ TEST_F(StatsBeyondMemory, AUtf16FileCountsAsItsUtf8Form) {
 }
 
 TEST_F(StatsBeyondMemory, TemporaryFilesThatCannotBeWrittenFailCleanly) {
+    SKIP_WITHOUT_FORK();
     testutil::WriteFile(Path("big.txt"), GenerateLargeText(3));
     CStatistics missing(Path("big.txt"));
     missing.SetRunBudget({64 * 1024, Path("no-such-folder")});

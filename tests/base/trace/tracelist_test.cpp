@@ -418,6 +418,7 @@ TEST_F(TraceListTest, FailedSaveTellsTheUserAndAddsAnErrorEntry) {
 }
 
 TEST_F(TraceListTest, FailedSaveLeavesTheOldFile) {
+    SKIP_WITHOUT_FORK();
     AddComments(1, 2);
     const fs::path file = m_folder / "saved.log";
     { std::ofstream(file, std::ios::binary) << "old\r\n"; }

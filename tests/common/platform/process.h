@@ -58,17 +58,20 @@ inline void SetFileSizeLimit(unsigned long long bytes);
 // POSIX only; true where there is no root to give up.
 inline bool DropRoot();
 
+// The exit status of a command that std::system ran, -1 when it did not exit normally.
+inline int SystemExitStatus(int status);
+
 // Sets an environment variable of this process (and so of the programs it starts).
 inline void SetEnvironment(const std::string& name, const std::string& value);
 
 }  // namespace testutil
 
 // Skips a test that needs fork (RunChild, RunInChild) where there is none.
-#define SKIP_WITHOUT_FORK()                                                      \
-    do {                                                                         \
-        if (!::testutil::kCanFork) {                                             \
-            GTEST_SKIP() << "needs fork, which this system does not have";       \
-        }                                                                        \
+#define SKIP_WITHOUT_FORK()                                                \
+    do {                                                                   \
+        if (!::testutil::kCanFork) {                                       \
+            GTEST_SKIP() << "needs fork, which this system does not have"; \
+        }                                                                  \
     } while (false)
 
 // Skips a test of behaviour that only POSIX systems have (signals, permission bits, ulimit,

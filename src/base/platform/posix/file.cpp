@@ -64,6 +64,9 @@ int OpenMode(unsigned flags) {
     if (flags & kOpenNoWait) {
         mode |= O_NONBLOCK;
     }
+    if (flags & kOpenAppend) {
+        mode |= O_APPEND;
+    }
     return mode | O_CLOEXEC;
 }
 

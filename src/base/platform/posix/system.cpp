@@ -106,7 +106,8 @@ std::optional<std::string> Environment(const char* name) {
 }
 
 bool SetEnvironment(const char* name, const std::string& value) {
-    return ::setenv(name, value.c_str(), 1) == 0;
+    // As on Windows, which knows no empty variables: an empty value removes the variable.
+    return (value.empty() ? ::unsetenv(name) : ::setenv(name, value.c_str(), 1)) == 0;
 }
 
 }  // namespace platform

@@ -190,7 +190,8 @@ DWORD Access(unsigned flags) {
         access |= GENERIC_READ;
     }
     if (flags & kOpenWrite) {
-        access |= GENERIC_WRITE;
+        // Appending asks for no right to write elsewhere, so every write lands at the end.
+        access |= (flags & kOpenAppend) ? FILE_APPEND_DATA | SYNCHRONIZE : GENERIC_WRITE;
     }
     return access == 0 ? GENERIC_READ : access;
 }

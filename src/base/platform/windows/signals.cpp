@@ -238,8 +238,9 @@ void RestoreStopRequests() {
 void EndByStopRequest(int request) {
     // What the system's own handler does: Ctrl+C ends the process with STATUS_CONTROL_C_EXIT.
     // At once, without the exit routines: another thread may hold the heap's lock.
-    ::TerminateProcess(::GetCurrentProcess(), request == kStopByInterrupt ? STATUS_CONTROL_C_EXIT
-                                              : static_cast<UINT>(128 + request));
+    ::TerminateProcess(::GetCurrentProcess(), request == kStopByInterrupt
+                                                  ? STATUS_CONTROL_C_EXIT
+                                                  : static_cast<UINT>(128 + request));
     ::_exit(128 + request);
 }
 

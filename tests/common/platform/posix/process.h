@@ -104,6 +104,10 @@ inline bool DropRoot() {
     return ::setgid(65534) == 0 && ::setuid(65534) == 0;
 }
 
+inline int SystemExitStatus(int status) {
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 inline void SetEnvironment(const std::string& name, const std::string& value) {
     ::setenv(name.c_str(), value.c_str(), 1);
 }

@@ -16,8 +16,8 @@ inline std::wstring Wide(const std::string& utf8) {
     if (utf8.empty()) {
         return {};
     }
-    const int n = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
-                                        nullptr, 0);
+    const int n =
+        ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
     std::wstring wide(static_cast<size_t>(n), L'\0');
     ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), n);
     return wide;
@@ -94,10 +94,9 @@ inline ProcessResult RunProcess(const std::string& program, const std::vector<st
     PROCESS_INFORMATION process{};
     const std::wstring folder = detail::Wide(workingDir);
     const std::wstring application = detail::Wide(program);
-    const BOOL started = ::CreateProcessW(application.c_str(), commandLine.data(), nullptr, nullptr,
-                                          TRUE, CREATE_UNICODE_ENVIRONMENT, nullptr,
-                                          folder.empty() ? nullptr : folder.c_str(), &startup,
-                                          &process);
+    const BOOL started = ::CreateProcessW(
+        application.c_str(), commandLine.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT,
+        nullptr, folder.empty() ? nullptr : folder.c_str(), &startup, &process);
     ::CloseHandle(outWrite);
     ::CloseHandle(errWrite);
     if (input != INVALID_HANDLE_VALUE) {
@@ -133,6 +132,10 @@ inline void CrashWithAccessViolation() {
 inline ChildEnding RunChild(const std::function<int()>&) {
     ADD_FAILURE() << "RunChild needs fork: the test should have started with SKIP_WITHOUT_FORK()";
     return {};
+}
+
+inline int SystemExitStatus(int status) {
+    return status;
 }
 
 inline void SetFileSizeLimit(unsigned long long) {}

@@ -3,7 +3,7 @@
 #include <windows.h>
 
 #include "base/text/textsystem.h"
-#include "base/text/windows/codepages.h"
+#include "base/platform/windows/text/codepages.h"
 
 namespace {
 

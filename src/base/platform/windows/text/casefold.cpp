@@ -6,7 +6,7 @@
 #include <windows.h>
 
 #include "base/text/textsystem.h"
-#include "base/text/windows/wide.h"
+#include "base/platform/windows/wide.h"
 
 namespace {
 
@@ -110,7 +110,7 @@ void AppendLowercase(std::wstring_view run, std::wstring& out) {
 }  // namespace
 
 void AppendFoldedRun(std::string_view run, std::string& out) {
-    const std::wstring wide = WideFromUtf8(run);
+    const std::wstring wide = platform::wide::FromUtf8(run);
     std::wstring folded;
     folded.reserve(wide.size() + 8);
     std::wstring special;
@@ -124,5 +124,5 @@ void AppendFoldedRun(std::string_view run, std::string& out) {
         }
     }
     AppendLowercase(std::wstring_view(wide).substr(start), folded);
-    out += Utf8FromWide(folded);
+    out += platform::wide::ToUtf8(folded);
 }

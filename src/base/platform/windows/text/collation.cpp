@@ -5,7 +5,7 @@
 
 #include <windows.h>
 
-#include "base/text/windows/wide.h"
+#include "base/platform/windows/wide.h"
 
 namespace {
 
@@ -19,7 +19,7 @@ std::wstring WindowsLocaleName(const std::string& locale) {
     for (char& c : name) {
         c = c == '_' ? '-' : c;
     }
-    return WideFromUtf8(name);
+    return platform::wide::FromUtf8(name);
 }
 
 }  // namespace
@@ -72,7 +72,7 @@ void CCollationKeys::Append(std::string_view line, std::string& key) {
     }
     std::wstring& utf16 = m_collator->utf16;
     std::string& sortKey = m_collator->sortKey;
-    utf16 = WideFromUtf8(line);
+    utf16 = platform::wide::FromUtf8(line);
     // Punctuation and symbols count as characters in their own right (as in ICU's default
     // order), not as the marks of "word sort" that only break ties.
     const DWORD flags = LCMAP_SORTKEY | SORT_STRINGSORT;
