@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds with warnings as errors and runs every test; then the engine and CLI tests again
-# under AddressSanitizer and UndefinedBehaviorSanitizer; then builds them for Windows and
-# compares what the Windows CLI writes under Wine with what the Linux one writes.
+# under AddressSanitizer and UndefinedBehaviorSanitizer; then builds them for Windows, runs them
+# under Wine and compares what the Windows CLI writes with what the Linux one writes.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/install-deps.sh test
@@ -22,12 +22,14 @@ echo "== engine and CLI tests under the sanitizers"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir build/sanitize --output-on-failure -j "$jobs"
 
-echo "== the engine, the CLI and their tests built for Windows; the CLI compared under Wine"
-scripts/build-windows.sh build/windows
+echo "== the engine, the CLI and their tests built for Windows and run under Wine; the CLI compared"
 windows=0
-scripts/compare-windows.sh build/test build/windows || windows=$?
+scripts/build-windows.sh --tests build/windows || windows=$?
+if [ "$windows" -eq 0 ]; then
+    scripts/compare-windows.sh build/test build/windows || windows=$?
+fi
 if [ "$windows" -eq 77 ]; then
-    echo "== Wine cannot start on this machine: the Windows front end was not compared"
+    echo "== Wine cannot start on this machine: the Windows tests and the comparison were not run"
 elif [ "$windows" -ne 0 ]; then
     exit "$windows"
 fi

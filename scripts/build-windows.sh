@@ -45,8 +45,12 @@ status=0
 ctest --test-dir "$build" -V --output-on-failure -j "$jobs" >"$log" 2>&1 || status=$?
 grep -E 'Test +#[0-9]+:|tests passed|\[  FAILED  \]' "$log" || true
 
-# GoogleTest's summaries of the programs (ctest -V puts "N: " before each line).
-count() { grep -oE "$1" "$log" | sed -E 's/[^0-9]*([0-9]+).*/\1/' | awk '{ n += $1 } END { print n + 0 }'; }
+# GoogleTest's summaries of the programs, from the lines ctest -V marks with "N: " (the output
+# of a failed program is printed once more without the mark).
+count() {
+    grep -E '^[0-9]+: ' "$log" | grep -oE "$1" | sed -E 's/[^0-9]*([0-9]+).*/\1/' |
+        awk '{ n += $1 } END { print n + 0 }'
+}
 ran=$(count '\[==========\] [0-9]+ tests? from [0-9]+ test suites? ran')
 passed=$(count '\[  PASSED  \] [0-9]+ tests?')
 skipped=$(count '\[  SKIPPED \] [0-9]+ tests?, listed below')

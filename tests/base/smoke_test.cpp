@@ -5,6 +5,6 @@
 TEST(AppFolder, EndsWithSeparator) {
     EXPECT_EQ(GetAppFolder().back(), kPathSeparator);
     SetAppFolder("/tmp/x");
-    EXPECT_EQ(GetAppFolder(), "/tmp/x/");
+    EXPECT_EQ(GetAppFolder(), std::string("/tmp/x") + kPathSeparator);
     SetAppFolder("");
 }

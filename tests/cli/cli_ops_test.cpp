@@ -37,7 +37,7 @@ TEST_P(CliOps, Row) {
     }
     const auto result = testutil::RunProcess(VAZERADAV_CLI, row.args, dir.path().string());
     EXPECT_EQ(result.status, row.status) << result.err;
-    EXPECT_EQ(result.out, row.out);
+    EXPECT_EQ(testutil::Slashed(result.out), row.out);
     for (const auto& [name, content] : row.written) {
         EXPECT_EQ(testutil::ReadFile(dir / name), content) << name;
     }

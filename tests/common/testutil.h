@@ -3,17 +3,19 @@
 // Small helpers shared by the engine and CLI tests: a temporary folder per test, whole-file
 // reads and writes, and a recording stand-in for the user's dialogs.
 
-#include <deque>
 #include <algorithm>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/ops/userdialogs.h"
+#include "base/platform/file.h"
 #include "platform/handles.h"
 
 namespace testutil {
@@ -72,9 +74,37 @@ inline void WriteFile(const std::string& path, const std::string& bytes) {
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+// Through the engine's own open, which on Windows lets a run replace the file while the test
+// reads it, as a reader on POSIX does.
 inline std::string ReadFile(const std::string& path) {
-    std::ifstream in(FsPath(path), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    platform::NativeFile opened = platform::kNoFile;
+    if (platform::OpenFile(path, platform::kOpenRead, opened) != 0) {
+        return {};
+    }
+    const platform::UniqueFile file(opened);
+    std::string text;
+    char buffer[65536];
+    size_t got = 0;
+    while (platform::ReadOnce(file.get(), buffer, sizeof buffer, got) == 0 && got > 0) {
+        text.append(buffer, got);
+    }
+    return text;
+}
+
+// A path spelt with '/' as the tests spell theirs: on Windows the program joins with '\\',
+// and either reaches the same file.
+inline std::string Slashed(std::string path) {
+#ifdef _WIN32
+    std::replace(path.begin(), path.end(), '\\', '/');
+#endif
+    return path;
+}
+
+inline std::vector<std::string> Slashed(std::vector<std::string> paths) {
+    for (std::string& path : paths) {
+        path = Slashed(std::move(path));
+    }
+    return paths;
 }
 
 inline std::vector<std::string> ListFolder(const std::filesystem::path& folder) {

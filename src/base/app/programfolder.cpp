@@ -57,7 +57,8 @@ ProgramFolderChoice ChooseProgramFolder(const ProgramFolderEnvironment& env,
     } else {
         return {WithTrailingSeparator(env.executableFolder), false};
     }
-    return {dataHome + "Rivaduzodad/Vazeradav/", true};
+    const char separator = platform::kPathSeparators[0];
+    return {dataHome + "Rivaduzodad" + separator + "Vazeradav" + separator, true};
 }
 
 bool IsFolderWritable(const std::string& folder) {

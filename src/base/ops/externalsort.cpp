@@ -30,6 +30,7 @@
 #include "base/platform/file.h"
 #include "base/platform/mapping.h"
 #include "base/platform/path.h"
+#include "base/platform/system.h"
 
 namespace {
 
@@ -92,8 +93,8 @@ int OpenScratchFile(const std::string& folder, platform::NativeFile& file) {
     for (int attempt = 0; attempt < 16; ++attempt) {
         char name[80];
         std::snprintf(name, sizeof name, "%c.vazeradav-sort.vzd-tmp-%ld-%08x%08x",
-                      platform::kPathSeparators[0], platform::CurrentProcessId(), random(),
-                      random());
+                      platform::kPathSeparators[0], static_cast<long>(platform::ProcessId()),
+                      random(), random());
         const std::string path = folder + name;
         // Registered before it exists: a signal in between still removes it.
         const int slot = RegisterTemporaryFile(path.c_str());

@@ -13,6 +13,7 @@
 #include "base/ops/targetwriter.h"
 #include "base/ops/tempfiles.h"
 #include "base/platform/path.h"
+#include "base/platform/system.h"
 
 namespace linepartitions {
 
@@ -97,7 +98,7 @@ int CreateTemporaryFile(const std::string& folder, CFile& file) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         char name[80];
         std::snprintf(name, sizeof name, "%c.vazeradav-lines.vzd-tmp-%ld-%016llx",
-                      platform::kPathSeparators[0], platform::CurrentProcessId(),
+                      platform::kPathSeparators[0], static_cast<long>(platform::ProcessId()),
                       static_cast<unsigned long long>(random()));
         const std::string path = folder + name;
         const int slot = RegisterTemporaryFile(path.c_str());

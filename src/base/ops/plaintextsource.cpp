@@ -17,6 +17,7 @@
 #include "base/ops/tempfiles.h"
 #include "base/platform/file.h"
 #include "base/platform/path.h"
+#include "base/platform/system.h"
 #include "base/text/transcode.h"
 
 namespace {
@@ -65,8 +66,7 @@ bool CPlainTextSource::CreateCopy(const std::string& folder, std::string* why) {
     } else {
         std::random_device random;
         m_named = folder + platform::kPathSeparators[0] + ".vzd-text-" +
-                  std::to_string(platform::CurrentProcessId()) + "-" + std::to_string(random()) +
-                  ".txt";
+                  std::to_string(platform::ProcessId()) + "-" + std::to_string(random()) + ".txt";
         m_registrySlot = RegisterTemporaryFile(m_named.c_str());
         if (const int error = platform::OpenFile(
                 m_named, kCopy | platform::kOpenCreate | platform::kOpenExclusive, m_fd)) {

@@ -13,6 +13,7 @@
 #include "base/ops/tempfiles.h"
 #include "base/platform/file.h"
 #include "base/platform/path.h"
+#include "base/platform/system.h"
 #include "base/text/transcode.h"
 
 namespace {
@@ -72,7 +73,7 @@ uint64_t NextRandom() {
 // the left-overs of a dead writer from the files of one still at work.
 std::string TempPathIn(const std::string& folder, const std::string& name) {
     char tail[48];
-    std::snprintf(tail, sizeof tail, "%ld-%016llx", platform::CurrentProcessId(),
+    std::snprintf(tail, sizeof tail, "%ld-%016llx", static_cast<long>(platform::ProcessId()),
                   static_cast<unsigned long long>(NextRandom()));
     std::string path = folder;
     if (std::string_view(platform::kPathSeparators).find(path.back()) == std::string_view::npos) {
@@ -123,7 +124,7 @@ void RemoveDeadTemporaryFiles(const std::string& folder) {
     if (platform::ListFolder(folder, entries) != 0) {
         return;
     }
-    const long self = platform::CurrentProcessId();
+    const long self = static_cast<long>(platform::ProcessId());
     std::string base = folder;
     if (std::string_view(platform::kPathSeparators).find(base.back()) == std::string_view::npos) {
         base += platform::kPathSeparators[0];

@@ -128,9 +128,8 @@ int NameUnnamedFile(NativeFile file, const std::string& path);
 // `path` is the name made.
 int CreateUniqueFile(const std::string& folder, const std::string& prefix, std::string& path);
 
-// Process ids as temporary file names carry them, so that the files of a process that is gone
-// can be told from those of one still at work.
-long CurrentProcessId();
+// Temporary file names carry the id of their process (ProcessId() of system.h), so that the
+// files of a process that is gone can be told from those of one still at work.
 // True only when the process surely no longer exists (one of another user still counts).
 bool ProcessIsGone(long pid);
 

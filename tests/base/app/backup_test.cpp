@@ -59,7 +59,8 @@ TEST_F(BackupTest, SavesAndCopiesIntoTheChosenFolderAndRemembersIt) {
     chooser.answer = Folder() + "backups";
     EXPECT_TRUE(app.BackupDocument(&document, chooser));
     EXPECT_EQ(chooser.titles, std::vector<std::string>{"Select backup folder"});
-    EXPECT_EQ(chooser.proposals, std::vector<std::string>{Folder()});
+    EXPECT_EQ(testutil::Slashed(chooser.proposals),
+              testutil::Slashed(std::vector<std::string>{Folder()}));
     EXPECT_EQ(document.saves, 1);
     EXPECT_EQ(testutil::ReadFile(Folder() + "backups/notes.txt"), "saved text\r\n");
     EXPECT_EQ(Settings::BackupFolder.Read(store, ""), Folder() + "backups");
@@ -107,7 +108,8 @@ TEST_F(BackupTest, ACopyThatCannotBeWrittenIsReported) {
     chooser.answer = Folder() + "no such folder";
     EXPECT_FALSE(app.BackupDocument(&document, chooser));
     ASSERT_EQ(dialogs.messages.size(), 1u);
-    EXPECT_EQ(dialogs.messages[0].text, "Can't save file" + Folder() + "no such folder/notes.txt");
+    EXPECT_EQ(testutil::Slashed(dialogs.messages[0].text),
+              testutil::Slashed("Can't save file" + Folder() + "no such folder/notes.txt"));
     EXPECT_EQ(dialogs.messages[0].caption, "Error");
     EXPECT_EQ(testutil::ReadFile(document.path), "saved text\r\n");
 }

@@ -21,6 +21,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using testutil::Slashed;
+
 // Writes down every access in order; `onWrite` sees the store at the moment of each write.
 class RecordingStore final : public ISettingsStore {
 public:
@@ -173,9 +175,9 @@ TEST_F(StartAndExitTest, LoggingSwitchedOffStaysOffAcrossARestart) {
 TEST_F(StartAndExitTest, CreatesTheFoldersAndLoadsAndSavesTheTools) {
     testutil::WriteFile(Folder() + "ExternalTools.ini", "1.1\r\nEdit\r\nvi\r\n-R\r\n\r\n0 0\r\n");
     ASSERT_TRUE(app.InitInstance());
-    EXPECT_EQ(app.m_strLogFolder, Folder() + "Logs/");
-    EXPECT_EQ(app.m_strLogFile, Folder() + "Logs/log.txt");
-    EXPECT_EQ(app.GetTempFolder(), Folder() + "Temp/");
+    EXPECT_EQ(Slashed(app.m_strLogFolder), Slashed(Folder() + "Logs/"));
+    EXPECT_EQ(Slashed(app.m_strLogFile), Slashed(Folder() + "Logs/log.txt"));
+    EXPECT_EQ(Slashed(app.GetTempFolder()), Slashed(Folder() + "Temp/"));
     EXPECT_TRUE(fs::is_directory(Folder() + "Temp"));
     EXPECT_TRUE(fs::is_directory(Folder() + "Logs"));
     ASSERT_EQ(app.m_arrExternalTools.size(), 1u);

@@ -13,6 +13,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using testutil::Slashed;
+
 struct ChoiceRow {
     const char* what;
     ProgramFolderEnvironment env;
@@ -66,7 +68,7 @@ TEST(ProgramFolder, ChoosesOverrideThenExecutableFolderThenPerUserFolder) {
     };
     for (const ChoiceRow& row : rows) {
         const ProgramFolderChoice choice = ChooseProgramFolder(row.env, row.executableWritable);
-        EXPECT_EQ(choice.folder, row.folder) << row.what;
+        EXPECT_EQ(Slashed(choice.folder), Slashed(row.folder)) << row.what;
         EXPECT_EQ(choice.perUser, row.perUser) << row.what;
     }
 }
@@ -82,8 +84,8 @@ TEST_F(ResolveTest, OverrideIsCreatedAndFixed) {
     ProgramFolderEnvironment env{At("home/nested"), At("bin"), At("data"), At("user")};
     fs::create_directory(At("bin"));
     testutil::WriteFile(At("bin/Tools.xml"), "<Tools/>");
-    EXPECT_EQ(ResolveProgramFolder(env), At("home/nested/"));
-    EXPECT_EQ(GetAppFolder(), At("home/nested/"));
+    EXPECT_EQ(Slashed(ResolveProgramFolder(env)), Slashed(At("home/nested/")));
+    EXPECT_EQ(Slashed(GetAppFolder()), Slashed(At("home/nested/")));
     EXPECT_TRUE(fs::is_directory(At("home/nested")));
     // A fresh folder starts with the shipped catalogue; one of the user's own is kept.
     EXPECT_EQ(testutil::ReadFile(At("home/nested/Tools.xml")), "<Tools/>");
@@ -97,15 +99,15 @@ TEST_F(ResolveTest, AnInstalledCopyUsesThePerUserFolderEvenWhenItsFolderIsWritab
     fs::create_directories(At("prefix/share/vazeradav"));
     testutil::WriteFile(At("prefix/share/vazeradav/Tools.xml"), "<shipped/>");
     ProgramFolderEnvironment env{"", At("prefix/bin"), At("data"), At("user")};
-    EXPECT_EQ(ResolveProgramFolder(env), At("data/Rivaduzodad/Vazeradav/"));
+    EXPECT_EQ(Slashed(ResolveProgramFolder(env)), Slashed(At("data/Rivaduzodad/Vazeradav/")));
     EXPECT_EQ(testutil::ReadFile(At("data/Rivaduzodad/Vazeradav/Tools.xml")), "<shipped/>");
 }
 
 TEST_F(ResolveTest, WritableExecutableFolderIsUsedAsItIs) {
     fs::create_directory(At("bin"));
     ProgramFolderEnvironment env{"", At("bin"), At("data"), At("user")};
-    EXPECT_EQ(ResolveProgramFolder(env), At("bin/"));
-    EXPECT_EQ(GetAppFolder(), At("bin/"));
+    EXPECT_EQ(Slashed(ResolveProgramFolder(env)), Slashed(At("bin/")));
+    EXPECT_EQ(Slashed(GetAppFolder()), Slashed(At("bin/")));
     EXPECT_FALSE(fs::exists(At("data")));
 }
 

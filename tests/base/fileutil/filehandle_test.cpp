@@ -250,13 +250,22 @@ TEST_F(FileHandleTest, ProgressIsPercentOfTheRecordedSize) {
     EXPECT_EQ(file.GetProgress(), 50);
 }
 
+// POSIX removes the name of a file that is still open; Windows refuses while the handle holds
+// it, and the file stays whole.
 TEST_F(FileHandleTest, DeleteRemovesTheFileAndLeavesTheHandle) {
     CFileHandle file(m_path);
     file.OpenCreate();
+#ifdef _WIN32
+    EXPECT_EQ(ThrownText([&] { file.Delete(); }), "Can't delete file: " + m_path);
+    EXPECT_TRUE(std::filesystem::exists(m_path));
+    EXPECT_TRUE(file.Close());
     file.Delete();
-    EXPECT_FALSE(std::filesystem::exists(m_path));
+#else
+    file.Delete();
     EXPECT_TRUE(file.IsOpen());
     EXPECT_TRUE(file.Close());
+#endif
+    EXPECT_FALSE(std::filesystem::exists(m_path));
     EXPECT_EQ(ThrownText([&] { file.Delete(); }), "Can't delete file: " + m_path);
 }
 
@@ -489,6 +498,7 @@ TEST_F(FileHandleTest, ReadDateRefusesBadTagsAndImpossibleDates) {
     CFileHandle file(m_path);
     file.OpenRead();
     EXPECT_EQ(ThrownText([&] { file.ReadDate(); }), "Invalid file format: " + m_path);
+    file.Close();  // the file is rewritten below, which Windows refuses while it is open
 
     for (int32_t value :
          {18991231, 20241301, 20240001, 20240100, 20240132, 20240231, 0, -20240315}) {

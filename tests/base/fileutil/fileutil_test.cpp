@@ -170,9 +170,10 @@ TEST_F(FolderFunctionsTest, FolderListingFollowsTheFlags) {
                          (row.foldersOnly ? " folders only" : ""));
             std::vector<std::string> list;
             GetAllFilesInThisFolder(folder, list, row.recursive, row.foldersOnly);
+            list = testutil::Slashed(list);
             std::set<std::string> expected;
             for (const std::string& entry : row.entries) {
-                expected.insert(f + entry);
+                expected.insert(testutil::Slashed(f + entry));
             }
             EXPECT_EQ(std::set<std::string>(list.begin(), list.end()), expected);
             EXPECT_EQ(list.size(), expected.size());

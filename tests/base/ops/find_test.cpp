@@ -126,7 +126,11 @@ TEST_F(GenerateFolders, OneFolderPerFirstCharacter) {
     std::filesystem::create_directory(Path("out"));
     std::filesystem::create_directory(Path("out/C"));  // exists already: ignored
     Run("Generate folders", Path("in.txt"), Path("out/x.txt"));
-    EXPECT_EQ(testutil::ListFolder(Path("out")), (Lines{"A", "B", "C", "Space", "b"}));
+    // Where names ignore case (as on Windows), "bee" finds the folder of "Banana" there.
+    const bool namesIgnoreCase = std::filesystem::exists(testutil::FsPath(Path("IN.TXT")));
+    EXPECT_EQ(testutil::ListFolder(Path("out")), namesIgnoreCase
+                                                     ? (Lines{"A", "B", "C", "Space"})
+                                                     : (Lines{"A", "B", "C", "Space", "b"}));
     for (const auto& name : testutil::ListFolder(Path("out"))) {
         EXPECT_TRUE(std::filesystem::is_directory(Path("out/" + name))) << name;
     }
@@ -199,7 +203,8 @@ class CopyToClipboardTest : public opstest::OperationTest {};
 TEST_F(CopyToClipboardTest, Failures) {
     WriteFile(Path("empty.txt"), "");
     Run("Copy to Clipboard", Path("empty.txt"), Path("out.txt"));
-    EXPECT_EQ(dialogs.Texts(), Lines{"Can't load file" + Path("empty.txt") + "\nThe file is empty"});
+    EXPECT_EQ(dialogs.Texts(),
+              Lines{"Can't load file" + Path("empty.txt") + "\nThe file is empty"});
     dialogs.messages.clear();
     EXPECT_EQ(g_bOperationFailed, 1);
     EXPECT_FALSE(std::filesystem::exists(Path("out.txt")));

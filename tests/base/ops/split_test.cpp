@@ -200,8 +200,9 @@ TEST_F(SplitTest, PartThatCannotBeCreatedStopsTheRun) {
     WriteFile(Path("in.txt"), Join(Numbered(4)));
     dialogs.answers = {"2"};
     Run("Split Files", Path("in.txt"), Path("missing/list.txt"));
-    EXPECT_EQ(dialogs.Texts(), Lines{"Can't open file" + Path("missing/list01.txt") +
-                                     "\nNo such file or directory"});
+    EXPECT_EQ(testutil::Slashed(dialogs.Texts()),
+              testutil::Slashed(Lines{"Can't open file" + Path("missing/list01.txt") +
+                                      "\nNo such file or directory"}));
     EXPECT_EQ(dialogs.messages[0].caption, "Vazeradav");
     EXPECT_EQ(g_bOperationFailed, 1);
 }
@@ -754,7 +755,7 @@ protected:
         std::string expected;
         for (const auto& entry : entries) {
             for (const auto& [name, text] : texts) {
-                if (entry == Path("src/" + name)) {
+                if (testutil::Slashed(entry) == testutil::Slashed(Path("src/" + name))) {
                     expected += text;
                 }
             }

@@ -64,8 +64,9 @@ TEST_P(StreamingOps, FindCountsLinesAcrossSlices) {
     for (size_t i = 0; i < source.lines.size(); ++i) {
         if (source.lines[i].find("cat") != std::string::npos) {
             const bool alone = source.lines[i].find(" cat ") != std::string::npos;
-            expected.push_back(std::string(alone ? "Finded word on line" : "Fended charline on line") +
-                               std::to_string(i));
+            expected.push_back(
+                std::string(alone ? "Finded word on line" : "Fended charline on line") +
+                std::to_string(i));
         }
     }
     ASSERT_EQ(expected.size(), 6u);
@@ -102,10 +103,12 @@ TEST_F(StreamingOps, CombineAllFilesMixesEncodings) {
     std::vector<std::string> entries;
     GetAllFilesInThisFolder(Path("src"), entries, false, false);
     ASSERT_EQ(entries.size(), 2u);
-    const bool bigFirst = entries[0] == Path("src/big.txt");
+    const bool bigFirst = testutil::Slashed(entries[0]) == testutil::Slashed(Path("src/big.txt"));
     const std::string text = bigFirst ? opstest::Join(big.lines) + opstest::Join(small)
                                       : opstest::Join(small) + opstest::Join(big.lines);
-    EXPECT_EQ(ReadFile(Path("all.txt")), Encoded(text, bigFirst ? "UTF-8" : "UTF-16LE"));
+    // Not EXPECT_EQ: the diff of two texts this size would take minutes to print.
+    EXPECT_TRUE(ReadFile(Path("all.txt")) == Encoded(text, bigFirst ? "UTF-8" : "UTF-16LE"))
+        << (bigFirst ? "big.txt" : "small.txt") << " first";
     EXPECT_EQ(g_bOperationFailed, 0);
 }
 

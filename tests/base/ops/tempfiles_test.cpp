@@ -104,14 +104,15 @@ TEST(TemporaryFileRegistry, EveryEndGivesTheSlotBack) {
         if (failures != 0) {
             return 1;
         }
-        CTargetWriter last;
-        last.AllowUnnamedTemporaryFile(false);
-        if (!last.Open(dir / "last.txt")) {
+        // A file registered now still gets a slot, and its removal still reaches it. (A
+        // plain file: Windows removes no file that is still open, as a writer's would be.)
+        const std::string last = dir / "last.tmp";
+        testutil::WriteFile(last, "");
+        if (RegisterTemporaryFile(last.c_str()) < 0) {
             return 2;
         }
-        const std::string temp = last.WorkingPath();
         RemoveTemporaryFilesNow();
-        return fs::exists(temp) ? 3 : 0;
+        return fs::exists(testutil::FsPath(last)) ? 3 : 0;
     });
     EXPECT_FALSE(ending.signalled);
     EXPECT_EQ(ending.code, 0);

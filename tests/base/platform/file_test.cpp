@@ -102,6 +102,40 @@ TEST(PlatformFile, RenameOverReplacesAnExistingFileWithTheNewOne) {
     EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"target.txt"});
 }
 
+// A target written over its own source replaces a file that the run still holds open; so does
+// one written while another program reads the old file. The reader keeps what it opened.
+TEST(PlatformFile, RenameOverReplacesAFileThatIsStillBeingRead) {
+    struct Case {
+        const char* holder;
+        bool locked;
+    };
+    for (const Case c :
+         {Case{"a plain reader", false}, Case{"a reader holding the shared lock", true}}) {
+        SCOPED_TRACE(c.holder);
+        testutil::TempDir dir;
+        const std::string target = dir / "target.txt";
+        const std::string fresh = dir / "fresh.txt";
+        MakeFile(target, "old");
+        MakeFile(fresh, "new");
+        NativeFile opened = platform::kNoFile;
+        ASSERT_EQ(c.locked ? platform::OpenLocked(target, platform::kOpenRead, false, opened)
+                           : platform::OpenFile(target, platform::kOpenRead, opened),
+                  0);
+        platform::UniqueFile reader(opened);
+
+        ASSERT_EQ(platform::RenameOver(fresh, target), 0);
+
+        EXPECT_EQ(ReadWhole(target), "new");
+        std::string held(16, '\0');
+        size_t got = 0;
+        ASSERT_EQ(platform::ReadAt(reader.get(), 0, held.data(), held.size(), got), 0);
+        EXPECT_EQ(held.substr(0, got), "old");
+        reader.reset();
+        EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"target.txt"})
+            << "nothing of the old file is left once its last reader is gone";
+    }
+}
+
 TEST(PlatformFile, IdentityIsTheSameThroughPathAndHandleAndDiffersBetweenFiles) {
     testutil::TempDir dir;
     const std::string one = dir / "one.txt";

@@ -143,10 +143,17 @@ TEST_F(ReportTest, WholeReportOfASmallFileInTheProgramFolder) {
 }
 
 TEST_F(ReportTest, TextFromTheFileAndItsPathIsEscaped) {
-    Build("<tag> & \"q\" 'r'\r\n", "a&b<c>.txt");
+#ifdef _WIN32
+    // Windows allows no '<' or '>' in a file name.
+    const std::string name = "a&b'c.txt";
+    const std::string escaped = "a&amp;b&#39;c.txt";
+#else
+    const std::string name = "a&b<c>.txt";
+    const std::string escaped = "a&amp;b&lt;c&gt;.txt";
+#endif
+    Build("<tag> & \"q\" 'r'\r\n", name);
     const std::string html = Html();
-    EXPECT_NE(html.find("Statistic for " + dir.path().string() + "/a&amp;b&lt;c&gt;.txt</b>"),
-              std::string::npos);
+    EXPECT_NE(html.find("Statistic for " + Path(escaped) + "</b>"), std::string::npos);
     EXPECT_NE(html.find(Row("&lt;", "1")), std::string::npos);
     EXPECT_NE(html.find(Row("&amp;", "1")), std::string::npos);
     EXPECT_EQ(WordLabels(html),

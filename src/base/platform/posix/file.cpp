@@ -155,6 +155,27 @@ int EmptyFolder(int dirFd) {
     return 0;
 }
 
+// Writes everything through `write(from, count, done)`, a write or pwrite that may write
+// less than asked or be interrupted.
+template <typename WriteCall>
+int WriteLoop(const void* data, size_t size, size_t& written, WriteCall write) {
+    written = 0;
+    while (written < size) {
+        const ssize_t n = write(static_cast<const char*>(data) + written, size - written, written);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            return LastError();
+        }
+        if (n == 0) {
+            return EIO;
+        }
+        written += static_cast<size_t>(n);
+    }
+    return 0;
+}
+
 }  // namespace
 
 int PathInfo(const std::string& path, FileInfo& info) {
@@ -237,21 +258,6 @@ int ReadOnce(NativeFile file, void* to, size_t size, size_t& got) {
     }
 }
 
-int Read(NativeFile file, void* to, size_t size, size_t& got) {
-    got = 0;
-    while (got < size) {
-        size_t n = 0;
-        if (const int error = ReadOnce(file, static_cast<char*>(to) + got, size - got, n)) {
-            return error;
-        }
-        if (n == 0) {
-            break;
-        }
-        got += n;
-    }
-    return 0;
-}
-
 int ReadAt(NativeFile file, uint64_t offset, void* to, size_t size, size_t& got) {
     got = 0;
     while (got < size) {
@@ -272,40 +278,17 @@ int ReadAt(NativeFile file, uint64_t offset, void* to, size_t size, size_t& got)
 }
 
 int Write(NativeFile file, const void* data, size_t size, size_t& written) {
-    written = 0;
-    while (written < size) {
-        const ssize_t n = ::write(file, static_cast<const char*>(data) + written, size - written);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0) {
-            return LastError();
-        }
-        if (n == 0) {
-            return EIO;
-        }
-        written += static_cast<size_t>(n);
-    }
-    return 0;
+    return WriteLoop(data, size, written, [file](const char* from, size_t count, size_t) {
+        return ::write(file, from, count);
+    });
 }
 
 int WriteAt(NativeFile file, uint64_t offset, const void* data, size_t size) {
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::pwrite(file, static_cast<const char*>(data) + done, size - done,
-                                   static_cast<off_t>(offset + done));
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0) {
-            return LastError();
-        }
-        if (n == 0) {
-            return EIO;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return 0;
+    size_t written = 0;
+    return WriteLoop(data, size, written,
+                     [file, offset](const char* from, size_t count, size_t done) {
+                         return ::pwrite(file, from, count, static_cast<off_t>(offset + done));
+                     });
 }
 
 int WaitReadable(NativeFile file, int milliseconds, bool& ready) {
@@ -490,10 +473,6 @@ int CreateUniqueFile(const std::string& folder, const std::string& prefix, std::
     ::close(fd);
     path = std::move(name);
     return 0;
-}
-
-long CurrentProcessId() {
-    return static_cast<long>(::getpid());
 }
 
 bool ProcessIsGone(long pid) {

@@ -5,8 +5,11 @@
 #include <chrono>
 #include <cstdio>
 #include <random>
+#include <string>
 
 #include <windows.h>
+
+#include "base/platform/windows/wide.h"
 
 namespace platform {
 
@@ -84,36 +87,6 @@ int LastError() {
     return error;
 }
 
-// The UTF-16 form of a UTF-8 path; false when the text is no UTF-8.
-bool Widen(const std::string& text, std::wstring& wide) {
-    wide.clear();
-    if (text.empty()) {
-        return true;
-    }
-    const int size = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(),
-                                           static_cast<int>(text.size()), nullptr, 0);
-    if (size <= 0) {
-        return false;
-    }
-    wide.resize(static_cast<size_t>(size));
-    return ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(),
-                                 static_cast<int>(text.size()), wide.data(), size) == size;
-}
-
-std::string Narrow(const wchar_t* wide, size_t length) {
-    if (length == 0) {
-        return {};
-    }
-    const int size = ::WideCharToMultiByte(CP_UTF8, 0, wide, static_cast<int>(length), nullptr, 0,
-                                           nullptr, nullptr);
-    std::string text(static_cast<size_t>(std::max(size, 0)), '\0');
-    if (size > 0) {
-        ::WideCharToMultiByte(CP_UTF8, 0, wide, static_cast<int>(length), text.data(), size,
-                              nullptr, nullptr);
-    }
-    return text;
-}
-
 bool IsSeparator(wchar_t c) {
     return c == L'/' || c == L'\\';
 }
@@ -142,7 +115,7 @@ bool IsLinkTag(DWORD tag) {
 // in the way.
 int OpenForInfo(const std::string& path, bool followLinks, HANDLE& handle) {
     std::wstring wide;
-    if (!Widen(path, wide)) {
+    if (!wide::FromUtf8Strict(path, wide)) {
         return EILSEQ;
     }
     if (wide.empty()) {
@@ -204,7 +177,7 @@ bool IsFolder(const std::wstring& path) {
 int Open(const std::string& path, unsigned flags, DWORD share, DWORD attributes, NativeFile& file) {
     file = kNoFile;
     std::wstring wide;
-    if (!Widen(path, wide)) {
+    if (!wide::FromUtf8Strict(path, wide)) {
         return EILSEQ;
     }
     if (wide.empty()) {
@@ -350,8 +323,10 @@ int OpenFile(const std::string& path, unsigned flags, NativeFile& file) {
 
 int OpenLocked(const std::string& path, unsigned flags, bool exclusive, NativeFile& file) {
     // The classic sharing modes themselves: readers let other readers in, everything else is
-    // exclusive.
-    return Open(path, flags, exclusive ? 0 : FILE_SHARE_READ, FILE_ATTRIBUTE_NORMAL, file);
+    // exclusive. Readers also let the file be renamed, as POSIX does, so that a target written
+    // over its own source can replace it (see RenameOver).
+    return Open(path, flags, exclusive ? 0 : FILE_SHARE_READ | FILE_SHARE_DELETE,
+                FILE_ATTRIBUTE_NORMAL, file);
 }
 
 int CloseFile(NativeFile file) {
@@ -367,21 +342,6 @@ int ReadOnce(NativeFile file, void* to, size_t size, size_t& got) {
         return error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF ? 0 : ErrorCodeOf(error);
     }
     got = n;
-    return 0;
-}
-
-int Read(NativeFile file, void* to, size_t size, size_t& got) {
-    got = 0;
-    while (got < size) {
-        size_t n = 0;
-        if (const int error = ReadOnce(file, static_cast<char*>(to) + got, size - got, n)) {
-            return error;
-        }
-        if (n == 0) {
-            break;
-        }
-        got += n;
-    }
     return 0;
 }
 
@@ -516,7 +476,7 @@ void TrySetOwner(NativeFile /*file*/, int64_t /*owner*/, int64_t /*group*/) {}
 
 int CheckWritable(const std::string& path) {
     std::wstring wide;
-    if (!Widen(path, wide)) {
+    if (!wide::FromUtf8Strict(path, wide)) {
         return EILSEQ;
     }
     const DWORD attributes = ::GetFileAttributesW(wide.c_str());
@@ -548,19 +508,59 @@ bool ReplaceByRenameRefused(const std::string& /*folder*/, const FileInfo& /*tar
 int RenameOver(const std::string& from, const std::string& to) {
     std::wstring source;
     std::wstring target;
-    if (!Widen(from, source) || !Widen(to, target)) {
+    if (!wide::FromUtf8Strict(from, source) || !wide::FromUtf8Strict(to, target)) {
         return EILSEQ;
     }
     if (::MoveFileExW(source.c_str(), target.c_str(),
                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         return 0;
     }
-    return LastError();
+    const int error = LastError();
+    if (error != EACCES && error != EBUSY) {
+        return error;
+    }
+    // Windows refuses to replace a file that a handle still holds open, which POSIX allows: a
+    // target written over its own source, or over a file someone is reading. It does let that
+    // file be renamed when its holders share deletion, so it steps aside, the new file takes its
+    // name, and the old one is deleted, which the system completes with its last handle.
+    const DWORD attributes = ::GetFileAttributesW(target.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES ||
+        (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY))) {
+        errno = error;
+        return error;
+    }
+    size_t nameAt = target.size();
+    while (nameAt > 0 && !IsSeparator(target[nameAt - 1]) && target[nameAt - 1] != L':') {
+        --nameAt;
+    }
+    std::wstring aside;
+    bool moved = false;
+    for (int attempt = 0; attempt < 16 && !moved; ++attempt) {
+        aside = target.substr(0, nameAt) + L"." + target.substr(nameAt) + L".vzd-replaced-" +
+                std::to_wstring(::GetCurrentProcessId()) + L"-" +
+                std::to_wstring(NextRandom() & 0xFFFFFFFF);
+        moved = ::MoveFileExW(target.c_str(), aside.c_str(), MOVEFILE_WRITE_THROUGH) != 0;
+        if (!moved && ::GetLastError() != ERROR_ALREADY_EXISTS) {
+            break;
+        }
+    }
+    if (!moved) {
+        errno = error;
+        return error;
+    }
+    if (!::MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) {
+        const int failed = LastError();
+        ::MoveFileExW(aside.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH);
+        errno = failed;
+        return failed;
+    }
+    ::DeleteFileW(aside.c_str());
+    return 0;
 }
 
 int RemoveFile(const std::string& path) {
     std::wstring wide;
-    if (!Widen(path, wide)) {
+    if (!wide::FromUtf8Strict(path, wide)) {
         return EILSEQ;
     }
     return ::DeleteFileW(wide.c_str()) ? 0 : LastError();
@@ -568,7 +568,7 @@ int RemoveFile(const std::string& path) {
 
 int RemoveEmptyFolder(const std::string& path) {
     std::wstring wide;
-    if (!Widen(path, wide)) {
+    if (!wide::FromUtf8Strict(path, wide)) {
         return EILSEQ;
     }
     return ::RemoveDirectoryW(wide.c_str()) ? 0 : LastError();
@@ -576,7 +576,7 @@ int RemoveEmptyFolder(const std::string& path) {
 
 int MakeFolder(const std::string& path) {
     std::wstring wide;
-    if (!Widen(path, wide)) {
+    if (!wide::FromUtf8Strict(path, wide)) {
         return EILSEQ;
     }
     return ::CreateDirectoryW(wide.c_str(), nullptr) ? 0 : LastError();
@@ -584,7 +584,7 @@ int MakeFolder(const std::string& path) {
 
 int RemoveFolderTree(const std::string& path) {
     std::wstring wide;
-    if (!Widen(path, wide)) {
+    if (!wide::FromUtf8Strict(path, wide)) {
         return EILSEQ;
     }
     while (wide.size() > 1 && IsSeparator(wide.back())) {
@@ -606,7 +606,7 @@ int RemoveFolderTree(const std::string& path) {
 int ListFolder(const std::string& folder, std::vector<FolderEntry>& entries) {
     entries.clear();
     std::wstring wide;
-    if (!Widen(folder, wide)) {
+    if (!wide::FromUtf8Strict(folder, wide)) {
         return EILSEQ;
     }
     WIN32_FIND_DATAW data{};
@@ -628,7 +628,7 @@ int ListFolder(const std::string& folder, std::vector<FolderEntry>& entries) {
         } else if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
             type = FileType::Directory;
         }
-        entries.push_back({Narrow(name.data(), name.size()), type});
+        entries.push_back({wide::ToUtf8(name), type});
     } while (::FindNextFileW(find, &data));
     const DWORD error = ::GetLastError();
     ::FindClose(find);
@@ -663,7 +663,7 @@ std::string UnnamedFilePath(NativeFile file) {
             return {};
         }
         if (length < path.size()) {
-            return Narrow(path.data(), length);
+            return wide::ToUtf8(std::wstring_view(path.data(), length));
         }
         path.resize(length + 1);
     }
@@ -695,10 +695,6 @@ int CreateUniqueFile(const std::string& folder, const std::string& prefix, std::
         }
     }
     return EEXIST;
-}
-
-long CurrentProcessId() {
-    return static_cast<long>(::GetCurrentProcessId());
 }
 
 bool ProcessIsGone(long pid) {

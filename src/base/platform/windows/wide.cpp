@@ -27,6 +27,25 @@ std::wstring FromUtf8(std::string_view utf8) {
     return wide;
 }
 
+bool FromUtf8Strict(std::string_view utf8, std::wstring& wide) {
+    wide.clear();
+    if (utf8.empty()) {
+        return true;
+    }
+    if (utf8.size() > INT_MAX / 2) {
+        return false;
+    }
+    const int length = static_cast<int>(utf8.size());
+    const int size =
+        ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), length, nullptr, 0);
+    if (size <= 0) {
+        return false;
+    }
+    wide.resize(static_cast<size_t>(size));
+    return ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), length, wide.data(),
+                                 size) == size;
+}
+
 std::string ToUtf8(std::wstring_view wide) {
     std::string utf8;
     while (!wide.empty()) {
