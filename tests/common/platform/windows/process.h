@@ -145,12 +145,6 @@ inline bool DropRoot() {
     return true;
 }
 
-// No named pipes in the file system here; the tests that use them are skipped.
-inline bool MakeFifo(const std::string&) {
-    return false;
-}
-inline void WriteToFifo(const std::string&, const std::string&) {}
-
 inline void SetEnvironment(const std::string& name, const std::string& value) {
     const std::wstring wideName = detail::Wide(name);
     const std::wstring wideValue = detail::Wide(value);
