@@ -15,6 +15,7 @@
 #include "base/fileutil/fileutil.h"
 #include "base/ops/operationtargets.h"
 #include "base/platform/file.h"
+#include "base/platform/system.h"
 #include "base/text/transcode.h"
 #include "platform/files.h"
 #include "platform/process.h"
@@ -496,8 +497,7 @@ TEST_F(TargetWriterTest, NamedTemporaryFileCarriesTheProcessId) {
     writer.AllowUnnamedTemporaryFile(false);
     ASSERT_TRUE(writer.Open(target));
     const std::string name = fs::path(writer.WorkingPath()).filename().string();
-    const std::string prefix =
-        ".t.txt.vzd-tmp-" + std::to_string(platform::CurrentProcessId()) + "-";
+    const std::string prefix = ".t.txt.vzd-tmp-" + std::to_string(platform::ProcessId()) + "-";
     EXPECT_EQ(name.substr(0, prefix.size()), prefix);
     EXPECT_EQ(name.size(), prefix.size() + 16);
     EXPECT_TRUE(IsTargetWriterTempName(writer.WorkingPath()));
