@@ -61,9 +61,6 @@ inline bool DropRoot();
 // The exit status of a command that std::system ran, -1 when it did not exit normally.
 inline int SystemExitStatus(int status);
 
-// Sets an environment variable of this process (and so of the programs it starts).
-inline void SetEnvironment(const std::string& name, const std::string& value);
-
 #ifndef _WIN32
 // The id of a process that has ended and was reaped: a pid that no process has any more.
 inline long DeadProcessId();

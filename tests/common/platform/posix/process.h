@@ -108,10 +108,6 @@ inline int SystemExitStatus(int status) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-inline void SetEnvironment(const std::string& name, const std::string& value) {
-    ::setenv(name.c_str(), value.c_str(), 1);
-}
-
 inline long DeadProcessId() {
     const pid_t pid = ::fork();
     if (pid == 0) {

@@ -145,11 +145,4 @@ inline bool DropRoot() {
     return true;
 }
 
-inline void SetEnvironment(const std::string& name, const std::string& value) {
-    const std::wstring wideName = detail::Wide(name);
-    const std::wstring wideValue = detail::Wide(value);
-    ::SetEnvironmentVariableW(wideName.c_str(), wideValue.c_str());
-    ::_wputenv_s(wideName.c_str(), wideValue.c_str());
-}
-
 }  // namespace testutil
