@@ -11,6 +11,7 @@
 #include <tuple>
 #include <vector>
 
+#include "platform/files.h"
 #include "runprocess.h"
 #include "testutil.h"
 #include "userprocess.h"

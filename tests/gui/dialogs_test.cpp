@@ -19,11 +19,10 @@
 #include <climits>
 #include <cstdint>
 
-#include <sys/stat.h>
-
 #include "base/app/errorreport.h"
 #include "base/app/settings.h"
 #include "base/ops/runbudget.h"
+#include "base/platform/file.h"
 #include "base/text/encoding.h"
 #include "gui/app/aboutdlg.h"
 #include "gui/app/dialogcommands.h"
@@ -41,6 +40,7 @@
 #include "gui/tools/toolsmenu.h"
 #include "gui/trace/tracenotedlg.h"
 #include "guitestutil.h"
+#include "platform/files.h"
 
 using guitest::Environment;
 
@@ -843,7 +843,7 @@ private slots:
     void aToolsFileThatIsNoFileIsRefusedAndKept() {
         Environment env;
         const std::string file = env.home + "ExternalTools.ini";
-        QCOMPARE(::mkfifo(file.c_str(), 0600), 0);
+        QVERIFY(testutil::MakeFifo(file));
         // Reading a pipe would wait for a writer: the start must not hang on it.
         QVERIFY(env.Start());
         QCOMPARE(env.messages, std::vector<std::string>{"Can't load file " + file +
@@ -859,9 +859,9 @@ private slots:
         env.Frame()->RunCommand(kCmdExternalTools);
         QCOMPARE(env.messages, std::vector<std::string>{"Can't save file " + file +
                                                         "\nIt is not a regular file."});
-        struct stat st {};
-        QCOMPARE(::stat(file.c_str(), &st), 0);
-        QVERIFY(S_ISFIFO(st.st_mode));
+        platform::FileInfo info;
+        QCOMPARE(platform::PathInfo(file, info), 0);
+        QVERIFY(info.type == platform::FileType::Pipe);
         QVERIFY(env.modals.AllAnswered());
     }
 

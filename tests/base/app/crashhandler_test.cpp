@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "base/app/crashhandler.h"
+#include "base/platform/system.h"
 #include "platform/process.h"
 #include "testutil.h"
 
@@ -51,7 +52,7 @@ struct CrashResult {
 template <typename Crash>
 CrashResult RunCrashingChild(const testutil::TempDir& dir, Crash crash) {
     const testutil::ChildEnding ending = testutil::RunChild([&] {
-        testutil::SetEnvironment("TMPDIR", dir.Path());
+        platform::SetEnvironment("TMPDIR", dir.Path());
         InstallCrashHandler();
         InstallCrashHandler();  // again, as a worker thread would
         crash();
@@ -134,12 +135,12 @@ public:
         } else {
             m_own.emplace();
             m_path = m_own->Path();
-            testutil::SetEnvironment("VAZERADAV_TEST_CRASH_DIR", m_path);
+            platform::SetEnvironment("VAZERADAV_TEST_CRASH_DIR", m_path);
         }
     }
     ~CrashFolder() {
         if (m_own) {
-            testutil::SetEnvironment("VAZERADAV_TEST_CRASH_DIR", "");
+            platform::SetEnvironment("VAZERADAV_TEST_CRASH_DIR", "");
         }
     }
     const std::string& Path() const { return m_path; }
@@ -151,8 +152,8 @@ private:
 };
 
 void InstallWithReportsIn(const std::string& folder) {
-    testutil::SetEnvironment("TMP", folder);
-    testutil::SetEnvironment("TEMP", folder);
+    platform::SetEnvironment("TMP", folder);
+    platform::SetEnvironment("TEMP", folder);
     InstallCrashHandler();
 }
 

@@ -6,9 +6,6 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#ifndef _WIN32
-#include <unistd.h>
-#endif
 
 #include "base/app/basedapp.h"
 #include "base/fileutil/fileutil.h"

@@ -12,12 +12,9 @@
 #include <utility>
 #include <vector>
 
-#ifndef _WIN32
-#include <sys/stat.h>
-#endif
-
 #include "base/text/transcode.h"
 #include "opsfixture.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -105,7 +102,7 @@ TEST_P(BudgetOps, ReadAPipeAsTheFileItCarries) {
     Run(row.operation, Path("in.txt"), Path("file.txt"));
     ASSERT_EQ(g_bOperationFailed, 0);
     const std::string fifo = Path("pipe");
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_TRUE(testutil::MakeFifo(fifo));
     std::filesystem::create_directory(Path("temp"));
     for (const uint64_t memory : {uint64_t{0}, uint64_t{64} << 10}) {
         SCOPED_TRACE(memory);

@@ -4,12 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#ifndef _WIN32
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
-
 #include <algorithm>
 #include <filesystem>
 #include <functional>
@@ -23,6 +17,8 @@
 #include "base/ops/linehashset.h"
 #include "base/ops/runcontrol.h"
 #include "base/ops/targetwriter.h"
+#include "base/platform/file.h"
+#include "platform/files.h"
 #include "testutil.h"
 
 namespace {
@@ -266,9 +262,17 @@ TEST_F(ExternalDedupeRun, UnwritableTemporaryFolderSaysWhy) {
 #ifdef _WIN32
     GTEST_SKIP() << "permission bits of folders are POSIX's";
 #else
-    ASSERT_EQ(::chmod((dir / "temp").c_str(), 0500), 0);
-    ASSERT_EQ(::chmod(dir.Path().c_str(), 0777), 0);
-    ASSERT_EQ(::chmod((dir / "out.txt").c_str(), 0666), 0);
+    namespace fs = std::filesystem;
+    constexpr fs::perms kReadWriteForAll = fs::perms::owner_read | fs::perms::owner_write |
+                                           fs::perms::group_read | fs::perms::group_write |
+                                           fs::perms::others_read | fs::perms::others_write;
+    std::error_code failed;
+    fs::permissions(dir / "temp", fs::perms::owner_read | fs::perms::owner_exec, failed);
+    ASSERT_FALSE(failed);
+    fs::permissions(dir.path(), fs::perms::all, failed);
+    ASSERT_FALSE(failed);
+    fs::permissions(dir / "out.txt", kReadWriteForAll, failed);
+    ASSERT_FALSE(failed);
     const int status = testutil::RunInChild([&] {
         if (!testutil::DropRoot()) {
             return 2;
@@ -316,7 +320,9 @@ TEST_F(ExternalDedupeRun, TooLittleFreeSpaceIsRefused) {
     uint64_t free = 0;
     ASSERT_TRUE(FreeSpaceOf(dir / "temp", free));
     const uint64_t size = (free / 4096 + 1) * 4096 * 2;
-    if (::truncate((dir / "in.txt").c_str(), static_cast<off_t>(size)) != 0) {
+    std::error_code failed;
+    std::filesystem::resize_file(dir / "in.txt", size, failed);
+    if (failed) {
         GTEST_SKIP() << "the file system holds no file of " << size << " bytes";
     }
     std::string why;
@@ -346,10 +352,9 @@ TEST_F(ExternalDedupeRun, StopInTheMiddleLeavesNothingBehind) {
     GTEST_SKIP() << "a named pipe in the file system is POSIX only";
 #else
     const std::string pipe = dir / "pipe";
-    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
-    const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
-    ASSERT_GE(reader, 0);
-    ASSERT_EQ(::fcntl(reader, F_SETFL, 0), 0);
+    ASSERT_TRUE(testutil::MakeFifo(pipe));
+    const platform::NativeFile reader = testutil::OpenFifoForReading(pipe);
+    ASSERT_NE(reader, platform::kNoFile);
     const size_t descriptors = OpenDescriptors();
 
     CRunControl control;
@@ -359,7 +364,8 @@ TEST_F(ExternalDedupeRun, StopInTheMiddleLeavesNothingBehind) {
         // Started once the pipe has its writer: before that, a read finds the end of its data.
         std::thread drain([&] {
             char buffer[4096];
-            while (::read(reader, buffer, sizeof buffer) > 0) {
+            size_t got = 0;
+            while (platform::ReadOnce(reader, buffer, sizeof buffer, got) == 0 && got > 0) {
                 control.RequestStop();
             }
         });
@@ -373,7 +379,7 @@ TEST_F(ExternalDedupeRun, StopInTheMiddleLeavesNothingBehind) {
         drain.join();
     }
     EXPECT_EQ(OpenDescriptors(), descriptors);
-    ::close(reader);
+    platform::CloseFile(reader);
     EXPECT_TRUE(testutil::ListFolder(dir / "temp").empty());
 #endif
 }

@@ -5,9 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <functional>
 #include <ostream>
@@ -423,7 +420,10 @@ TEST_F(ExternalMemberRun, ProbeLargerThanTheFreeSpaceIsRefused) {
     uint64_t free = 0;
     ASSERT_TRUE(FreeSpaceOf(dir / "temp", free));
     const uint64_t probe = (free / 4096 + 1) * 4096 * 2;
-    if (::truncate((dir / "probe.txt").c_str(), static_cast<off_t>(probe)) != 0) {
+    // Not ::truncate: MinGW's takes a 32-bit length.
+    std::error_code failed;
+    std::filesystem::resize_file(testutil::FsPath(dir / "probe.txt"), probe, failed);
+    if (failed) {
         GTEST_SKIP() << "the file system holds no file of " << probe << " bytes";
     }
     const uint64_t bytes = probe + std::filesystem::file_size(dir / "set.txt");

@@ -11,17 +11,12 @@
 #include <tuple>
 #include <vector>
 
-#ifndef _WIN32
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
-
 #include "appfixture.h"
 #include "base/ops/linebuffer.h"
 #include "base/ops/runcontrol.h"
 #include "base/ops/stringsort.h"
 #include "base/ops/targetwriter.h"
+#include "platform/files.h"
 #include "testutil.h"
 
 namespace {
@@ -269,18 +264,8 @@ TEST_F(ExternalSortTest, ReadsAPipe) {
     uint64_t count = 0;
     const std::string expected = SortedInMemory(source, nullptr, count);
     const std::string pipe = dir / "pipe";
-    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
-    std::thread feeder([&] {
-        const int fd = ::open(pipe.c_str(), O_WRONLY | O_CLOEXEC);
-        for (size_t done = 0; fd >= 0 && done < text.size();) {
-            const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-            if (n <= 0) {
-                break;
-            }
-            done += static_cast<size_t>(n);
-        }
-        ::close(fd);
-    });
+    ASSERT_TRUE(testutil::MakeFifo(pipe));
+    std::thread feeder([&] { testutil::WriteToFifo(pipe, text); });
     const Outcome outcome = Sort(pipe, kTinyBudget, nullptr);
     feeder.join();
     ASSERT_TRUE(outcome.sorted) << outcome.why;
@@ -331,7 +316,12 @@ TEST_F(ExternalSortTest, FailsCleanlyInAFolderItMayNotWrite) {
     GTEST_SKIP() << "permission bits of folders are POSIX's";
 #else
     WriteFile(source, ShortLinesWithDuplicates());
-    ::chmod(temp.c_str(), 0555);
+    namespace fs = std::filesystem;
+    constexpr fs::perms kReadOnlyForAll = fs::perms::owner_read | fs::perms::owner_exec |
+                                          fs::perms::group_read | fs::perms::group_exec |
+                                          fs::perms::others_read | fs::perms::others_exec;
+    std::error_code ignored;
+    fs::permissions(temp, kReadOnlyForAll, ignored);
     const std::string why = "Can't create a temporary file in " + temp + "\nPermission denied";
     const int status = testutil::RunInChild([&] {
         if (!testutil::DropRoot()) {
@@ -376,11 +366,11 @@ TEST_F(ExternalSortTest, RefusesWhenTheFreeSpaceIsTooSmall) {
     ASSERT_TRUE(FreeSpaceOf(temp, free));
     const uint64_t size = free + (uint64_t{1} << 30);
     {
-        const int fd = ::open(source.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        ASSERT_GE(fd, 0);
-        const bool grown = ::ftruncate(fd, static_cast<off_t>(size)) == 0;
-        ::close(fd);
-        if (!grown) {
+        WriteFile(source, "");
+        ASSERT_TRUE(std::filesystem::exists(source));
+        std::error_code failed;
+        std::filesystem::resize_file(source, size, failed);
+        if (failed) {
             GTEST_SKIP() << "the file system holds no sparse file that large";
         }
     }

@@ -8,15 +8,12 @@
 #include <thread>
 #include <vector>
 
-#ifndef _WIN32
-#include <sys/stat.h>
-#endif
-
 #include "base/ops/linebuffer.h"
 #include "base/ops/linereader.h"
 #include "base/ops/runcontrol.h"
 #include "base/ops/targetwriter.h"
 #include "base/text/transcode.h"
+#include "platform/files.h"
 #include "testutil.h"
 
 namespace {
@@ -182,7 +179,7 @@ TEST_P(LineReaderText, ReadsAPipeOnce) {
     const TextReadOptions options = OptionsOf(row);
     testutil::TempDir dir;
     const std::string pipe = dir / "pipe";
-    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    ASSERT_TRUE(testutil::MakeFifo(pipe));
     const std::vector<std::string> texts = Texts(row);
     // Past a Ctrl+Z (texts[6] has one) the pipe is still read to its end, or its writer would
     // be left blocked.

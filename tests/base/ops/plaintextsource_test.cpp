@@ -6,11 +6,8 @@
 #include <string>
 #include <thread>
 
-#ifndef _WIN32
-#include <sys/stat.h>
-#endif
-
 #include "base/ops/runbudget.h"
+#include "platform/files.h"
 #include "testutil.h"
 
 namespace {
@@ -68,7 +65,7 @@ TEST(CPlainTextSource, ReadsAPipeOnceIntoACopy) {
 #else
     testutil::TempDir dir;
     const std::string fifo = dir / "fifo";
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_TRUE(testutil::MakeFifo(fifo));
     std::thread writer([&] { testutil::WriteFile(fifo, "\xFF\xFEz\0"s); });
     CRunBudget budget;
     budget.tempFolder = dir.path().string();

@@ -14,15 +14,11 @@
 #include <utility>
 #include <vector>
 
-#ifndef _WIN32
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
-
 #include "base/fileutil/fileutil.h"
 #include "base/ops/textoperations.h"
+#include "base/platform/file.h"
 #include "opsfixture.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -308,7 +304,7 @@ TEST_P(SplitBytes, PartsHoldTheLinesWithCrLf) {
 #ifdef _WIN32
         GTEST_SKIP() << "a named pipe in the file system is POSIX only";
 #else
-        ASSERT_EQ(::mkfifo(Path("in.txt").c_str(), 0600), 0);
+        ASSERT_TRUE(testutil::MakeFifo(Path("in.txt")));
 #endif
         feeder = std::thread([&] { WriteFile(Path("in.txt"), row.source); });
     } else {
@@ -500,7 +496,7 @@ TEST_F(SplitTest, StopsWhileAPipeIsSilent) {
 #ifdef _WIN32
     GTEST_SKIP() << "a named pipe in the file system is POSIX only";
 #else
-    ASSERT_EQ(::mkfifo(Path("in.txt").c_str(), 0600), 0);
+    ASSERT_TRUE(testutil::MakeFifo(Path("in.txt")));
     dialogs.answers = {"2"};
     CProgressRun run;
     run.m_budget.tempFolder = Path("");
@@ -511,13 +507,15 @@ TEST_F(SplitTest, StopsWhileAPipeIsSilent) {
     worker.Start();
     // Opens once the run reads the pipe. Writing more than a pipe holds returns only once the
     // run has taken most of it: from then on, the run waits for more.
-    const int fd = ::open(Path("in.txt").c_str(), O_WRONLY | O_CLOEXEC);
-    ASSERT_GE(fd, 0);
+    platform::NativeFile writer = platform::kNoFile;
+    ASSERT_EQ(platform::OpenFile(Path("in.txt"), platform::kOpenWrite, writer), 0);
     const std::string lines(size_t{1} << 20, '\n');
-    EXPECT_EQ(::write(fd, lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
+    size_t written = 0;
+    EXPECT_EQ(platform::Write(writer, lines.data(), lines.size(), written), 0);
+    EXPECT_EQ(written, lines.size());
     run.m_control.RequestStop();
     worker.Join();
-    ::close(fd);
+    platform::CloseFile(writer);
     EXPECT_TRUE(run.m_bStopped);
     EXPECT_EQ(dialogs.Texts(), Lines{"Operation stopped"});
     EXPECT_TRUE(dialogs.prompts.empty());

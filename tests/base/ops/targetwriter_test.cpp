@@ -4,18 +4,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
-
-#ifndef _WIN32
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-#endif
 
 #include "appfixture.h"
 #include "base/fileutil/fileutil.h"
@@ -23,6 +17,8 @@
 #include "base/platform/file.h"
 #include "base/platform/system.h"
 #include "base/text/transcode.h"
+#include "platform/files.h"
+#include "platform/process.h"
 #include "testutil.h"
 
 namespace {
@@ -41,31 +37,19 @@ const char* ModeName(bool unnamed) {
 }
 
 #ifndef _WIN32
-mode_t ModeOf(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+unsigned ModeOf(const std::string& path) {
+    platform::FileInfo info;
+    return platform::PathInfo(path, info) == 0 ? static_cast<unsigned>(info.permissions) : 0;
 }
 
 bool SystemHasUnnamedFilesIn(const fs::path& folder) {
-#ifdef O_TMPFILE
-    const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-        ::close(fd);
-        return true;
+    platform::NativeFile file = platform::kNoFile;
+    if (platform::OpenUnnamedFile(folder.string(), platform::kOpenWrite | platform::kOpenPrivate,
+                                  file) != 0) {
+        return false;
     }
-#endif
-    return false;
-}
-
-// A pid that no process has any more: that of a child that has ended and was reaped.
-pid_t DeadProcessId() {
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::_exit(0);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return pid;
+    platform::CloseFile(file);
+    return true;
 }
 
 std::string TempName(const std::string& target, long pid, const std::string& random) {
@@ -79,7 +63,7 @@ protected:
     // permissions under test stand in their way. Not running as root, the files are ours anyway.
     static void GiveAway(const fs::path& path, fs::perms perms) {
 #ifndef _WIN32
-        if (::geteuid() == 0 && ::chown(path.c_str(), 65534, 65534) != 0) {
+        if (testutil::RunningAsRoot() && !testutil::HandToUnprivilegedUser(path.string())) {
             ADD_FAILURE() << "cannot chown " << path;
         }
 #endif
@@ -389,7 +373,7 @@ TEST_F(TargetWriterTest, WritableFileOfAnotherUserInAStickyFolder) {
 #ifdef _WIN32
     GTEST_SKIP() << "the sticky bit is POSIX's";
 #else
-    if (::geteuid() != 0) {
+    if (!testutil::RunningAsRoot()) {
         GTEST_SKIP() << "needs a second user";
     }
     const fs::path folder = dir.path() / "shared";
@@ -413,10 +397,10 @@ TEST_F(TargetWriterTest, WritableFileOfAnotherUserInAStickyFolder) {
     });
     EXPECT_EQ(status, 0);
     EXPECT_EQ(ReadFile(target), "new");
-    struct stat st {};
-    ASSERT_EQ(::stat(target.c_str(), &st), 0);
-    EXPECT_EQ(st.st_uid, 0u) << "the file stays the other user's";
-    EXPECT_EQ(st.st_mode & 07777, 0606u);
+    platform::FileInfo info;
+    ASSERT_EQ(platform::PathInfo(target, info), 0);
+    EXPECT_EQ(info.owner, 0) << "the file stays the other user's";
+    EXPECT_EQ(info.permissions, 0606);
     EXPECT_EQ(testutil::ListFolder(folder), Names{"t.txt"});
 #endif
 }
@@ -494,18 +478,15 @@ TEST_F(TargetWriterTest, UnnamedTemporaryFileHasNoNameUntilTheCommit) {
     }
     EXPECT_EQ(ReadFile(target), std::string(3 << 20, 'x'));
 
-    const pid_t pid = ::fork();
-    if (pid == 0) {
+    const testutil::ChildEnding ending = testutil::RunChild([&] {
         CTargetWriter writer;
         if (writer.Open(target)) {
             writer.Write(std::string(3 << 20, 'y'));
-            ::raise(SIGKILL);
+            testutil::RaiseSignal(SIGKILL);
         }
-        ::_exit(1);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+        return 1;
+    });
+    EXPECT_TRUE(ending.signalled && ending.code == SIGKILL);
     EXPECT_EQ(testutil::ListFolder(dir.path()), (Names{"spare", "t.txt"}));
 #endif
 }
@@ -516,8 +497,7 @@ TEST_F(TargetWriterTest, NamedTemporaryFileCarriesTheProcessId) {
     writer.AllowUnnamedTemporaryFile(false);
     ASSERT_TRUE(writer.Open(target));
     const std::string name = fs::path(writer.WorkingPath()).filename().string();
-    const std::string prefix =
-        ".t.txt.vzd-tmp-" + std::to_string(platform::ProcessId()) + "-";
+    const std::string prefix = ".t.txt.vzd-tmp-" + std::to_string(platform::ProcessId()) + "-";
     EXPECT_EQ(name.substr(0, prefix.size()), prefix);
     EXPECT_EQ(name.size(), prefix.size() + 16);
     EXPECT_TRUE(IsTargetWriterTempName(writer.WorkingPath()));
@@ -531,8 +511,8 @@ TEST_F(TargetWriterTest, LeftoversOfDeadWritersAreRemovedByTheNextOpen) {
 #ifdef _WIN32
     GTEST_SKIP() << "the test makes a dead process with fork";
 #else
-    const long dead = DeadProcessId();
-    const long alive = ::getppid();
+    const long dead = testutil::DeadProcessId();
+    const long alive = testutil::ParentProcessId();
     const std::string random = "0123456789abcdef";
     const std::string deadFile = TempName("t.txt", dead, random);
     // One whose writer is at work, then names that are not exactly of the writer's form.

@@ -16,6 +16,7 @@
 
 #include "base/app/crashhandler.h"
 #include "base/ops/targetwriter.h"
+#include "base/platform/system.h"
 #include "platform/process.h"
 #include "testutil.h"
 
@@ -142,7 +143,7 @@ TEST(TemporaryFileRegistry, SignalsRemoveTheNamedTemporaryFiles) {
         fs::create_directory(reports);
         WriteFile(dir / "a.txt", "old a");
         const testutil::ChildEnding ending = RunChild([&] {
-            testutil::SetEnvironment("TMPDIR", reports.string());
+            platform::SetEnvironment("TMPDIR", reports.string());
             if (row.ignoredFirst) {
                 testutil::IgnoreSignal(row.signal);
             }

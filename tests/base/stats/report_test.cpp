@@ -10,11 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "appfixture.h"
 #include "base/fileutil/fileutil.h"
+#include "base/platform/file.h"
 #include "base/text/encoding.h"
 #include "statsreference.h"
 
@@ -294,9 +292,10 @@ TEST_F(ReportTest, CancelledFilterLeavesTheReportUntouched) {
     CStatistics& s = Build("b a c\r\n");
     ASSERT_EQ(s.OnReportCommand("1"), CStatistics::CommandResult::Rewritten);
     const std::string before = Html();
-    struct stat st {};
-    ASSERT_EQ(::stat(Report().c_str(), &st), 0);
-    const ino_t inode = st.st_ino;
+    // The file's identity, not its inode alone: MinGW's stat gives every file inode 0.
+    platform::FileInfo info;
+    ASSERT_EQ(platform::PathInfo(Report(), info), 0);
+    const std::pair<uint64_t, uint64_t> identity{info.device, info.id};
 
     EXPECT_EQ(s.OnReportCommand("2"), CStatistics::CommandResult::FilterCancelled);
     // A value that does not pass, then a cancel: still nothing written.
@@ -305,8 +304,8 @@ TEST_F(ReportTest, CancelledFilterLeavesTheReportUntouched) {
     EXPECT_EQ(dialogs.Texts(), (std::vector<std::string>{"Enter number value"}));
 
     EXPECT_EQ(Html(), before);
-    ASSERT_EQ(::stat(Report().c_str(), &st), 0);
-    EXPECT_EQ(st.st_ino, inode);
+    ASSERT_EQ(platform::PathInfo(Report(), info), 0);
+    EXPECT_EQ(std::make_pair(info.device, info.id), identity);
     EXPECT_FALSE(s.IsFiltered());
 }
 

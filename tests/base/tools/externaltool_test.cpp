@@ -5,12 +5,10 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#ifndef _WIN32
-#include <sys/stat.h>
-#endif
 
 #include "../app/app_test_support.h"
 #include "base/tools/externaltool.h"
+#include "platform/files.h"
 
 namespace fs = std::filesystem;
 
@@ -100,11 +98,11 @@ TEST_F(ToolsFileTest, ANonRegularOrOversizedFileIsRefusedWithAMessageAndKept) {
 #ifndef _WIN32
         // Pipes in the file system, links and devices are POSIX's.
         // Opening a pipe for reading would wait for a writer that never comes.
-        {"a pipe", [](const std::string& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0); },
+        {"a pipe", [](const std::string& f) { ASSERT_TRUE(testutil::MakeFifo(f)); },
          "It is not a regular file."},
         {"a link to a pipe",
          [](const std::string& f) {
-             ASSERT_EQ(::mkfifo((f + ".fifo").c_str(), 0600), 0);
+             ASSERT_TRUE(testutil::MakeFifo(f + ".fifo"));
              fs::create_symlink(f + ".fifo", f);
          },
          "It is not a regular file."},

@@ -61,8 +61,13 @@ inline bool DropRoot();
 // The exit status of a command that std::system ran, -1 when it did not exit normally.
 inline int SystemExitStatus(int status);
 
-// Sets an environment variable of this process (and so of the programs it starts).
-inline void SetEnvironment(const std::string& name, const std::string& value);
+#ifndef _WIN32
+// The id of a process that has ended and was reaped: a pid that no process has any more.
+inline long DeadProcessId();
+
+// The id of the process that started this one, which is alive as long as this one runs.
+inline long ParentProcessId();
+#endif
 
 }  // namespace testutil
 

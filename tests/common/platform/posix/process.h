@@ -6,12 +6,12 @@
 #include <csignal>
 #include <filesystem>
 
-#include <fcntl.h>
 #include <poll.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "platform/files.h"
 
 namespace testutil {
 
@@ -108,8 +108,18 @@ inline int SystemExitStatus(int status) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-inline void SetEnvironment(const std::string& name, const std::string& value) {
-    ::setenv(name.c_str(), value.c_str(), 1);
+inline long DeadProcessId() {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return pid;
+}
+
+inline long ParentProcessId() {
+    return ::getppid();
 }
 
 // Runs a program as the unprivileged user and returns its exit status and, in `out`, what it
@@ -154,24 +164,10 @@ inline ProcessResult RunAsUser(const std::string& program, const std::vector<std
 
 // Hands a path to the unprivileged user with the given permissions.
 inline void GiveAway(const std::filesystem::path& path, std::filesystem::perms perms) {
-    if (::geteuid() == 0) {
-        ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0) << path;
+    if (RunningAsRoot()) {
+        ASSERT_TRUE(HandToUnprivilegedUser(path.string())) << path;
     }
     std::filesystem::permissions(path, perms);
-}
-
-// A named pipe; false when it cannot be made.
-inline bool MakeFifo(const std::string& path) {
-    return ::mkfifo(path.c_str(), 0600) == 0;
-}
-
-// Opens the pipe for writing (which waits for a reader), writes `text` and closes it.
-inline void WriteToFifo(const std::string& path, const std::string& text) {
-    const int fd = ::open(path.c_str(), O_WRONLY);
-    if (fd >= 0) {
-        (void)!::write(fd, text.data(), text.size());
-        ::close(fd);
-    }
 }
 
 // Makes the calling process raise a signal, as the system or the user would send it.

@@ -145,17 +145,4 @@ inline bool DropRoot() {
     return true;
 }
 
-// No named pipes in the file system here; the tests that use them are skipped.
-inline bool MakeFifo(const std::string&) {
-    return false;
-}
-inline void WriteToFifo(const std::string&, const std::string&) {}
-
-inline void SetEnvironment(const std::string& name, const std::string& value) {
-    const std::wstring wideName = detail::Wide(name);
-    const std::wstring wideValue = detail::Wide(value);
-    ::SetEnvironmentVariableW(wideName.c_str(), wideValue.c_str());
-    ::_wputenv_s(wideName.c_str(), wideValue.c_str());
-}
-
 }  // namespace testutil
