@@ -47,8 +47,9 @@ grep -E 'Test +#[0-9]+:|tests passed|\[  FAILED  \]' "$log" || true
 
 # GoogleTest's summaries of the programs, from the lines ctest -V marks with "N: " (the output
 # of a failed program is printed once more without the mark).
+# A count that never appears (no test failed) is 0, not a failure of the script.
 count() {
-    grep -E '^[0-9]+: ' "$log" | grep -oE "$1" | sed -E 's/[^0-9]*([0-9]+).*/\1/' |
+    { grep -E '^[0-9]+: ' "$log" | grep -oE "$1" || true; } | sed -E 's/[^0-9]*([0-9]+).*/\1/' |
         awk '{ n += $1 } END { print n + 0 }'
 }
 ran=$(count '\[==========\] [0-9]+ tests? from [0-9]+ test suites? ran')
