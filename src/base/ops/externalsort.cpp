@@ -22,7 +22,6 @@
 
 #include "base/ops/bigarray.h"
 #include "base/ops/linebuffer.h"
-#include "base/ops/linepartitions.h"
 #include "base/ops/runcontrol.h"
 #include "base/ops/stringsort.h"
 #include "base/ops/targetwriter.h"
@@ -594,7 +593,7 @@ CExternalSort::CExternalSort(const CRunBudget& budget, const LineKeyFunction* ke
     : m_key(key),
       m_writer(writer),
       m_control(control),
-      m_folder(linepartitions::TemporaryFolderOf(budget)),
+      m_folder(budget.TemporaryFolder()),
       m_memory(std::max(budget.Memory(), kMinMemory)) {
     while (m_folder.size() > 1 && m_folder.back() == '/') {
         m_folder.pop_back();

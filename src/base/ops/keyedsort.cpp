@@ -10,7 +10,6 @@
 
 #include "base/ops/bigarray.h"
 #include "base/ops/externalsort.h"
-#include "base/ops/linepartitions.h"
 #include "base/ops/linereader.h"
 #include "base/ops/runcontrol.h"
 #include "base/ops/stringsort.h"
@@ -231,7 +230,7 @@ void SortLinesByByteKey(std::string_view* lines, size_t count, const ByteKeyMake
 bool SortFileLinesByByteKey(const std::string& source, const CRunBudget& budget,
                             const ByteKeyMakers& makers, bool descending, bool crlf,
                             CTargetWriter& writer, CRunControl* control, std::string* why) {
-    const std::string folder = linepartitions::TemporaryFolderOf(budget);
+    const std::string folder = budget.TemporaryFolder();
     CScratchPath keyed;
     CScratchPath sorted;
     if (!keyed.Create(folder, why) || !sorted.Create(folder, why)) {

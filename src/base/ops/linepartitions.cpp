@@ -120,13 +120,6 @@ int CreateTemporaryFile(const std::string& folder, CFile& file) {
     return EEXIST;
 }
 
-std::string TemporaryFolderOf(const CRunBudget& budget) {
-    if (!budget.tempFolder.empty()) {
-        return budget.tempFolder;
-    }
-    return platform::DefaultTemporaryFolder();
-}
-
 bool CheckTemporaryFolder(const std::string& folder, uint64_t bytes, std::string& why) {
     CFile probe;
     if (const int error = CreateTemporaryFile(folder, probe)) {
@@ -148,7 +141,7 @@ bool CheckTemporaryFolder(const std::string& folder, uint64_t bytes, std::string
 
 bool TemporaryFolderFor(const CRunBudget& budget, uint64_t held, uint64_t written,
                         std::string& folder, std::string* why) {
-    folder = TemporaryFolderOf(budget);
+    folder = budget.TemporaryFolder();
     // Lines of at most half the budget fit in memory unless they are very short, and then the
     // files they need are small.
     std::string failure;

@@ -81,9 +81,6 @@ bool OpenSource(const std::string& path, CFile& file, uint64_t& size, std::strin
 // as it is open. 0 or the errno of the failure.
 int CreateTemporaryFile(const std::string& folder, CFile& file);
 
-// The budget's temporary folder, or the system's when it names none.
-std::string TemporaryFolderOf(const CRunBudget& budget);
-
 // Before a run that will need its temporary folder: that files can be made there and that it
 // has about `bytes` free.
 bool CheckTemporaryFolder(const std::string& folder, uint64_t bytes, std::string& why);

@@ -11,7 +11,6 @@
 #include <system_error>
 
 #include "base/ops/linebuffer.h"
-#include "base/ops/linepartitions.h"
 #include "base/ops/runbudget.h"
 #include "base/ops/runcontrol.h"
 #include "base/ops/tempfiles.h"
@@ -40,10 +39,6 @@ bool WriteAll(platform::NativeFile file, const char* data, size_t size) {
 
 std::string TemporaryFailure(const std::string& folder, int error) {
     return "Can't write temporary files in " + folder + ": " + Reason(error);
-}
-
-std::string FolderOf(const CRunBudget& budget) {
-    return linepartitions::TemporaryFolderOf(budget);
 }
 
 }  // namespace
@@ -83,7 +78,7 @@ bool CPlainTextSource::CreateCopy(const std::string& folder, std::string* why) {
 }
 
 bool CPlainTextSource::CreateTemporary(const CRunBudget& budget, std::string* why) {
-    m_folder = FolderOf(budget);
+    m_folder = budget.TemporaryFolder();
     m_size = 0;
     return CreateCopy(m_folder, why);
 }
@@ -101,7 +96,7 @@ bool CPlainTextSource::Append(const char* data, size_t size, std::string* why) {
 
 bool CPlainTextSource::Spool(const std::string& source, const CRunBudget& budget,
                              CRunControl* control, std::string* why) {
-    const std::string folder = FolderOf(budget);
+    const std::string folder = budget.TemporaryFolder();
     const CSourceDescriptor input(OpenSourceFile(source, why));
     const platform::NativeFile in = input.get();
     if (!input.valid()) {
@@ -154,7 +149,7 @@ bool CPlainTextSource::Open(const std::string& source, const TextReadOptions* op
         return true;
     }
 
-    const std::string folder = FolderOf(budget);
+    const std::string folder = budget.TemporaryFolder();
     if (!CreateCopy(folder, why)) {
         return false;
     }

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <limits>
 
+#include "base/platform/path.h"
 #include "base/platform/system.h"
 
 void ReturnLargeBlocksWhenFreed() {
@@ -24,6 +25,10 @@ uint64_t CRunBudget::Memory() const {
     // A system that does not say how much it has is given a budget most machines can afford.
     const uint64_t physical = PhysicalMemoryBytes();
     return physical != 0 ? physical / 2 : uint64_t{1} << 30;
+}
+
+std::string CRunBudget::TemporaryFolder() const {
+    return tempFolder.empty() ? platform::DefaultTemporaryFolder() : tempFolder;
 }
 
 bool ParseMemorySize(std::string_view text, uint64_t& bytes) {

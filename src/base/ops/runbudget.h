@@ -13,6 +13,8 @@ struct CRunBudget {
 
     // The budget in bytes, with 0 resolved.
     uint64_t Memory() const;
+    // The folder for temporary files, with empty resolved to the system's.
+    std::string TemporaryFolder() const;
 };
 
 // The physical memory of the machine in bytes; 0 when the system does not say.

@@ -194,7 +194,7 @@ bool CountFileText(const std::string& path, const TextReadOptions* options,
     const uint64_t memory = std::max(budget.Memory(), kLeastMemory);
     // Half of the budget for the set of words, the rest for the blocks of lines, the buffers of
     // the temporary files and the automaton of the occurrences that follows.
-    CWordCounter words(memory / 2, TemporaryFolderOf(budget), reader.Size(), control);
+    CWordCounter words(memory / 2, budget.TemporaryFolder(), reader.Size(), control);
     CSymbolTotals symbols;
     std::string block;
     std::vector<std::pair<size_t, size_t>> lines;

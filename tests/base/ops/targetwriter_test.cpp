@@ -62,12 +62,11 @@ protected:
     // Makes a path belong to the unprivileged user that the children become, so that only the
     // permissions under test stand in their way. Not running as root, the files are ours anyway.
     static void GiveAway(const fs::path& path, fs::perms perms) {
-#ifndef _WIN32
-        if (testutil::RunningAsRoot() && !testutil::HandToUnprivilegedUser(path.string())) {
-            ADD_FAILURE() << "cannot chown " << path;
-        }
-#endif
+#ifdef _WIN32
         fs::permissions(path, perms);
+#else
+        testutil::GiveAway(path, perms);
+#endif
     }
 
     // A folder of the unprivileged user with the given permissions, holding t.txt ("old") with

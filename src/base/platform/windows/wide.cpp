@@ -7,8 +7,11 @@
 
 namespace platform::wide {
 
-std::wstring FromUtf8(std::string_view utf8) {
-    std::wstring wide;
+namespace {
+
+// Appends the UTF-16 form of `utf8` to `wide`. With MB_ERR_INVALID_CHARS in `flags`, false for a
+// text that is not valid UTF-8; without it, such bytes become U+FFFD.
+bool AppendFromUtf8(std::string_view utf8, DWORD flags, std::wstring& wide) {
     // The calls count in int: a longer text goes in pieces cut between characters.
     while (!utf8.empty()) {
         size_t size = std::min<size_t>(utf8.size(), INT_MAX / 2);
@@ -16,34 +19,31 @@ std::wstring FromUtf8(std::string_view utf8) {
             --size;
         }
         const int length = static_cast<int>(size);
-        const int needed = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), length, nullptr, 0);
+        const int needed = ::MultiByteToWideChar(CP_UTF8, flags, utf8.data(), length, nullptr, 0);
+        if (needed <= 0 && (flags & MB_ERR_INVALID_CHARS)) {
+            return false;
+        }
         const size_t at = wide.size();
         wide.resize(at + static_cast<size_t>(needed > 0 ? needed : 0));
         if (needed > 0) {
-            ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), length, wide.data() + at, needed);
+            ::MultiByteToWideChar(CP_UTF8, flags, utf8.data(), length, wide.data() + at, needed);
         }
         utf8.remove_prefix(size);
     }
+    return true;
+}
+
+}  // namespace
+
+std::wstring FromUtf8(std::string_view utf8) {
+    std::wstring wide;
+    AppendFromUtf8(utf8, 0, wide);
     return wide;
 }
 
 bool FromUtf8Strict(std::string_view utf8, std::wstring& wide) {
     wide.clear();
-    if (utf8.empty()) {
-        return true;
-    }
-    if (utf8.size() > INT_MAX / 2) {
-        return false;
-    }
-    const int length = static_cast<int>(utf8.size());
-    const int size =
-        ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), length, nullptr, 0);
-    if (size <= 0) {
-        return false;
-    }
-    wide.resize(static_cast<size_t>(size));
-    return ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), length, wide.data(),
-                                 size) == size;
+    return AppendFromUtf8(utf8, MB_ERR_INVALID_CHARS, wide);
 }
 
 std::string ToUtf8(std::wstring_view wide) {

@@ -8,20 +8,11 @@
 
 #include <windows.h>
 
+#include "base/platform/windows/wide.h"
+
 namespace testutil {
 
 namespace detail {
-
-inline std::wstring Wide(const std::string& utf8) {
-    if (utf8.empty()) {
-        return {};
-    }
-    const int n =
-        ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring wide(static_cast<size_t>(n), L'\0');
-    ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), n);
-    return wide;
-}
 
 // One argument as CommandLineToArgvW and the C runtime read it back: quoted when it has
 // spaces, tabs or quotes (or is empty), with backslashes doubled only where a quote follows.
@@ -80,10 +71,10 @@ inline ProcessResult RunProcess(const std::string& program, const std::vector<st
                                        &inherit, OPEN_EXISTING, 0, nullptr);
 
     std::wstring commandLine;
-    detail::AppendQuoted(commandLine, detail::Wide(program));
+    detail::AppendQuoted(commandLine, platform::wide::FromUtf8(program));
     for (const std::string& arg : args) {
         commandLine += L' ';
-        detail::AppendQuoted(commandLine, detail::Wide(arg));
+        detail::AppendQuoted(commandLine, platform::wide::FromUtf8(arg));
     }
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
@@ -92,8 +83,8 @@ inline ProcessResult RunProcess(const std::string& program, const std::vector<st
     startup.hStdOutput = outWrite;
     startup.hStdError = errWrite;
     PROCESS_INFORMATION process{};
-    const std::wstring folder = detail::Wide(workingDir);
-    const std::wstring application = detail::Wide(program);
+    const std::wstring folder = platform::wide::FromUtf8(workingDir);
+    const std::wstring application = platform::wide::FromUtf8(program);
     const BOOL started = ::CreateProcessW(
         application.c_str(), commandLine.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT,
         nullptr, folder.empty() ? nullptr : folder.c_str(), &startup, &process);
