@@ -65,12 +65,10 @@ start_display() {
     Xvfb -displayfd 3 -screen 0 "${screen_size}x24" -nolisten tcp -auth "$XAUTHORITY" \
         3>"$work/display" >"$work/xvfb-$attempt.log" 2>&1 &
     xvfb_pid=$!
-    for _ in $(seq 50); do
-        [ -s "$work/display" ] && break
+    until [ -s "$work/display" ]; do
         kill -0 "$xvfb_pid" 2>/dev/null || return 1
         sleep 0.1
     done
-    [ -s "$work/display" ] || return 1
     export DISPLAY=":$(head -n 1 "$work/display")"
     xauth -q -f "$XAUTHORITY" add "$DISPLAY" . "$cookie" || return 1
     kill -0 "$xvfb_pid" 2>/dev/null || return 1
@@ -98,30 +96,43 @@ unset QT_QPA_PLATFORM
 export QT_QPA_PLATFORM=xcb
 export VAZERADAV_HOME=$home XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work
 
-# The window named $1, visible, once it is there (within $2 tenths of a second, 15 s unless
-# told); status 2 when the program has ended, 1 when the window never came. Three tries at the
-# start and the run itself fit in the test's 60 s.
+# The window named $1, visible, once it is there; status 2 when the program has ended first. It
+# waits as long as the program lives: a busy machine may take many times longer than a quiet one,
+# and only ctest's own limit ends a wait for a window that never comes.
 find_window() {
     local id
-    for _ in $(seq "${2:-150}"); do
+    while :; do
         id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1 || true)
         if [ -n "$id" ]; then echo "$id"; return 0; fi
         kill -0 "$app_pid" 2>/dev/null || return 2
         sleep 0.1
     done
-    return 1
 }
 wait_window() {  # name → window id
     local status=0
     find_window "$1" || status=$?
     case $status in
         0) ;;
-        2) status=0
+        *) status=0
            wait "$app_pid" || status=$?
            app_pid=
            fail "the program ended (status $status) while waiting for \"$1\"" ;;
-        *) fail "no window \"$1\"" ;;
     esac
+}
+# Keys typed after a key that opens a menu must wait for the menu: until it is on screen and
+# holds the keyboard, they would go to the window below it. A menu is the program's only window
+# that bypasses the window manager (tooltips would too, but the pointer is kept off the window).
+wait_menu() {
+    local id
+    while :; do
+        for id in $(xdotool search --onlyvisible --class '^vazeradav$' 2>/dev/null || true); do
+            if xwininfo -id "$id" 2>/dev/null | grep -q "Override Redirect State: yes"; then
+                return 0
+            fi
+        done
+        kill -0 "$app_pid" 2>/dev/null || fail "the program ended while waiting for a menu"
+        sleep 0.1
+    done
 }
 
 # Up to three tries at a display and the program's main window on it: a display that is not
@@ -131,7 +142,7 @@ for attempt in 1 2 3; do
     if start_display; then
         "$program" >"$work/app.log" 2>&1 &
         app_pid=$!
-        main=$(find_window Vazeradav 100) && break
+        main=$(find_window Vazeradav) && break
         main=
         echo "try $attempt: the program did not open its window on $DISPLAY" >&2
     else
@@ -142,6 +153,8 @@ done
 [ -n "$main" ] || fail "gave up after three tries at a display"
 
 focus() { xdotool windowfocus --sync "$1"; }
+# Far from every window, so that no tooltip opens.
+xdotool mousemove 1270 1010
 keys() { xdotool key --delay 60 "$@"; }
 type_text() { xdotool type --delay 5 "$1"; }
 
@@ -173,7 +186,9 @@ keys Escape
 
 # The trace log, from the View menu.
 focus "$main"
-keys alt+v l
+keys alt+v
+wait_menu
+keys l
 wait_window "Trace Log" >/dev/null
 
 # A long run, stopped half-way: the target stays as it was and nothing is left behind.
@@ -219,9 +234,9 @@ grep -q "> End operation : Find a word" "$home/log.txt" || fail "Find did not co
 
 # Exit from the File menu.
 focus "$main"
-keys alt+f x
-for _ in $(seq 100); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$app_pid" 2>/dev/null && fail "the program did not exit"
+keys alt+f
+wait_menu
+keys x
 wait "$app_pid" || fail "the program exited with status $?"
 app_pid=
 

@@ -38,17 +38,19 @@ struct CByCount {
 template <typename Order>
 class CLinearScan final {
 public:
-    explicit CLinearScan(std::vector<StWordData>& list) : m_list(list) {}
+    CLinearScan(std::vector<StWordData>& list, uint64_t& steps) : m_list(list), m_steps(steps) {}
 
     Index FirstNotBelow(Index i, Index /*right*/, const typename Order::Key& pivot) const {
         while (Order::Below(Order::KeyOf(m_list[static_cast<size_t>(i)]), pivot)) {
             ++i;
+            ++m_steps;
         }
         return i;
     }
     Index LastNotAbove(Index /*left*/, Index j, const typename Order::Key& pivot) const {
         while (Order::Below(pivot, Order::KeyOf(m_list[static_cast<size_t>(j)]))) {
             --j;
+            ++m_steps;
         }
         return j;
     }
@@ -58,6 +60,7 @@ public:
 
 private:
     std::vector<StWordData>& m_list;
+    uint64_t& m_steps;
 };
 
 // The same scans answered by a tree over the positions first..last: each node holds the
@@ -66,8 +69,9 @@ private:
 template <typename Order>
 class CExtremesTree final {
 public:
-    CExtremesTree(std::vector<StWordData>& list, Index first, Index last)
+    CExtremesTree(std::vector<StWordData>& list, Index first, Index last, uint64_t& steps)
         : m_list(list),
+          m_steps(steps),
           m_first(first),
           m_leaves(static_cast<Index>(std::bit_ceil(static_cast<size_t>(last - first + 1)))),
           m_high(static_cast<size_t>(2 * m_leaves), kNone),
@@ -117,6 +121,7 @@ private:
         return Order::Below(KeyAt(b), KeyAt(a)) ? b : a;
     }
     void Update(Index node) {
+        ++m_steps;
         const auto at = [](Index k) { return static_cast<size_t>(k); };
         m_high[at(node)] = Higher(m_high[at(2 * node)], m_high[at(2 * node + 1)]);
         m_low[at(node)] = Lower(m_low[at(2 * node)], m_low[at(2 * node + 1)]);
@@ -127,6 +132,7 @@ private:
     Index FindFirst(Index node, Index nodeFirst, Index nodeLast, Index from, Index to,
                     const typename Order::Key& pivot) const {
         const Index high = m_high[static_cast<size_t>(node)];
+        ++m_steps;
         if (nodeLast < from || nodeFirst > to || high == kNone ||
             Order::Below(KeyAt(high), pivot)) {
             return kNone;
@@ -143,6 +149,7 @@ private:
     Index FindLast(Index node, Index nodeFirst, Index nodeLast, Index from, Index to,
                    const typename Order::Key& pivot) const {
         const Index low = m_low[static_cast<size_t>(node)];
+        ++m_steps;
         if (nodeLast < from || nodeFirst > to || low == kNone || Order::Below(pivot, KeyAt(low))) {
             return kNone;
         }
@@ -155,6 +162,7 @@ private:
     }
 
     std::vector<StWordData>& m_list;
+    uint64_t& m_steps;
     Index m_first;
     Index m_leaves;
     std::vector<Index> m_high;  // node 1 is the root, node k has children 2k and 2k+1
@@ -207,16 +215,16 @@ void SortRange(const std::vector<StWordData>& list, Scan& scan, Index first, Ind
 }
 
 template <typename Order>
-void Sort(std::vector<StWordData>& list, size_t depthLimit) {
+void Sort(std::vector<StWordData>& list, size_t depthLimit, uint64_t& steps) {
     if (list.empty()) {
         return;
     }
     // Ranges never overlap, so the deep ones may be finished in any order afterwards.
     std::vector<CRange> deep;
-    CLinearScan<Order> linear(list);
+    CLinearScan<Order> linear(list, steps);
     SortRange<Order>(list, linear, 0, static_cast<Index>(list.size()) - 1, depthLimit, deep);
     for (const CRange& range : deep) {
-        CExtremesTree<Order> tree(list, range.left, range.right);
+        CExtremesTree<Order> tree(list, range.left, range.right, steps);
         std::vector<CRange> none;
         SortRange<Order>(list, tree, range.left, range.right, std::numeric_limits<size_t>::max(),
                          none);
@@ -234,13 +242,20 @@ void OrderWords(std::vector<StWordData>& list, bool byText, bool descending) {
 }
 
 void OrderWords(std::vector<StWordData>& list, bool byText, bool descending, size_t depthLimit) {
+    OrderWordsCounted(list, byText, descending, depthLimit);
+}
+
+uint64_t OrderWordsCounted(std::vector<StWordData>& list, bool byText, bool descending,
+                           size_t depthLimit) {
+    uint64_t steps = 0;
     if (byText && descending) {
-        Sort<CByText<true>>(list, depthLimit);
+        Sort<CByText<true>>(list, depthLimit, steps);
     } else if (byText) {
-        Sort<CByText<false>>(list, depthLimit);
+        Sort<CByText<false>>(list, depthLimit, steps);
     } else if (descending) {
-        Sort<CByCount<true>>(list, depthLimit);
+        Sort<CByCount<true>>(list, depthLimit, steps);
     } else {
-        Sort<CByCount<false>>(list, depthLimit);
+        Sort<CByCount<false>>(list, depthLimit, steps);
     }
+    return steps;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "base/stats/statistics.h"
@@ -24,3 +25,7 @@ size_t WordOrderDepthLimit(size_t size);
 // with it) or by count, descending or ascending.
 void OrderWords(std::vector<StWordData>& list, bool byText, bool descending);
 void OrderWords(std::vector<StWordData>& list, bool byText, bool descending, size_t depthLimit);
+// The same, returning the steps it took: scan steps and tree nodes visited or updated. The bound
+// on them, not a clock, is what shows that no order of words makes the sort quadratic.
+uint64_t OrderWordsCounted(std::vector<StWordData>& list, bool byText, bool descending,
+                           size_t depthLimit);

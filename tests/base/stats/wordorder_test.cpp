@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <random>
 #include <string>
@@ -130,8 +132,9 @@ struct WorstCaseRow {
 class WordOrderWorstCase : public ::testing::TestWithParam<WorstCaseRow> {};
 
 // 200,000 distinct words, the size at which the plain quicksort takes half a minute and more.
-// This case has a ctest entry of its own with a time limit: a quadratic sort fails it there.
-TEST_P(WordOrderWorstCase, KillerOrderIsSorted) {
+// The sort's own count of steps, not a clock, shows that it stays within O(n log² n): the plain
+// procedure needs about n²/4 = 10^10 of them here.
+TEST_P(WordOrderWorstCase, KillerOrderIsSortedInNLogSquaredSteps) {
     const WorstCaseRow& row = GetParam();
     constexpr size_t kWords = 200000;
     const std::vector<size_t> rank = KillerRanks(kWords);
@@ -142,17 +145,15 @@ TEST_P(WordOrderWorstCase, KillerOrderIsSorted) {
         const size_t key = row.descending ? kWords - 1 - rank[k] : rank[k];
         list.push_back({RankText(key), static_cast<int64_t>(key)});
     }
-    CStatistics stats("unused.txt");
-    if (row.descending) {
-        std::vector<StWordData> none;
-        stats.SortWords(row.byText, none);  // only turns the direction
-    }
-    stats.SortWords(row.byText, list);
+    const uint64_t steps =
+        OrderWordsCounted(list, row.byText, row.descending, WordOrderDepthLimit(kWords));
     for (size_t k = 0; k < kWords; ++k) {
         const size_t key = row.descending ? kWords - 1 - k : k;
         ASSERT_EQ(list[k].nCount, static_cast<int64_t>(key)) << "at " << k;
         ASSERT_EQ(list[k].strWord, RankText(key)) << "at " << k;
     }
+    const double log = std::log2(static_cast<double>(kWords));
+    EXPECT_LT(static_cast<double>(steps), 4.0 * kWords * log * log) << steps << " steps";
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, WordOrderWorstCase,
