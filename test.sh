@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds with warnings as errors and runs every test; then the engine and CLI tests again
+# Checks that no layer of the engine includes one above it; builds with warnings as errors and
+# runs every test; then the engine and CLI tests again
 # under AddressSanitizer and UndefinedBehaviorSanitizer; then builds them for Windows, runs them
 # under Wine and compares what the Windows CLI writes with what the Linux one writes.
 set -euo pipefail
@@ -7,6 +8,9 @@ cd "$(dirname "$0")"
 scripts/install-deps.sh test
 
 jobs=$(nproc 2>/dev/null || echo 2)
+
+echo "== the engine's layers include only the layers below them"
+scripts/check-layers.sh
 
 echo "== build (warnings are errors)"
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVAZERADAV_WERROR=ON

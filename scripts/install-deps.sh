@@ -3,14 +3,14 @@
 # Usage: scripts/install-deps.sh run|test|bench|windows
 set -euo pipefail
 
-packages=(build-essential cmake ninja-build pkg-config qt6-base-dev libgl-dev libgtest-dev libicu-dev qt6-charts-dev libqt6opengl6-dev)
+packages=(build-essential cmake ninja-build ccache pkg-config qt6-base-dev libgl-dev libgtest-dev libicu-dev qt6-charts-dev libqt6opengl6-dev)
 case "${1:-run}" in
     run) ;;
     test) packages+=(xvfb xauth x11-utils xdotool clang libclang-rt-dev) ;;
     bench) packages+=(mawk coreutils time) ;;
     # The cross build for Windows and its test run under Wine: no Qt, no ICU (Windows' own
     # National Language Support stands in for it), GoogleTest built from its sources.
-    windows) packages=(cmake ninja-build g++-mingw-w64-x86-64-posix wine wine64 googletest) ;;
+    windows) packages=(cmake ninja-build ccache g++-mingw-w64-x86-64-posix wine wine64 googletest) ;;
     *) echo "usage: $0 run|test|bench|windows" >&2; exit 2 ;;
 esac
 

@@ -6,9 +6,9 @@
 #include <utility>
 
 #include "base/fileutil/fileutil.h"
-#include "base/ops/runbudget.h"
-#include "base/ops/runner.h"
 #include "base/platform/path.h"
+#include "base/run/runbudget.h"
+#include "base/runner/runner.h"
 #include "base/text/encoding.h"
 
 int UsageError(const std::string& message, const char* usage) {

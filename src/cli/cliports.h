@@ -4,7 +4,7 @@
 #include <deque>
 #include <string>
 
-#include "base/ops/userdialogs.h"
+#include "base/dialogs/userdialogs.h"
 
 // Message boxes become blocks on standard output: "[caption] " when there is a caption, then the
 // text and a newline. Value prompts take the next --answer; with none left they are cancelled.

@@ -4,9 +4,9 @@
 #include <chrono>
 #include <string>
 
-#include "base/ops/runner.h"
-#include "base/ops/tempfiles.h"
+#include "base/io/tempfiles.h"
 #include "base/platform/signals.h"
+#include "base/runner/runner.h"
 
 namespace {
 

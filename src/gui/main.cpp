@@ -2,7 +2,7 @@
 
 #include "base/app/crashhandler.h"
 #include "base/app/programfolder.h"
-#include "base/ops/runbudget.h"
+#include "base/run/runbudget.h"
 #include "gui/app/vazeradavapp.h"
 #include "gui/common/icons.h"
 

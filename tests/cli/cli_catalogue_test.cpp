@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "base/ops/runner.h"
+#include "base/runner/runner.h"
 #include "runprocess.h"
 #include "testutil.h"
 

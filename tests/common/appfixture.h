@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "base/app/basedapp.h"
-#include "base/ops/linebuffer.h"
+#include "base/io/linebuffer.h"
 #include "platform/process.h"
 #include "testutil.h"
 

@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "base/ops/userdialogs.h"
+#include "base/dialogs/userdialogs.h"
 #include "base/platform/file.h"
 #include "platform/handles.h"
 

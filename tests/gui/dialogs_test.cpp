@@ -20,9 +20,9 @@
 #include <cstdint>
 
 #include "base/app/errorreport.h"
-#include "base/app/settings.h"
-#include "base/ops/runbudget.h"
 #include "base/platform/file.h"
+#include "base/run/runbudget.h"
+#include "base/settings/settings.h"
 #include "base/text/encoding.h"
 #include "gui/app/aboutdlg.h"
 #include "gui/app/dialogcommands.h"

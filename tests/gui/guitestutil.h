@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "base/fileutil/fileutil.h"
-#include "base/ops/linebuffer.h"
+#include "base/io/linebuffer.h"
 #include "gui/app/vazeradavapp.h"
 #include "gui/common/modaldialog.h"
 #include "gui/common/qtports.h"

@@ -15,7 +15,7 @@
 #include <system_error>
 #include <thread>
 
-#include "base/app/settings.h"
+#include "base/settings/settings.h"
 #include "base/trace/logger.h"
 #include "base/trace/tracelist.h"
 #include "gui/trace/guitracesink.h"

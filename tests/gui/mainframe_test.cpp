@@ -9,7 +9,7 @@
 #include <QSystemTrayIcon>
 #include <QtTest>
 
-#include "base/app/settings.h"
+#include "base/settings/settings.h"
 #include "gui/mainwnd/historycombo.h"
 #include "guitestutil.h"
 

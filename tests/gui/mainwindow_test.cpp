@@ -14,7 +14,7 @@
 #include <QTreeWidget>
 #include <QtTest>
 
-#include "base/app/settings.h"
+#include "base/settings/settings.h"
 #include "gui/common/icons.h"
 #include "gui/mainwnd/filepropertiesdialog.h"
 #include "gui/mainwnd/historycombo.h"

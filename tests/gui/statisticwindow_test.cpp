@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "base/ops/linebuffer.h"
+#include "base/io/linebuffer.h"
 #include "gui/mainwnd/historycombo.h"
 #include "gui/ops/findresultswindow.h"
 #include "gui/stats/statisticdlg.h"

@@ -5,9 +5,9 @@
 
 #include "base/app/basedapp.h"
 #include "base/app/filecopy.h"
-#include "base/app/settings.h"
 #include "base/fileutil/fileutil.h"
 #include "base/platform/path.h"
+#include "base/settings/settings.h"
 
 bool BackupDocument(IBackupDocument* document, IFolderChooser& chooser, ISettingsStore& store,
                     const std::string& programFolder) {

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "base/app/settingsstore.h"
+#include "base/settings/settingsstore.h"
 
 // The document the backup command copies; the desktop program's document implements it.
 class IBackupDocument {

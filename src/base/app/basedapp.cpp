@@ -6,11 +6,12 @@
 #include <memory>
 #include <system_error>
 
-#include "base/app/settings.h"
+#include "base/dialogs/messages.h"
 #include "base/fileutil/filehandle.h"
-#include "base/fileutil/timeformat.h"
 #include "base/fileutil/fileutil.h"
+#include "base/fileutil/timeformat.h"
 #include "base/platform/path.h"
+#include "base/settings/settings.h"
 #include "base/trace/logger.h"
 #include "base/trace/traceevent.h"
 
@@ -36,44 +37,13 @@ constexpr const char* kFrameworkAboutText =
     "\n\r"
     "Press Esc to close this dialog";
 
-// Stands in when no front end installed a port: nothing is shown, nothing is lost silently.
-class CStderrDialogs final : public IUserDialogs {
-public:
-    MsgResult ShowMessage(const std::string& text, const std::string& caption, MsgIcon,
-                          MsgButtons buttons, MsgOwner) override {
-        std::fprintf(stderr, "%s%s%s\n", caption.empty() ? "" : "[", caption.c_str(),
-                     caption.empty() ? "" : "] ");
-        std::fprintf(stderr, "%s\n", text.c_str());
-        return buttons == MsgButtons::YesNo ? MsgResult::No : MsgResult::Ok;
-    }
-    std::optional<std::string> PromptValue(const std::string&, const std::string&) override {
-        return std::nullopt;
-    }
-};
-
-class CEmptyClipboard final : public IClipboard {
-public:
-    std::string GetText() override { return {}; }
-};
-
 // Without a desktop nothing can be started; LaunchExternalTool then says so.
 class CNoLauncher final : public ILauncher {
 public:
     bool Open(const std::string&, const std::string&) override { return false; }
 };
 
-CStderrDialogs g_stderrDialogs;
-CEmptyClipboard g_emptyClipboard;
 CNoLauncher g_noLauncher;
-
-void TraceMessage(const char* function, const std::string& text) {
-    if (!g_bEnableLog) {
-        return;
-    }
-    g_Logger.AddEvent(
-        std::make_unique<TraceComment>(-1, std::string("== ") + function + ": " + text));
-    g_Logger.AddEvent(std::make_unique<TraceData>(-1, std::string()));
-}
 
 void CreateFolder(const std::string& folder) {
     std::error_code ec;
@@ -84,20 +54,24 @@ void CreateFolder(const std::string& folder) {
 
 CBasedApp::CBasedApp() : m_strAboutText(kFrameworkAboutText) {
     g_pApp = this;
+    dialogs::InstallPorts(this);
 }
 
 CBasedApp::~CBasedApp() {
     if (g_pApp == this) {
         g_pApp = nullptr;
     }
+    if (dialogs::InstalledPorts() == this) {
+        dialogs::InstallPorts(nullptr);
+    }
 }
 
 IUserDialogs& CBasedApp::Dialogs() const {
-    return m_pDialogs ? *m_pDialogs : static_cast<IUserDialogs&>(g_stderrDialogs);
+    return m_pDialogs ? *m_pDialogs : dialogs::StandInDialogs();
 }
 
 IClipboard& CBasedApp::Clipboard() const {
-    return m_pClipboard ? *m_pClipboard : static_cast<IClipboard&>(g_emptyClipboard);
+    return m_pClipboard ? *m_pClipboard : dialogs::StandInClipboard();
 }
 
 ISettingsStore& CBasedApp::SettingsStore() const {
@@ -109,11 +83,20 @@ ILauncher& CBasedApp::Launcher() const {
 }
 
 IUserDialogs& CBasedApp::CurrentDialogs() {
-    return g_pApp ? g_pApp->Dialogs() : static_cast<IUserDialogs&>(g_stderrDialogs);
+    return dialogs::CurrentDialogs();
 }
 
 IClipboard& CBasedApp::CurrentClipboard() {
-    return g_pApp ? g_pApp->Clipboard() : static_cast<IClipboard&>(g_emptyClipboard);
+    return dialogs::CurrentClipboard();
+}
+
+void CBasedApp::TraceMessage(const char* function, const std::string& text) const {
+    if (!g_bEnableLog) {
+        return;
+    }
+    g_Logger.AddEvent(
+        std::make_unique<TraceComment>(-1, std::string("== ") + function + ": " + text));
+    g_Logger.AddEvent(std::make_unique<TraceData>(-1, std::string()));
 }
 
 bool CBasedApp::InitInstance() {
@@ -201,43 +184,30 @@ void CBasedApp::UseVazeradavAbout() {
 }
 
 void CBasedApp::WarningMessage(std::string text, std::string caption) {
-    CurrentDialogs().ShowMessage(text, caption, MsgIcon::Warning, MsgButtons::Ok,
-                                 MsgOwner::MainWindow);
-    TraceMessage("WarningMessage", text);
+    dialogs::WarningMessage(text, caption);
 }
 
 void CBasedApp::InfoMessage(std::string text) {
-    CurrentDialogs().ShowMessage(text, "Information", MsgIcon::Information, MsgButtons::Ok,
-                                 MsgOwner::MainWindow);
-    TraceMessage("InfoMessage", text);
+    dialogs::InfoMessage(text);
 }
 
 void CBasedApp::ErrorMessage(std::string text) {
-    CurrentDialogs().ShowMessage(text, "Error", MsgIcon::Error, MsgButtons::Ok,
-                                 MsgOwner::MainWindow);
-    TraceMessage("ErrorMessage", text);
+    dialogs::ErrorMessage(text);
 }
 
 MsgResult CBasedApp::QuestionMessage(std::string text) {
-    TraceMessage("QuestionMessage", text);
-    return CurrentDialogs().ShowMessage(text, "Question", MsgIcon::Question, MsgButtons::YesNo,
-                                        MsgOwner::MainWindow);
+    return dialogs::QuestionMessage(text);
 }
 
 MsgResult CBasedApp::QuestionWarningMessage(std::string text) {
-    TraceMessage("QuestionWarningMessage", text);
-    return CurrentDialogs().ShowMessage(text, "Warning", MsgIcon::Warning, MsgButtons::YesNo,
-                                        MsgOwner::MainWindow);
+    return dialogs::QuestionWarningMessage(text);
 }
 
 void CBasedApp::AppMessageBox(const std::string& text, MsgOwner owner) {
-    CurrentDialogs().ShowMessage(text, kAppTitle, MsgIcon::None, MsgButtons::Ok, owner);
-    // The operations' failures ("Can't load file", "Can't save file") come this way: the trace
-    // log keeps them like every other message.
-    TraceMessage("AppMessageBox", text);
+    dialogs::AppMessageBox(text, owner);
 }
 
 MsgResult CBasedApp::ShowMessageBox(const std::string& text, const std::string& caption,
                                     MsgIcon icon, MsgButtons buttons, MsgOwner owner) {
-    return CurrentDialogs().ShowMessage(text, caption, icon, buttons, owner);
+    return dialogs::ShowMessageBox(text, caption, icon, buttons, owner);
 }

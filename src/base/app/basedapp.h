@@ -4,8 +4,8 @@
 #include <string>
 
 #include "base/app/backup.h"
-#include "base/app/settingsstore.h"
-#include "base/ops/userdialogs.h"
+#include "base/dialogs/messages.h"
+#include "base/settings/settingsstore.h"
 #include "base/tools/externaltool.h"
 
 // The switch of trace recording: while it is off, no trace event is created at all. Kept in the
@@ -23,10 +23,10 @@ inline constexpr bool kVazeradavAboutFlag = false;
 // folders, the settings read at start-up and written at exit, the external tools list, the
 // history file and the message functions every part of the program uses. Exactly one exists
 // while the program runs; `g_pApp` points to it.
-class CBasedApp {
+class CBasedApp : public IMessagePorts {
 public:
     CBasedApp();
-    virtual ~CBasedApp();
+    ~CBasedApp() override;
     CBasedApp(const CBasedApp&) = delete;
     CBasedApp& operator=(const CBasedApp&) = delete;
 
@@ -37,8 +37,8 @@ public:
     void SetLauncher(ILauncher* launcher) { m_pLauncher = launcher; }
     // Never null: without an installed port, messages go to standard error and prompts cancel,
     // the clipboard is empty, and nothing can be launched.
-    IUserDialogs& Dialogs() const;
-    IClipboard& Clipboard() const;
+    IUserDialogs& Dialogs() const override;
+    IClipboard& Clipboard() const override;
     ISettingsStore& SettingsStore() const;
     ILauncher& Launcher() const;
 
@@ -77,10 +77,11 @@ public:
     // Gives the about box the program's own text and values instead of the framework's.
     void UseVazeradavAbout();
 
-    // Message functions. Boxes are owned by the main window. While `g_bEnableLog` is set each
-    // also records "== <function>: <text>" and an empty data event in the trace log: after the
-    // box for the plain messages, before it for the questions (so a question is in the log even
-    // while it waits for the answer).
+    // While `g_bEnableLog` is set: "== <function>: <text>" and an empty data event.
+    void TraceMessage(const char* function, const std::string& text) const override;
+
+    // The message functions (see dialogs/messages.h, which the layers below the application
+    // call directly). Boxes are owned by the main window; each is traced.
     static void WarningMessage(std::string text, std::string caption);
     static void InfoMessage(std::string text);
     static void ErrorMessage(std::string text);

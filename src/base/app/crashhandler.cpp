@@ -8,7 +8,7 @@
 #include <string>
 
 #include "base/app/errorreport.h"
-#include "base/ops/tempfiles.h"
+#include "base/io/tempfiles.h"
 #include "base/platform/signals.h"
 #include "base/platform/system.h"
 

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "base/fileutil/filehandle.h"
-#include "base/ops/targetwriter.h"
+#include "base/io/targetwriter.h"
 
 bool CopyFileReplacing(const std::string& from, const std::string& to) {
     CTargetWriter writer;

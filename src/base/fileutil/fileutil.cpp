@@ -6,14 +6,14 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "base/app/basedapp.h"
+#include "base/dialogs/messages.h"
 #include "base/platform/file.h"
 #include "base/platform/path.h"
 
 namespace {
 
 void ShowCatchBox(const char* text) {
-    CBasedApp::ShowMessageBox(text, "catch", MsgIcon::Error);
+    dialogs::ShowMessageBox(text, "catch", MsgIcon::Error);
 }
 
 [[noreturn]] void ThrowSystemError(int error, const std::string& what) {
@@ -201,5 +201,5 @@ void DeleteFolderOrFile(const std::string& path) {
 }
 
 std::string GetClipboardText() {
-    return g_pApp ? g_pApp->Clipboard().GetText() : std::string();
+    return dialogs::CurrentClipboard().GetText();
 }

@@ -2,15 +2,15 @@
 #include <string>
 
 #include "base/app/basedapp.h"
-#include "base/ops/externaldedupe.h"
-#include "base/ops/linebuffer.h"
-#include "base/ops/plaintextsource.h"
-#include "base/ops/linehashset.h"
+#include "base/disk/externaldedupe.h"
+#include "base/io/linebuffer.h"
+#include "base/io/plaintextsource.h"
+#include "base/io/reverselinereader.h"
+#include "base/io/targetwriter.h"
+#include "base/lines/linehashset.h"
 #include "base/ops/operationtargets.h"
-#include "base/ops/reverselinereader.h"
-#include "base/ops/runcontrol.h"
-#include "base/ops/targetwriter.h"
 #include "base/ops/textoperations.h"
+#include "base/run/runcontrol.h"
 
 bool CTextOperations::DedupeStrings(std::string source, std::string target) {
     CPlainTextSource pipeCopy;

@@ -9,19 +9,19 @@
 #include <unordered_set>
 
 #include "base/app/basedapp.h"
+#include "base/dialogs/userdialogs.h"
 #include "base/fileutil/fileutil.h"
 #include "base/fileutil/path.h"
-#include "base/ops/linebuffer.h"
-#include "base/ops/linereader.h"
+#include "base/io/linebuffer.h"
+#include "base/io/linereader.h"
+#include "base/io/targetwriter.h"
 #include "base/ops/operationtargets.h"
-#include "base/ops/runcontrol.h"
-#include "base/ops/targetwriter.h"
 #include "base/ops/textoperations.h"
-#include "base/ops/userdialogs.h"
 #include "base/platform/path.h"
+#include "base/run/runcontrol.h"
+#include "base/text/characters.h"
 #include "base/trace/logger.h"
 #include "base/trace/traceevent.h"
-#include "base/text/characters.h"
 
 namespace {
 

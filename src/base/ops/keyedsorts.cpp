@@ -7,13 +7,13 @@
 #include <string>
 
 #include "base/app/basedapp.h"
-#include "base/ops/keyedsort.h"
-#include "base/ops/linebuffer.h"
-#include "base/ops/plaintextsource.h"
-#include "base/ops/runner.h"
-#include "base/ops/sortkeys.h"
+#include "base/disk/keyedsort.h"
+#include "base/io/linebuffer.h"
+#include "base/io/plaintextsource.h"
+#include "base/lines/sortkeys.h"
 #include "base/ops/textoperations.h"
 #include "base/platform/path.h"
+#include "base/run/progressrun.h"
 
 namespace {
 

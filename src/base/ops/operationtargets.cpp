@@ -1,7 +1,7 @@
 #include "base/ops/operationtargets.h"
 
 #include "base/app/basedapp.h"
-#include "base/ops/linebuffer.h"
+#include "base/io/linebuffer.h"
 
 void UseTempFolderAsFallback(CTargetWriter& writer) {
     if (g_pApp) {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "base/ops/targetwriter.h"
+#include "base/io/targetwriter.h"
 
 // Points the writer at the program's Temp folder for a target whose own folder is read-only.
 void UseTempFolderAsFallback(CTargetWriter& writer);

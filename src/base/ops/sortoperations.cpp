@@ -5,16 +5,16 @@
 #include <vector>
 
 #include "base/app/basedapp.h"
-#include "base/ops/bigarray.h"
-#include "base/ops/externalsort.h"
-#include "base/ops/keyedsort.h"
-#include "base/ops/plaintextsource.h"
-#include "base/ops/linebuffer.h"
+#include "base/disk/externalsort.h"
+#include "base/disk/keyedsort.h"
+#include "base/io/linebuffer.h"
+#include "base/io/plaintextsource.h"
+#include "base/io/targetwriter.h"
+#include "base/lines/bigarray.h"
+#include "base/lines/stringsort.h"
 #include "base/ops/operationtargets.h"
-#include "base/ops/runcontrol.h"
-#include "base/ops/stringsort.h"
-#include "base/ops/targetwriter.h"
 #include "base/ops/textoperations.h"
+#include "base/run/runcontrol.h"
 #include "base/text/characters.h"
 
 std::string g_strSortSymbols;

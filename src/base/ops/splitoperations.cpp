@@ -20,19 +20,19 @@
 #endif
 
 #include "base/app/basedapp.h"
+#include "base/disk/externalmember.h"
 #include "base/fileutil/fileutil.h"
 #include "base/fileutil/numbertext.h"
 #include "base/fileutil/path.h"
-#include "base/ops/externalmember.h"
-#include "base/ops/linebuffer.h"
-#include "base/platform/file.h"
-#include "base/ops/linereader.h"
+#include "base/io/linebuffer.h"
+#include "base/io/linereader.h"
+#include "base/io/plaintextsource.h"
+#include "base/io/targetwriter.h"
 #include "base/ops/operationtargets.h"
-#include "base/ops/plaintextsource.h"
-#include "base/ops/runbudget.h"
-#include "base/ops/runcontrol.h"
-#include "base/ops/targetwriter.h"
 #include "base/ops/textoperations.h"
+#include "base/platform/file.h"
+#include "base/run/runbudget.h"
+#include "base/run/runcontrol.h"
 
 namespace {
 

@@ -5,14 +5,14 @@
 #include <system_error>
 
 #include "base/app/basedapp.h"
-#include "base/ops/linebuffer.h"
-#include "base/ops/linereader.h"
-#include "base/ops/plaintextsource.h"
-#include "base/ops/runbudget.h"
+#include "base/io/linebuffer.h"
+#include "base/io/linereader.h"
+#include "base/io/plaintextsource.h"
+#include "base/io/targetwriter.h"
+#include "base/run/progressrun.h"
+#include "base/run/runbudget.h"
+#include "base/run/runcontrol.h"
 #include "base/text/transcode.h"
-#include "base/ops/runcontrol.h"
-#include "base/ops/runner.h"
-#include "base/ops/targetwriter.h"
 
 std::optional<std::string> CTextOperations::Prompt(const std::string& prompt,
                                                    const std::string& initial) {

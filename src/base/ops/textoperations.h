@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "base/ops/runcontrol.h"
+#include "base/run/runcontrol.h"
 
 class CProgressRun;
 class CProgressThread;

@@ -1,5 +1,5 @@
-#include "base/stats/statistics.h"
 #include "base/fileutil/numbertext.h"
+#include "base/stats/statistics.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -14,13 +14,13 @@
 #include <system_error>
 #include <utility>
 
-#include "base/app/basedapp.h"
+#include "base/dialogs/messages.h"
 #include "base/fileutil/fileutil.h"
-#include "base/ops/linebuffer.h"
-#include "base/ops/plaintextsource.h"
-#include "base/ops/runbudget.h"
-#include "base/ops/targetwriter.h"
+#include "base/io/linebuffer.h"
+#include "base/io/plaintextsource.h"
+#include "base/io/targetwriter.h"
 #include "base/platform/path.h"
+#include "base/run/runbudget.h"
 #include "base/stats/statstable.h"
 #include "base/stats/streamcounts.h"
 #include "base/stats/textcounts.h"
@@ -255,10 +255,10 @@ bool CStatistics::ApplyFilter() {
             return false;
         }
         if (settings.m_strValue.empty()) {
-            CBasedApp::AppMessageBox("Enter a filtred value");
+            dialogs::AppMessageBox("Enter a filtred value");
         } else if (settings.m_nKind == CFilterSettings::kKindNumber &&
                    ParseLeadingInt64(settings.m_strValue) == 0) {
-            CBasedApp::AppMessageBox("Enter number value");
+            dialogs::AppMessageBox("Enter number value");
         } else {
             break;
         }
@@ -395,7 +395,7 @@ bool CStatistics::WriteReport() {
             return true;
         }
     }
-    CBasedApp::AppMessageBox("Can't save file" + path);
+    dialogs::AppMessageBox("Can't save file" + path);
     return false;
 }
 

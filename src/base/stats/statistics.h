@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "base/ops/runbudget.h"
+#include "base/run/runbudget.h"
 #include "base/stats/textcounts.h"
 #include "base/text/encoding.h"
 

@@ -9,10 +9,10 @@
 #include <unordered_map>
 #include <utility>
 
-#include "base/ops/linepartitions.h"
-#include "base/ops/linereader.h"
-#include "base/ops/runbudget.h"
-#include "base/ops/runcontrol.h"
+#include "base/disk/linepartitions.h"
+#include "base/io/linereader.h"
+#include "base/run/runbudget.h"
+#include "base/run/runcontrol.h"
 
 using namespace linepartitions;
 

@@ -5,9 +5,9 @@
 #include <string_view>
 #include <system_error>
 
-#include "base/app/basedapp.h"
+#include "base/dialogs/messages.h"
 #include "base/fileutil/textfile.h"
-#include "base/ops/targetwriter.h"
+#include "base/io/targetwriter.h"
 #include "base/platform/file.h"
 
 namespace {
@@ -30,7 +30,7 @@ Refusal RefusalOf(const platform::FileInfo& st) {
 }
 
 void ReportLoadRefused(const std::string& fileName, Refusal refusal) {
-    CBasedApp::ErrorMessage(
+    dialogs::ErrorMessage(
         "Can't load file " + fileName + "\n" +
         (refusal == Refusal::TooLarge ? "It is larger than 1 MB." : "It is not a regular file."));
 }
@@ -192,7 +192,7 @@ bool SaveExternalToolsOrTell(const std::string& fileName, const CExternalToolArr
     if (why.empty()) {
         return true;
     }
-    CBasedApp::ErrorMessage("Can't save file " + fileName + "\n" + why);
+    dialogs::ErrorMessage("Can't save file " + fileName + "\n" + why);
     return false;
 }
 
@@ -244,6 +244,6 @@ bool LaunchExternalTool(const CExternalToolArray& tools, int index, ILauncher& l
     if (launcher.Open(tool.m_strCommand, tool.m_strArguments)) {
         return true;
     }
-    CBasedApp::WarningMessage(kLaunchFailedText, "Warning");
+    dialogs::WarningMessage(kLaunchFailedText, "Warning");
     return false;
 }

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "base/app/settings.h"
+#include "base/settings/settings.h"
 
 CExternalToolsEditor::CExternalToolsEditor(CExternalToolArray& tools, int selected)
     : m_tools(tools) {

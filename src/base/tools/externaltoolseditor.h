@@ -3,8 +3,8 @@
 #include <functional>
 #include <string>
 
-#include "base/app/settingsstore.h"
-#include "base/ops/userdialogs.h"
+#include "base/dialogs/userdialogs.h"
+#include "base/settings/settingsstore.h"
 #include "base/tools/externaltool.h"
 
 // What the "External Tools" dialog does to the list, apart from showing it. It works on the

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "base/app/basedapp.h"
-#include "base/ops/targetwriter.h"
+#include "base/dialogs/messages.h"
+#include "base/io/targetwriter.h"
 #include "base/platform/file.h"
 #include "base/platform/path.h"
 #include "base/trace/tracestrings.h"
@@ -158,7 +158,7 @@ bool CTraceList::SaveLog(bool bReuseName) {
         }
     }
     const int error = writer.Error() != 0 ? writer.Error() : EIO;
-    CBasedApp::ShowMessageBox(kSaveFailedText, "Error", MsgIcon::Error);
+    dialogs::ShowMessageBox(kSaveFailedText, "Error", MsgIcon::Error);
     AddEvent(std::make_unique<TraceFormatMessage>(-1, error));
     return false;
 }

@@ -10,7 +10,7 @@
 
 #include <climits>
 
-#include "base/app/settings.h"
+#include "base/settings/settings.h"
 #include "gui/common/icons.h"
 
 CTipDlg::CTipDlg(ISettingsStore& store, QWidget* parent)

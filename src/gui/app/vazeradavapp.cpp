@@ -4,7 +4,7 @@
 #include <QMenu>
 #include <QSystemTrayIcon>
 
-#include "base/app/settings.h"
+#include "base/settings/settings.h"
 #include "gui/app/aboutdlg.h"
 #include "gui/app/dialogcommands.h"
 #include "gui/app/tipdlg.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "base/ops/userdialogs.h"
+#include "base/dialogs/userdialogs.h"
 #include "gui/ops/findresultswindow.h"
 
 // Local 8-bit text of the engine to and from Qt strings (UTF-8 on Linux).

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "base/app/settingsstore.h"
+#include "base/settings/settingsstore.h"
 
 // The settings on QSettings: organisation "Rivaduzodad", application "Vazeradav" (on Linux the
 // file Rivaduzodad/Vazeradav.conf in the user's configuration folder). Sections are groups and

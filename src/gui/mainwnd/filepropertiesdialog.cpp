@@ -13,7 +13,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "base/fileutil/fileutil.h"
-#include "base/ops/linebuffer.h"
+#include "base/io/linebuffer.h"
 #include "base/text/encoding.h"
 #include "gui/common/icons.h"
 #include "gui/common/modaldialog.h"

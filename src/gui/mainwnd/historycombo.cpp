@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "base/app/settingsstore.h"
+#include "base/settings/settingsstore.h"
 #include "gui/common/qtports.h"
 
 namespace {

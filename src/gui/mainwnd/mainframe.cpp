@@ -20,8 +20,8 @@
 #include <ctime>
 
 #include "base/app/basedapp.h"
-#include "base/app/settings.h"
 #include "base/fileutil/timeformat.h"
+#include "base/settings/settings.h"
 #include "base/trace/logger.h"
 #include "base/trace/traceevent.h"
 #include "gui/common/icons.h"

@@ -17,10 +17,10 @@
 #include <QVBoxLayout>
 
 #include "base/app/basedapp.h"
-#include "base/app/settings.h"
 #include "base/catalogue/catalogue.h"
 #include "base/fileutil/fileutil.h"
-#include "base/ops/linebuffer.h"
+#include "base/io/linebuffer.h"
+#include "base/settings/settings.h"
 #include "base/xml/xmlparser.h"
 #include "gui/common/icons.h"
 #include "gui/common/modaldialog.h"

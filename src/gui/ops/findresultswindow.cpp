@@ -16,7 +16,7 @@
 #include <algorithm>
 
 #include "base/app/basedapp.h"
-#include "base/ops/targetwriter.h"
+#include "base/io/targetwriter.h"
 #include "gui/common/modaldialog.h"
 #include "gui/common/qtports.h"
 

@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "base/ops/runner.h"
+#include "base/runner/runner.h"
 
 class QLabel;
 class QProgressBar;

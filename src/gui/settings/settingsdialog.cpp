@@ -29,9 +29,9 @@
 
 #include "base/app/basedapp.h"
 #include "base/app/programfolder.h"
-#include "base/app/settings.h"
-#include "base/ops/runner.h"
-#include "base/ops/runbudget.h"
+#include "base/run/runbudget.h"
+#include "base/runner/runner.h"
+#include "base/settings/settings.h"
 #include "base/text/encoding.h"
 #include "gui/common/icons.h"
 #include "gui/common/modaldialog.h"

@@ -29,9 +29,9 @@
 #include <vector>
 
 #include "base/app/basedapp.h"
-#include "base/ops/linebuffer.h"
-#include "base/ops/runbudget.h"
-#include "base/ops/targetwriter.h"
+#include "base/io/linebuffer.h"
+#include "base/io/targetwriter.h"
+#include "base/run/runbudget.h"
 #include "gui/common/modaldialog.h"
 #include "gui/common/qtports.h"
 #include "gui/stats/statdlg.h"

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "base/ops/runcontrol.h"
+#include "base/run/runcontrol.h"
 #include "base/stats/statistics.h"
 #include "base/stats/statstable.h"
 #include "gui/stats/statstablemodel.h"

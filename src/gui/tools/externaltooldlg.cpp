@@ -15,7 +15,7 @@
 #include <QVBoxLayout>
 
 #include "base/app/basedapp.h"
-#include "base/app/settings.h"
+#include "base/settings/settings.h"
 #include "gui/common/icons.h"
 #include "gui/common/modaldialog.h"
 #include "gui/common/qtports.h"

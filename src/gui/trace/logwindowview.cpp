@@ -21,7 +21,7 @@
 #include <cstdlib>
 
 #include "base/app/basedapp.h"
-#include "base/app/settings.h"
+#include "base/settings/settings.h"
 #include "base/trace/tracestrings.h"
 #include "gui/common/modaldialog.h"
 #include "gui/common/qtports.h"

@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "base/app/basedapp.h"
-#include "base/app/settingsstore.h"
 #include "base/fileutil/fileutil.h"
+#include "base/settings/settingsstore.h"
 #include "testutil.h"
 
 namespace apptest {

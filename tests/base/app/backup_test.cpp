@@ -7,7 +7,7 @@
 
 #include "app_test_support.h"
 #include "base/app/backup.h"
-#include "base/app/settings.h"
+#include "base/settings/settings.h"
 
 namespace fs = std::filesystem;
 

@@ -11,9 +11,9 @@
 
 #include "app_test_support.h"
 #include "base/app/basedapp.h"
-#include "base/app/settings.h"
 #include "base/fileutil/fileutil.h"
 #include "base/platform/localtime.h"
+#include "base/settings/settings.h"
 #include "base/trace/logger.h"
 #include "base/trace/tracelist.h"
 

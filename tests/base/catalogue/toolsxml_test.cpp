@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "base/catalogue/catalogue.h"
-#include "base/ops/runner.h"
+#include "base/runner/runner.h"
 #include "base/xml/xmlparser.h"
 #include "recordingtreesink.h"
 

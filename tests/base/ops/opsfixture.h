@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "appfixture.h"
-#include "base/ops/linebuffer.h"
-#include "base/ops/runner.h"
+#include "base/io/linebuffer.h"
+#include "base/runner/runner.h"
 #include "testutil.h"
 
 namespace opstest {

@@ -8,10 +8,10 @@
 
 #include "appfixture.h"
 #include "opsfixture.h"
-#include "base/ops/linebuffer.h"
-#include "base/ops/runner.h"
-#include "base/ops/stringsort.h"
+#include "base/io/linebuffer.h"
+#include "base/lines/stringsort.h"
 #include "base/ops/textoperations.h"
+#include "base/runner/runner.h"
 #include "testutil.h"
 
 namespace {

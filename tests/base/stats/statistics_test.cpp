@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "appfixture.h"
-#include "base/ops/linebuffer.h"
-#include "base/ops/runbudget.h"
-#include "base/ops/runcontrol.h"
+#include "base/io/linebuffer.h"
+#include "base/run/runbudget.h"
+#include "base/run/runcontrol.h"
 #include "base/stats/textcounts.h"
 #include "statsfixture.h"
 #include "statsreference.h"

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "base/app/settings.h"
-#include "base/app/settingsstore.h"
+#include "base/settings/settings.h"
+#include "base/settings/settingsstore.h"
 #include "base/tools/externaltoolseditor.h"
 
 namespace {
