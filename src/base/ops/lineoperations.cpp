@@ -62,20 +62,15 @@ std::string_view KeyOf(GroupKey key, std::string_view line, std::string& folded)
     return line;
 }
 
-// The line ends of a source's first line; LF when it has none or cannot be read.
+// The line ends of a source's first line, however long it is; LF when it has none or cannot be
+// read.
 TargetLineEnds FirstLineEnds(const std::string& path, const TextReadOptions* options) {
-    if (IsPipe(path)) {
+    const TextReadOptions automatic;
+    TextFileInfo info;
+    if (IsPipe(path) || !DescribeTextFile(path, info, options ? *options : automatic)) {
         return TargetLineEnds::Lf;
     }
-    CLineReader reader;
-    reader.ReportProgress(false);
-    std::string_view lines;
-    size_t count = 0;
-    if (reader.OpenText(path, options, nullptr) && reader.NextCrLfLines(lines, count) &&
-        count > 0) {
-        return TargetLineEnds::CrLf;
-    }
-    return TargetLineEnds::Lf;
+    return info.firstLineEndIsCrLf ? TargetLineEnds::CrLf : TargetLineEnds::Lf;
 }
 
 // What a run reports for a count of lines.

@@ -166,8 +166,8 @@ bool CLineReader::OpenText(const std::string& path, const TextReadOptions* optio
 }
 
 void CLineReader::ReadHead(const TextReadOptions& options) {
-    // The same judgement on the same bytes as ReadLineSet's: a regular file by at most the head's
-    // size of its start, a pipe by its first delivery, which may show that it is all there is.
+    // The same judgement as ReadLineSet's: a regular file by all of its bytes (read once more
+    // for it), a pipe by its first delivery, which may show that it is all there is.
     const size_t want = m_pipe ? kEncodingHead + 1 : std::min<uint64_t>(kEncodingHead, m_size);
     m_head.resize(want);
     const size_t got = ReadFile(m_head.data(), want);
@@ -175,9 +175,12 @@ void CLineReader::ReadHead(const TextReadOptions& options) {
         return;
     }
     m_head.resize(got);
-    const bool complete = m_pipe ? got <= kEncodingHead : got < want || m_size <= kEncodingHead;
-    m_encoding =
-        ChooseEncoding(std::string_view(m_head).substr(0, kEncodingHead), complete, options);
+    if (m_pipe) {
+        m_encoding = ChooseEncoding(std::string_view(m_head).substr(0, kEncodingHead),
+                                    got <= kEncodingHead, options);
+    } else {
+        m_encoding = ChooseEncoding(FilePieces(m_fd, m_size), true, options);
+    }
     m_headAt = std::min(m_encoding.markSize, m_head.size());
     if (!m_encoding.IsUtf8()) {
         m_decoder = std::make_unique<CTextDecoder>(m_encoding.name);
