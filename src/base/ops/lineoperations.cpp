@@ -83,7 +83,7 @@ const char* Plural(uint64_t count, const char* one, const char* many) {
 bool WritePiece(CTargetWriter& writer, std::string_view piece, bool ends) {
     writer.Write(piece);
     if (ends) {
-        writer.Write("\n", 1);
+        writer.EndLine();
     }
     return !writer.Failed();
 }
@@ -432,7 +432,7 @@ bool CTextOperations::CountLines(std::string source, std::string target) {
                          writer.Write(std::to_string(groups.count[firsts[i]]));
                          writer.Write("\t", 1);
                          writer.Write(g_pLines[firsts[i]]);
-                         writer.Write("\n", 1);
+                         writer.EndLine();
                      }
                  });
     if (!FinishLineTarget(writer, target, 0, firsts.size(), firsts.size(), "distinct line",
@@ -520,7 +520,8 @@ bool CTextOperations::MatchSecondFile(const std::string& source, const std::stri
     std::string why;
     // An empty second file is no failure: it holds no line of the source.
     CPlainTextSource plainSecond;
-    if (!plainSecond.Open(second, ReadOptions(), Budget(), Control(), &why)) {
+    const TextReadOptions secondOptions = ReadOptionsAfter(plainSource.Encoding());
+    if (!plainSecond.Open(second, &secondOptions, Budget(), Control(), &why)) {
         return Fail("Can't load file" + second + (why.empty() ? "" : "\n" + why));
     }
     CTargetWriter writer;
@@ -605,12 +606,12 @@ bool CTextOperations::FilterLines(std::string source, const std::string& target,
         if (ends) {
             if (trim) {
                 trimmedThis = trimmedThis || !blanks.empty();
-                writer.Write("\n", 1);
+                writer.EndLine();
                 ++written;
                 changed += trimmedThis ? 1 : 0;
             } else if (started) {
                 writer.Write(blanks);
-                writer.Write("\n", 1);
+                writer.EndLine();
                 ++written;
             } else {
                 ++changed;

@@ -708,7 +708,8 @@ bool CTextOperations::CombineFiles(std::string source, std::string target) {
 
     CPlainTextSource plainSecond;
     std::string failure;  // why the second file cannot be loaded
-    if (!plainSecond.Open(second, ReadOptions(), Budget(), control, &why)) {
+    const TextReadOptions secondOptions = ReadOptionsAfter(plainSource.Encoding());
+    if (!plainSecond.Open(second, &secondOptions, Budget(), control, &why)) {
         failure = "Can't load file" + second + (why.empty() ? "" : "\n" + why);
     } else if (FileHasLines(MemberFile{plainSecond.Path(), second}, any, &failure) && !any) {
         failure = "Can't load file" + second + "\nThe file is empty";
@@ -807,7 +808,10 @@ bool CTextOperations::CombineAllFiles(std::string source, std::string target) {
         // A file that does not open or has no line is left out; one that fails later, once
         // its first lines are written, fails the run.
         std::string_view first;
-        if (!reader.OpenText(entry, ReadOptions(), control) || !reader.Next(first)) {
+        const TextReadOptions options =
+            files == 0 ? (ReadOptions() ? *ReadOptions() : TextReadOptions{})
+                       : ReadOptionsAfter(writer.Encoding());
+        if (!reader.OpenText(entry, &options, control) || !reader.Next(first)) {
             continue;
         }
         // The first file combined decides the encoding of the whole target.

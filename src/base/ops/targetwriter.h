@@ -91,6 +91,16 @@ public:
             Write("\r\n", 2);
         }
     }
+    // Ends a line written piece by piece: with LF when the bytes go out as they come, else with
+    // CR LF, which the line ends the file gets replace whole. A CR at the end of the line's own
+    // text is then never taken for the first half of its line end.
+    void EndLine() {
+        if (m_lineEnds == TargetLineEnds::Keep) {
+            Write("\n", 1);
+        } else {
+            Write("\r\n", 2);
+        }
+    }
     // Text with every LF written as CR LF.
     void WriteText(std::string_view text);
     // Writes `size` bytes of the open file `from`, from `offset`, as Write() would; the system
