@@ -466,7 +466,8 @@ bool CTextOperations::CountOnDisk(const std::string& source, const std::string& 
             if (lineStarts) {
                 added = out.Add(std::to_string(count)) && out.Add("\t");
             }
-            added = added && out.Add(piece) && (!ends || out.Add("\n"));
+            // CR LF, so that a CR at the end of the line reads back as part of it.
+            added = added && out.Add(piece) && (!ends || out.Add("\r\n"));
             lineStarts = ends;
             return added;
         };

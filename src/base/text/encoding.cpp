@@ -281,12 +281,15 @@ bool ReadsCleanlyIn(const TextPieces& text, const std::string& encoding, uint64_
             clean = false;
             return false;
         }
-        // A byte of no meaning is held as U+DC00 + byte: ED B2 80 .. ED B3 BF.
+        // A byte of no meaning is held as U+DC00 + byte (ED B2 80 .. ED B3 BF); a byte the code
+        // page leaves undefined may also come out as a C1 control (C2 80 .. C2 9F), which no
+        // text means either.
         const std::string_view decoded(out.data(), written);
-        for (size_t at = decoded.find('\xED'); at != std::string_view::npos && clean;
-             at = decoded.find('\xED', at + 1)) {
-            clean = !(at + 1 < decoded.size() &&
-                      (static_cast<unsigned char>(decoded[at + 1]) & 0xFE) == 0xB2);
+        for (size_t at = decoded.find_first_of("\xC2\xED"); at != std::string_view::npos && clean;
+             at = decoded.find_first_of("\xC2\xED", at + 1)) {
+            const auto next = at + 1 < decoded.size() ? static_cast<unsigned char>(decoded[at + 1])
+                                                      : 0;
+            clean = decoded[at] == '\xED' ? (next & 0xFE) != 0xB2 : (next & 0xE0) != 0x80;
         }
         return clean && seen < size;
     });
@@ -440,11 +443,15 @@ TextEncoding Judge(const TextPieces& text, bool complete, const TextReadOptions&
     }
     // The other files of an operation on several are read as the first one is, when they can
     // be: the lines of both must compare, and go to a target in one encoding.
+    // UTF-8 keeps bytes that start no sequence as they are: a text with more sound sequences
+    // than such bytes reads in it. A text in a code page rarely forms a single sequence, and
+    // one that is UTF-8 through and through is read so, whatever the first file's code page.
     const std::string& preferred = options.preferred;
-    if (preferred == "UTF-8" && ReadsAsUtf8(evidence)) {
+    if (preferred == "UTF-8" && evidence.strays < std::max<uint64_t>(evidence.sequences, 1)) {
         return {"UTF-8", 0};
     }
     if (!preferred.empty() && IsLegacyEncoding(preferred) &&
+        !(evidence.strays == 0 && evidence.sequences > 0) &&
         ReadsCleanlyIn(text, preferred, evidence.size)) {
         return {preferred, 0};
     }

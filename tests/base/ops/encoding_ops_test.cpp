@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/text/encoding.h"
 #include "base/text/transcode.h"
 #include "opsfixture.h"
 
@@ -233,6 +234,83 @@ TEST_F(EncodingOpsTest, CombineWritesInTheFirstFilesEncodingAndRefusesWhatItCann
                                             "\nThe text holds a character that windows-1252 "
                                             "cannot hold");
     EXPECT_EQ(ReadFile(Path("out.txt")), "kept");
+}
+
+// The other files of "Combine Files", "Subtract File", "Intersect Files" and "Combine all Files"
+// are read in the first file's encoding: a UTF-8 file with a stray byte stays UTF-8 beside a
+// UTF-8 source, and its lines compare with the source's.
+TEST_F(EncodingOpsTest, OtherFilesAreReadInTheFirstFilesEncoding) {
+    const std::string first = "Gr\xC3\xBC\xC3\x9F" "e\r\nStra\xC3\x9F" "e\r\n";
+    // Alone, one stray byte among two sequences would make this a code page.
+    const std::string second = "Gr\xC3\xBC\xC3\x9F" "e\r\n\xFC" "ber\r\n";
+    std::filesystem::create_directories(Path("all"));
+    WriteFile(Path("all/1.txt"), first);
+    WriteFile(Path("all/2.txt"), second);
+    WriteFile(Path("second.txt"), second);
+    struct Row {
+        const char* operation;
+        const char* source;
+        std::string expected;
+    };
+    const Row rows[] = {
+        {"Combine Files", "all/1.txt", first + second},
+        {"Subtract File", "all/1.txt", "Stra\xC3\x9F" "e\r\n"},
+        {"Intersect Files", "all/1.txt", "Gr\xC3\xBC\xC3\x9F" "e\r\n"},
+        {"Combine all Files", "all/1.txt", first + second},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.operation);
+        dialogs.answers = {Path("second.txt")};
+        Run(row.operation, Path(row.source), Path("out.txt"));
+        EXPECT_EQ(g_bOperationFailed, 0);
+        EXPECT_EQ(ReadFile(Path("out.txt")), row.expected);
+    }
+}
+
+// A target in a code page is judged that code page again: sorting a sorted file, or reverting
+// a reverted one, changes nothing.
+TEST_F(EncodingOpsTest, ATargetInACodePageIsReadInItAgain) {
+    const Lines russian = {"Мороз и солнце; день чудесный!",
+                           "Ещё ты дремлешь, друг прелестный.",
+                           "Пора, красавица, проснись: открой сомкнуты негой взоры.",
+                           "Вечор, ты помнишь, вьюга злилась, на мутном небе мгла носилась.",
+                           "Луна, как бледное пятно, сквозь тучи мрачные желтела.",
+                           "Блестя на солнце, снег лежит; прозрачный лес один чернеет."};
+    const Lines german = {"Über den Straßen grüßt der Bäcker früh die Nachbarn.",
+                          "Die Äpfel im Körbchen sind süß und größer als gedacht.",
+                          "Zwölf Boxkämpfer jagen Viktor quer über den großen Sylter Deich.",
+                          "Schöne Grüße aus München, schreibt die Großmutter.",
+                          "Der Förster zählt die Vögel im Wald hinter dem Hügel."};
+    struct Row {
+        const Lines* lines;
+        const char* encoding;
+    };
+    for (const Row& row : {Row{&russian, "KOI8-R"}, Row{&russian, "windows-1251"},
+                           Row{&german, "windows-1252"}}) {
+        SCOPED_TRACE(row.encoding);
+        std::string utf8;
+        for (int copy = 0; copy < 8; ++copy) {
+            for (const std::string& line : *row.lines) {
+                utf8 += line + " " + std::to_string(copy) + "\r\n";
+            }
+        }
+        std::string bytes;
+        ASSERT_TRUE(EncodeFromUtf8(utf8, row.encoding, bytes));
+        WriteFile(Path("in.txt"), bytes);
+        TextFileInfo info;
+        ASSERT_TRUE(DescribeTextFile(Path("in.txt"), info));
+        if (info.encoding.name != row.encoding) {
+            GTEST_SKIP() << "the system guesses no code page";
+        }
+        Run("Quick Sort In Memory", Path("in.txt"), Path("sorted.txt"));
+        ASSERT_TRUE(DescribeTextFile(Path("sorted.txt"), info));
+        EXPECT_EQ(info.encoding.name, row.encoding);
+        Run("Quick Sort In Memory", Path("sorted.txt"), Path("again.txt"));
+        EXPECT_EQ(ReadFile(Path("again.txt")), ReadFile(Path("sorted.txt")));
+        Run("Revert Strings", Path("in.txt"), Path("once.txt"));
+        Run("Revert Strings", Path("once.txt"), Path("twice.txt"));
+        EXPECT_EQ(ReadFile(Path("twice.txt")), bytes);
+    }
 }
 
 }  // namespace
