@@ -288,10 +288,15 @@ TEST_F(EncodingOpsTest, ATargetInACodePageIsReadInItAgain) {
     for (const Row& row : {Row{&russian, "KOI8-R"}, Row{&russian, "windows-1251"},
                            Row{&german, "windows-1252"}}) {
         SCOPED_TRACE(row.encoding);
+        // Between the lines of the script, lines of plain ASCII, which sort first: more of them
+        // than a look at the file's start would take in.
         std::string utf8;
         for (int copy = 0; copy < 8; ++copy) {
             for (const std::string& line : *row.lines) {
                 utf8 += line + " " + std::to_string(copy) + "\r\n";
+                for (int filler = 0; filler < 100; ++filler) {
+                    utf8 += std::to_string(1000 + copy * 100 + filler) + " plain filler\r\n";
+                }
             }
         }
         std::string bytes;
@@ -299,9 +304,10 @@ TEST_F(EncodingOpsTest, ATargetInACodePageIsReadInItAgain) {
         WriteFile(Path("in.txt"), bytes);
         TextFileInfo info;
         ASSERT_TRUE(DescribeTextFile(Path("in.txt"), info));
-        if (info.encoding.name != row.encoding) {
-            GTEST_SKIP() << "the system guesses no code page";
-        }
+#ifdef _WIN32
+        GTEST_SKIP() << "the system guesses no code page";
+#endif
+        EXPECT_EQ(info.encoding.name, row.encoding);
         Run("Quick Sort In Memory", Path("in.txt"), Path("sorted.txt"));
         ASSERT_TRUE(DescribeTextFile(Path("sorted.txt"), info));
         EXPECT_EQ(info.encoding.name, row.encoding);
