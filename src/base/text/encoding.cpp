@@ -296,7 +296,8 @@ bool ReadsCleanlyIn(const TextPieces& text, const std::string& encoding, uint64_
     return clean;
 }
 
-// The lines a code page is guessed from: those of the smallest hashes, in the order of their
+// The lines a code page is guessed from: of the lines with a byte beyond ASCII (the others tell
+// one code page from another not at all), those of the smallest hashes, in the order of their
 // hashes, up to the size the detector looks at. Which lines they are depends only on what the
 // lines are, never on their order: a file sorted is judged as it was before.
 std::string LinesSample(const TextPieces& text, uint64_t size) {
@@ -313,7 +314,11 @@ std::string LinesSample(const TextPieces& text, uint64_t size) {
     size_t keptSize = 0;
     std::string line;
     uint64_t hash = 0xcbf29ce484222325ull;
+    bool beyondAscii = false;
     const auto endLine = [&] {
+        if (!beyondAscii) {
+            return;
+        }
         if (!line.empty() && line.back() == '\r') {
             line.pop_back();  // the line end, however the file ends its lines
         }
@@ -337,9 +342,11 @@ std::string LinesSample(const TextPieces& text, uint64_t size) {
                 endLine();
                 line.clear();
                 hash = 0xcbf29ce484222325ull;
+                beyondAscii = false;
                 continue;
             }
             hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3ull;
+            beyondAscii = beyondAscii || static_cast<unsigned char>(c) >= 0x80;
             if (line.size() < kLineCap) {
                 line.push_back(c);
             }
