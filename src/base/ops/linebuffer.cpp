@@ -52,6 +52,10 @@ bool ConvertHeldText(WholeText& whole, const TextReadOptions& options, CRunContr
     const size_t mark = std::min(whole.encoding.markSize, held.size());
     whole.text = whole.data.get() + mark;
     whole.size = held.size() - mark;
+    if (const size_t trailer = TrailerSize(whole.encoding, whole.size)) {
+        whole.size -= trailer;
+        whole.encoding.trailer.assign(whole.text + whole.size, trailer);
+    }
     if (whole.encoding.IsUtf8()) {
         return true;
     }

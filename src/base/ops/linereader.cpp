@@ -180,6 +180,7 @@ void CLineReader::ReadHead(const TextReadOptions& options) {
                                     got <= kEncodingHead, options);
     } else {
         m_encoding = ChooseEncoding(FilePieces(m_fd, m_size), true, options);
+        TakeTrailer();
     }
     m_headAt = std::min(m_encoding.markSize, m_head.size());
     if (!m_encoding.IsUtf8()) {
@@ -188,6 +189,32 @@ void CLineReader::ReadHead(const TextReadOptions& options) {
             m_rawCapacity = m_capacity;
             m_raw = std::make_unique_for_overwrite<char[]>(m_rawCapacity);
         }
+    }
+}
+
+void CLineReader::TakeTrailer() {
+    const uint64_t mark = std::min<uint64_t>(m_encoding.markSize, m_size);
+    const size_t trailer = TrailerSize(m_encoding, m_size - mark);
+    if (trailer == 0) {
+        return;
+    }
+    // The bytes after the last whole unit are no text: they are held apart, and the lines end
+    // before them.
+    const uint64_t text = m_size - trailer;
+    m_encoding.trailer.resize(trailer);
+    size_t got = 0;
+    if (const int error = platform::ReadAt(m_fd, text, m_encoding.trailer.data(), trailer, got);
+        error != 0 || got != trailer) {
+        Fail(error != 0 ? ReasonOf(error) : ReasonOf(EIO));
+        return;
+    }
+    const uint64_t read = m_size - m_left;
+    if (read >= text) {
+        m_head.resize(static_cast<size_t>(text));
+        m_left = 0;
+        m_fileEnded = true;
+    } else {
+        m_left -= trailer;
     }
 }
 

@@ -555,6 +555,7 @@ bool CTextOperations::SplitFiles(std::string source, std::string target) {
             partPath = location + title + "0" + std::to_string(partsWritten + 1) + ext;
             writer = std::make_unique<CTargetWriter>();
             writer->SetEncoding(plain.Encoding());
+            writer->SetTrailer({});  // only the last part ends where the source ended
             ApplyLineEnds(*writer, source);
             UseTempFolderAsFallback(*writer);
             if (!writer->Open(partPath)) {
@@ -568,8 +569,13 @@ bool CTextOperations::SplitFiles(std::string source, std::string target) {
             return readFailed();
         }
         AddProgress(control, before - left);
-        if (left == 0 && !handOver()) {
-            return false;
+        if (left == 0) {
+            if (!reader.More()) {
+                writer->SetTrailer(plain.Encoding().trailer);
+            }
+            if (!handOver()) {
+                return false;
+            }
         }
     }
     if (reader.Failed()) {
@@ -582,6 +588,7 @@ bool CTextOperations::SplitFiles(std::string source, std::string target) {
             --left;
             AddProgress(control, 1);
         }
+        writer->SetTrailer(plain.Encoding().trailer);
         if (!handOver()) {
             return false;
         }

@@ -55,6 +55,8 @@ public:
     // encoding cannot hold fails the file, with the reason in ErrorText().
     void SetEncoding(const TextEncoding& encoding);
     const TextEncoding& Encoding() const { return m_encoding; }
+    // The bytes written after the text, as they are: the trailer of the encoding unless set.
+    void SetTrailer(std::string trailer) { m_encoding.trailer = std::move(trailer); }
 
     // Line ends the file gets whatever the operation writes: with CrLf every LF that does not
     // follow a CR becomes CR LF, with Lf every CR LF becomes LF; Keep writes the bytes as they

@@ -506,6 +506,12 @@ TextEncoding ChooseEncoding(const TextPieces& text, bool complete, const TextRea
     return {name, 0};
 }
 
+size_t TrailerSize(const TextEncoding& encoding, uint64_t size) {
+    const std::string& name = encoding.name;
+    const uint64_t width = name.starts_with("UTF-16") ? 2 : name.starts_with("UTF-32") ? 4 : 1;
+    return static_cast<size_t>(size % width);
+}
+
 const std::vector<std::string>& OfferedEncodings() {
     static const std::vector<std::string> kOffered = {
         "UTF-8",        "UTF-16LE",     "UTF-16BE",     "UTF-32LE",     "UTF-32BE",

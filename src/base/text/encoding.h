@@ -16,11 +16,19 @@
 struct TextEncoding {
     std::string name;
     size_t markSize = 0;  // bytes of the byte-order mark at the start; 0 without one
+    // The bytes after the last whole unit of a UTF-16 or UTF-32 text (a file cut short, or one
+    // byte too many): no character and no part of any line. They are kept as they are and
+    // written back after the text, so that such a file comes back byte for byte.
+    std::string trailer{};
 
     // Text in this encoding is already the engine's own form: it needs no conversion.
     bool IsUtf8() const { return name == "UTF-8"; }
     bool operator==(const TextEncoding&) const = default;
 };
+
+// How many of the last bytes of a text of `size` bytes (its mark not counted) are no whole unit
+// of the encoding: the trailer of UTF-16 and UTF-32; 0 for every other encoding.
+size_t TrailerSize(const TextEncoding& encoding, uint64_t size);
 
 // The code page a text falls back to when nothing else decides.
 inline constexpr std::string_view kDefaultLegacyEncoding = "windows-1252";

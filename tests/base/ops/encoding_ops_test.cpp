@@ -185,6 +185,11 @@ TEST_F(EncodingOpsTest, BytesOfNoMeaningSurviveTwoReverts) {
         {"Windows1252Gaps", "caf\xE9\r\n\x81\x8D\r\nna\xEFve\r\n"s, "windows-1252"},
         // A UTF-8 file with a broken sequence, read as UTF-8 all the same.
         {"BrokenUtf8", "\xC3\xA9t\xC3\r\n\xFF\xFE x\r\n\xE2\x82\r\n"s, "UTF-8"},
+        // One byte after the last unit, detected and fixed; a lone low surrogate before it.
+        {"Utf16OddLastByte", "\xFF\xFE" "a\0\r\0\n\0b\0\r\0\n\0X"s, ""},
+        {"Utf16OddLastByteAfterASurrogate", "\xFF\xFE" "a\0\r\0\n\0\x01\xDC\r\0\n\0\x01"s,
+         "UTF-16LE"},
+        {"Utf32ThreeLastBytes", "\xFF\xFE\0\0" "a\0\0\0\r\0\0\0\n\0\0\0xyz"s, ""},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -316,6 +321,37 @@ TEST_F(EncodingOpsTest, ATargetInACodePageIsReadInItAgain) {
         Run("Revert Strings", Path("in.txt"), Path("once.txt"));
         Run("Revert Strings", Path("once.txt"), Path("twice.txt"));
         EXPECT_EQ(ReadFile(Path("twice.txt")), bytes);
+    }
+}
+
+// The byte after the last unit of a UTF-16 file stays one byte, after the text, whatever the
+// operation does with the lines; "Split Files" gives it to its last part.
+TEST_F(EncodingOpsTest, AnOddLastByteOfUtf16StaysAtTheEnd) {
+    using namespace std::string_literals;
+    WriteFile(Path("in.txt"), "\xFF\xFE" "b\0\r\0\n\0a\0\r\0\n\0X"s);
+    Run("Quick Sort In Memory", Path("in.txt"), Path("sorted.txt"));
+    EXPECT_EQ(ReadFile(Path("sorted.txt")), "\xFF\xFE" "a\0\r\0\n\0b\0\r\0\n\0X"s);
+    dialogs.answers = {"2"};
+    Run("Split Files", Path("in.txt"), Path("part.txt"));
+    EXPECT_EQ(ReadFile(Path("part01.txt")), "\xFF\xFE" "b\0\r\0\n\0"s);
+    EXPECT_EQ(ReadFile(Path("part02.txt")), "\xFF\xFE" "a\0\r\0\n\0X"s);
+    // Beyond memory, through the converted copy and the engines on disk.
+    std::filesystem::create_directories(Path("temp"));
+    budget.memoryBytes = 64 << 10;
+    budget.tempFolder = Path("temp");
+    std::string big = "\xFF\xFE"s;
+    for (int i = 0; i < 20000; ++i) {
+        std::string line;
+        EXPECT_TRUE(EncodeFromUtf8("line " + std::to_string(i) + "\r\n", "UTF-16LE", line));
+        big += line;
+    }
+    WriteFile(Path("big.txt"), big + "X");
+    for (const char* operation : {"Revert Strings", "Sort Ignoring Case", "Dedupe Keep Last"}) {
+        SCOPED_TRACE(operation);
+        Run(operation, Path("big.txt"), Path("once.txt"));
+        const std::string once = ReadFile(Path("once.txt"));
+        EXPECT_EQ(once.size(), big.size() + 1);
+        EXPECT_TRUE(once.ends_with("\r\0\n\0X"s));
     }
 }
 
