@@ -213,4 +213,32 @@ TEST(Summary, GoesToStandardErrorUnlessQuiet) {
     EXPECT_EQ(quiet.err, "");
 }
 
+// A UTF-16 file with one byte after its last unit comes back byte for byte from two reverts, in
+// memory and beyond it.
+TEST(BytesComeBack, AUtf16FileWithAnOddLastByteSurvivesTwoReverts) {
+    using namespace std::string_literals;
+    testutil::TempDir dir;
+    std::filesystem::create_directories(dir / "temp");
+    std::string text = "\xFF\xFE"s;
+    for (int i = 0; i < 3000; ++i) {
+        for (const char c : "line " + std::to_string(i) + "\r\n") {
+            text += c;
+            text += '\0';
+        }
+    }
+    text += "\xD0";
+    testutil::WriteFile(dir / "in.txt", text);
+    for (const std::vector<std::string>& memory :
+         {std::vector<std::string>{}, std::vector<std::string>{"--memory", "16K", "--temp", "temp"}}) {
+        std::vector<std::string> once = {"run", "--quiet"};
+        once.insert(once.end(), memory.begin(), memory.end());
+        std::vector<std::string> twice = once;
+        once.insert(once.end(), {"Revert Strings", "in.txt", "once.txt"});
+        twice.insert(twice.end(), {"Revert Strings", "once.txt", "twice.txt"});
+        EXPECT_EQ(testutil::RunProcess(VAZERADAV_CLI, once, dir.path().string()).status, 0);
+        EXPECT_EQ(testutil::RunProcess(VAZERADAV_CLI, twice, dir.path().string()).status, 0);
+        EXPECT_EQ(testutil::ReadFile(dir / "twice.txt"), text) << memory.size();
+    }
+}
+
 }  // namespace

@@ -61,7 +61,7 @@ private:
 
     void WriteLine(const char* data, size_t size) {
         m_writer.Write(data, size);
-        m_writer.Write("\n", 1);
+        m_writer.EndLine();
         ++distinct;
     }
 
@@ -79,7 +79,7 @@ private:
                             WriteLine(line.data, line.size);
                         } else {
                             m_long.CopyTo(m_writer, line.offset, line.size);
-                            m_writer.Write("\n", 1);
+                            m_writer.EndLine();
                             ++distinct;
                         }
                     }
@@ -218,7 +218,7 @@ private:
                     }
                 } else {
                     if (kept) {
-                        m_writer.Write("\n", 1);
+                        m_writer.EndLine();
                         ++distinct;
                     }
                     started = false;

@@ -318,7 +318,7 @@ bool SortFileLinesByByteKey(const std::string& source, const CRunBudget& budget,
             writer.WriteLine(line);
         } else {
             writer.Write(line);
-            writer.Write("\n", 1);
+            writer.EndLine();
         }
         if ((++written & 0xFFFF) == 0) {
             CheckStop(control);

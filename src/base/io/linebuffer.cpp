@@ -44,15 +44,18 @@ struct WholeText {
     TextEncoding encoding{"UTF-8", 0};
 };
 
-// Converts a text held whole (what a pipe delivered) into the engine's form.
+// Converts a text held whole into the engine's form, in the encoding judged from all of it.
 bool ConvertHeldText(WholeText& whole, const TextReadOptions& options, CRunControl* control,
                      std::string* why) {
     const std::string_view held(whole.data.get(), whole.size);
-    whole.encoding =
-        ChooseEncoding(held.substr(0, kEncodingHead), held.size() <= kEncodingHead, options);
+    whole.encoding = ChooseEncoding(WholeTextPieces(held), true, options);
     const size_t mark = std::min(whole.encoding.markSize, held.size());
     whole.text = whole.data.get() + mark;
     whole.size = held.size() - mark;
+    if (const size_t trailer = TrailerSize(whole.encoding, whole.size)) {
+        whole.size -= trailer;
+        whole.encoding.trailer.assign(whole.text + whole.size, trailer);
+    }
     if (whole.encoding.IsUtf8()) {
         return true;
     }
@@ -72,10 +75,9 @@ bool ConvertHeldText(WholeText& whole, const TextReadOptions& options, CRunContr
 }
 
 // Reads a whole file as text, in slices small enough that a stop request is seen within
-// milliseconds. The encoding is chosen from the file's first bytes. A regular file is read at its
-// size: a text of the engine's form straight into one block, any other converted slice by slice
-// into the block its lines will point into, so that its bytes are never held whole. A pipe grows
-// a block as it delivers and is converted at its end.
+// milliseconds, into one block: a regular file at its size, a pipe in a block that grows as it
+// delivers. The encoding is judged from all of the bytes read; a text of the engine's form stays
+// where it was read, any other is converted into the block its lines will point into.
 bool ReadWholeText(const std::string& path, const TextReadOptions& options, WholeText& whole,
                    CRunControl* control, std::string* why) {
     CSourceDescriptor fd(OpenSourceFile(path, why));
@@ -122,71 +124,19 @@ bool ReadWholeText(const std::string& path, const TextReadOptions& options, Whol
         const size_t expected = static_cast<size_t>(st.size);
         platform::AdviseSequential(fd.get());
         BeginPhase(control, CRunControl::Phase::Reading, expected);
-        std::unique_ptr<char[]> slice(new char[std::min(kSlice, expected) + 1]);
-        size_t held = 0;
-        if (!readSlice(slice.get(), std::min(kEncodingHead, expected), held)) {
-            return false;
-        }
-        size_t done = held;
-        bool ended = held < std::min(kEncodingHead, expected);
-        whole.encoding = ChooseEncoding(std::string_view(slice.get(), held),
-                                        ended || expected <= kEncodingHead, options);
-        const size_t mark = std::min(whole.encoding.markSize, held);
-
-        if (whole.encoding.IsUtf8()) {
-            whole.data = MakeBigArray<char>(expected + 1);
-            std::memcpy(whole.data.get(), slice.get(), held);
-            slice.reset();
-            while (!ended && done < expected) {
-                const size_t want = std::min(kSlice, expected - done);
-                size_t got = 0;
-                if (!readSlice(whole.data.get() + done, want, got)) {
-                    return false;
-                }
-                done += got;
-                ended = got < want;
-            }
-            whole.text = whole.data.get() + mark;
-            whole.size = done - mark;
-            return true;
-        }
-
-        // Each slice may take a few bytes more than its share of the bound (see
-        // MaxDecodedSize); room that is not written costs nothing.
-        whole.data = MakeBigArray<char>(MaxDecodedSize(expected, whole.encoding.name) +
-                                        64 * (expected / kSlice + 2));
-        CTextDecoder decoder(whole.encoding.name);
-        std::memmove(slice.get(), slice.get() + mark, held - mark);
-        held -= mark;
-        size_t written = 0;
-        for (;;) {
-            if (!ended && done < expected) {
-                const size_t want = std::min(kSlice - held, expected - done);
-                size_t got = 0;
-                if (!readSlice(slice.get() + held, want, got)) {
-                    return false;
-                }
-                done += got;
-                held += got;
-                ended = got < want;
-            }
-            const bool last = ended || done >= expected;
-            size_t produced = 0;
-            size_t consumed = 0;
-            if (!decoder.Decode(std::string_view(slice.get(), held), last,
-                                whole.data.get() + written, produced, consumed, why)) {
+        whole.data = MakeBigArray<char>(expected + 1);
+        size_t done = 0;
+        for (bool ended = false; !ended && done < expected;) {
+            const size_t want = std::min(kSlice, expected - done);
+            size_t got = 0;
+            if (!readSlice(whole.data.get() + done, want, got)) {
                 return false;
             }
-            written += produced;
-            std::memmove(slice.get(), slice.get() + consumed, held - consumed);
-            held -= consumed;
-            if (last) {
-                break;
-            }
+            done += got;
+            ended = got < want;
         }
-        whole.text = whole.data.get();
-        whole.size = written;
-        return true;
+        whole.size = done;
+        return ConvertHeldText(whole, options, control, why);
     } catch (const std::bad_alloc&) {
         whole = WholeText{};
         SetWhy(why, ReasonOf(ENOMEM));
@@ -406,17 +356,13 @@ bool PeekFileEncoding(const std::string& path, const TextReadOptions* options,
     if (!fd.valid()) {
         return false;
     }
-    std::string head(kEncodingHead + 1, '\0');
-    const int64_t n = ReadSourceBytes(fd.get(), head.data(), head.size());
-    if (n < 0) {
-        SetWhy(why, ReasonOf(errno));
+    platform::FileInfo st;
+    if (const int error = platform::HandleInfo(fd.get(), st)) {
+        SetWhy(why, ReasonOf(error));
         return false;
     }
-    head.resize(static_cast<size_t>(n));
-    const bool complete = head.size() <= kEncodingHead;
-    head.resize(std::min(head.size(), kEncodingHead));
     const TextReadOptions automatic;
-    encoding = ChooseEncoding(head, complete, options ? *options : automatic);
+    encoding = ChooseEncoding(FilePieces(fd.get(), st.size), true, options ? *options : automatic);
     return true;
 }
 

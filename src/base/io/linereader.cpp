@@ -166,8 +166,8 @@ bool CLineReader::OpenText(const std::string& path, const TextReadOptions* optio
 }
 
 void CLineReader::ReadHead(const TextReadOptions& options) {
-    // The same judgement on the same bytes as ReadLineSet's: a regular file by at most the head's
-    // size of its start, a pipe by its first delivery, which may show that it is all there is.
+    // The same judgement as ReadLineSet's: a regular file by all of its bytes (read once more
+    // for it), a pipe by its first delivery, which may show that it is all there is.
     const size_t want = m_pipe ? kEncodingHead + 1 : std::min<uint64_t>(kEncodingHead, m_size);
     m_head.resize(want);
     const size_t got = ReadFile(m_head.data(), want);
@@ -175,9 +175,13 @@ void CLineReader::ReadHead(const TextReadOptions& options) {
         return;
     }
     m_head.resize(got);
-    const bool complete = m_pipe ? got <= kEncodingHead : got < want || m_size <= kEncodingHead;
-    m_encoding =
-        ChooseEncoding(std::string_view(m_head).substr(0, kEncodingHead), complete, options);
+    if (m_pipe) {
+        m_encoding = ChooseEncoding(std::string_view(m_head).substr(0, kEncodingHead),
+                                    got <= kEncodingHead, options);
+    } else {
+        m_encoding = ChooseEncoding(FilePieces(m_fd, m_size), true, options);
+        TakeTrailer();
+    }
     m_headAt = std::min(m_encoding.markSize, m_head.size());
     if (!m_encoding.IsUtf8()) {
         m_decoder = std::make_unique<CTextDecoder>(m_encoding.name);
@@ -185,6 +189,32 @@ void CLineReader::ReadHead(const TextReadOptions& options) {
             m_rawCapacity = m_capacity;
             m_raw = std::make_unique_for_overwrite<char[]>(m_rawCapacity);
         }
+    }
+}
+
+void CLineReader::TakeTrailer() {
+    const uint64_t mark = std::min<uint64_t>(m_encoding.markSize, m_size);
+    const size_t trailer = TrailerSize(m_encoding, m_size - mark);
+    if (trailer == 0) {
+        return;
+    }
+    // The bytes after the last whole unit are no text: they are held apart, and the lines end
+    // before them.
+    const uint64_t text = m_size - trailer;
+    m_encoding.trailer.resize(trailer);
+    size_t got = 0;
+    if (const int error = platform::ReadAt(m_fd, text, m_encoding.trailer.data(), trailer, got);
+        error != 0 || got != trailer) {
+        Fail(error != 0 ? ReasonOf(error) : ReasonOf(EIO));
+        return;
+    }
+    const uint64_t read = m_size - m_left;
+    if (read >= text) {
+        m_head.resize(static_cast<size_t>(text));
+        m_left = 0;
+        m_fileEnded = true;
+    } else {
+        m_left -= trailer;
     }
 }
 

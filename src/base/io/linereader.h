@@ -61,6 +61,8 @@ private:
     void Reset();
     bool OpenFd(platform::NativeFile file);
     void ReadHead(const TextReadOptions& options);
+    // Sets the bytes after the last whole unit of a regular file in UTF-16 or UTF-32 apart.
+    void TakeTrailer();
     void Refill();
     // Read up to `want` bytes, fewer only at the end: of the file, and of the text (the head
     // first, then the file).

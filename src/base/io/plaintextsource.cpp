@@ -188,7 +188,14 @@ bool CPlainTextSource::Open(const std::string& source, const TextReadOptions* op
             }
             skip = std::min(m_encoding.markSize, held);
         }
-        const std::string_view piece(slice.get() + skip, held - skip);
+        std::string_view piece(slice.get() + skip, held - skip);
+        if (last && !m_encoding.IsUtf8()) {
+            // The pieces before took whole units only: what is left of a unit at the very end
+            // is no text, and is held apart to be written back after it.
+            const size_t trailer = TrailerSize(m_encoding, piece.size());
+            m_encoding.trailer.assign(piece.substr(piece.size() - trailer));
+            piece.remove_suffix(trailer);
+        }
         if (m_encoding.IsUtf8()) {
             if (!WriteAll(m_fd, piece.data(), piece.size())) {
                 if (why) {

@@ -475,6 +475,10 @@ void CTargetWriter::End() {
         if (m_encoder || m_pendingCr) {
             Emit(nullptr, 0, true);
         }
+        if (!m_encoding.trailer.empty()) {
+            WriteAll(m_encoding.trailer.data(), m_encoding.trailer.size());
+            m_written += m_encoding.trailer.size();
+        }
         m_ended = true;
     }
 }

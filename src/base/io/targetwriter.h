@@ -55,6 +55,8 @@ public:
     // encoding cannot hold fails the file, with the reason in ErrorText().
     void SetEncoding(const TextEncoding& encoding);
     const TextEncoding& Encoding() const { return m_encoding; }
+    // The bytes written after the text, as they are: the trailer of the encoding unless set.
+    void SetTrailer(std::string trailer) { m_encoding.trailer = std::move(trailer); }
 
     // Line ends the file gets whatever the operation writes: with CrLf every LF that does not
     // follow a CR becomes CR LF, with Lf every CR LF becomes LF; Keep writes the bytes as they
@@ -88,6 +90,16 @@ public:
             m_used += line.size() + 2;
         } else {
             Write(line.data(), line.size());
+            Write("\r\n", 2);
+        }
+    }
+    // Ends a line written piece by piece: with LF when the bytes go out as they come, else with
+    // CR LF, which the line ends the file gets replace whole. A CR at the end of the line's own
+    // text is then never taken for the first half of its line end.
+    void EndLine() {
+        if (m_lineEnds == TargetLineEnds::Keep) {
+            Write("\n", 1);
+        } else {
             Write("\r\n", 2);
         }
     }

@@ -53,29 +53,6 @@ private:
     uint64_t m_seed;
 };
 
-// Whether a text in `encoding` ends its first line with CR LF, judged from its start: the code
-// units of UTF-16 and UTF-32 are looked at whole, every other encoding has the ASCII bytes.
-bool FirstLineEndsWithCrLf(std::string_view head, const TextEncoding& encoding) {
-    head.remove_prefix(std::min(head.size(), encoding.markSize));
-    const std::string& name = encoding.name;
-    const size_t unit = name.rfind("UTF-16", 0) == 0 ? 2 : (name.rfind("UTF-32", 0) == 0 ? 4 : 1);
-    const bool little = name.size() >= 2 && name.compare(name.size() - 2, 2, "LE") == 0;
-    const auto codeUnit = [&](size_t at) {
-        uint32_t value = 0;
-        for (size_t b = 0; b < unit; ++b) {
-            const auto byte = static_cast<unsigned char>(head[at + (little ? unit - 1 - b : b)]);
-            value = (value << 8) | byte;
-        }
-        return value;
-    };
-    for (size_t at = 0; at + unit <= head.size(); at += unit) {
-        if (codeUnit(at) == '\n') {
-            return at >= unit && codeUnit(at - unit) == '\r';
-        }
-    }
-    return false;
-}
-
 }  // namespace
 
 bool CTextOperations::Descending() const {
@@ -84,15 +61,13 @@ bool CTextOperations::Descending() const {
 
 CTextOperations::LineEnd CTextOperations::NewTargetLineEnd(const std::string& source) const {
     // A pipe is not looked into: that would take its data (in a run it was copied to a file).
-    TextEncoding encoding;
-    if (IsPipe(source) || !PeekFileEncoding(source, ReadOptions(), encoding)) {
+    const TextReadOptions automatic;
+    TextFileInfo info;
+    if (IsPipe(source) ||
+        !DescribeTextFile(source, info, ReadOptions() ? *ReadOptions() : automatic)) {
         return LineEnd::Lf;
     }
-    std::ifstream in(platform::PathFromUtf8(source), std::ios::binary);
-    std::string head(kEncodingHead, '\0');
-    in.read(head.data(), static_cast<std::streamsize>(head.size()));
-    head.resize(static_cast<size_t>(in.gcount()));
-    return FirstLineEndsWithCrLf(head, encoding) ? LineEnd::CrLf : LineEnd::Lf;
+    return info.firstLineEndIsCrLf ? LineEnd::CrLf : LineEnd::Lf;
 }
 
 bool CTextOperations::SortByByteKey(std::string source, const std::string& target,

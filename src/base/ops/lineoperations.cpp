@@ -62,20 +62,15 @@ std::string_view KeyOf(GroupKey key, std::string_view line, std::string& folded)
     return line;
 }
 
-// The line ends of a source's first line; LF when it has none or cannot be read.
+// The line ends of a source's first line, however long it is; LF when it has none or cannot be
+// read.
 TargetLineEnds FirstLineEnds(const std::string& path, const TextReadOptions* options) {
-    if (IsPipe(path)) {
+    const TextReadOptions automatic;
+    TextFileInfo info;
+    if (IsPipe(path) || !DescribeTextFile(path, info, options ? *options : automatic)) {
         return TargetLineEnds::Lf;
     }
-    CLineReader reader;
-    reader.ReportProgress(false);
-    std::string_view lines;
-    size_t count = 0;
-    if (reader.OpenText(path, options, nullptr) && reader.NextCrLfLines(lines, count) &&
-        count > 0) {
-        return TargetLineEnds::CrLf;
-    }
-    return TargetLineEnds::Lf;
+    return info.firstLineEndIsCrLf ? TargetLineEnds::CrLf : TargetLineEnds::Lf;
 }
 
 // What a run reports for a count of lines.
@@ -88,7 +83,7 @@ const char* Plural(uint64_t count, const char* one, const char* many) {
 bool WritePiece(CTargetWriter& writer, std::string_view piece, bool ends) {
     writer.Write(piece);
     if (ends) {
-        writer.Write("\n", 1);
+        writer.EndLine();
     }
     return !writer.Failed();
 }
@@ -437,7 +432,7 @@ bool CTextOperations::CountLines(std::string source, std::string target) {
                          writer.Write(std::to_string(groups.count[firsts[i]]));
                          writer.Write("\t", 1);
                          writer.Write(g_pLines[firsts[i]]);
-                         writer.Write("\n", 1);
+                         writer.EndLine();
                      }
                  });
     if (!FinishLineTarget(writer, target, 0, firsts.size(), firsts.size(), "distinct line",
@@ -471,7 +466,8 @@ bool CTextOperations::CountOnDisk(const std::string& source, const std::string& 
             if (lineStarts) {
                 added = out.Add(std::to_string(count)) && out.Add("\t");
             }
-            added = added && out.Add(piece) && (!ends || out.Add("\n"));
+            // CR LF, so that a CR at the end of the line reads back as part of it.
+            added = added && out.Add(piece) && (!ends || out.Add("\r\n"));
             lineStarts = ends;
             return added;
         };
@@ -525,7 +521,8 @@ bool CTextOperations::MatchSecondFile(const std::string& source, const std::stri
     std::string why;
     // An empty second file is no failure: it holds no line of the source.
     CPlainTextSource plainSecond;
-    if (!plainSecond.Open(second, ReadOptions(), Budget(), Control(), &why)) {
+    const TextReadOptions secondOptions = ReadOptionsAfter(plainSource.Encoding());
+    if (!plainSecond.Open(second, &secondOptions, Budget(), Control(), &why)) {
         return Fail("Can't load file" + second + (why.empty() ? "" : "\n" + why));
     }
     CTargetWriter writer;
@@ -610,12 +607,12 @@ bool CTextOperations::FilterLines(std::string source, const std::string& target,
         if (ends) {
             if (trim) {
                 trimmedThis = trimmedThis || !blanks.empty();
-                writer.Write("\n", 1);
+                writer.EndLine();
                 ++written;
                 changed += trimmedThis ? 1 : 0;
             } else if (started) {
                 writer.Write(blanks);
-                writer.Write("\n", 1);
+                writer.EndLine();
                 ++written;
             } else {
                 ++changed;

@@ -555,6 +555,7 @@ bool CTextOperations::SplitFiles(std::string source, std::string target) {
             partPath = location + title + "0" + std::to_string(partsWritten + 1) + ext;
             writer = std::make_unique<CTargetWriter>();
             writer->SetEncoding(plain.Encoding());
+            writer->SetTrailer({});  // only the last part ends where the source ended
             ApplyLineEnds(*writer, source);
             UseTempFolderAsFallback(*writer);
             if (!writer->Open(partPath)) {
@@ -568,8 +569,13 @@ bool CTextOperations::SplitFiles(std::string source, std::string target) {
             return readFailed();
         }
         AddProgress(control, before - left);
-        if (left == 0 && !handOver()) {
-            return false;
+        if (left == 0) {
+            if (!reader.More()) {
+                writer->SetTrailer(plain.Encoding().trailer);
+            }
+            if (!handOver()) {
+                return false;
+            }
         }
     }
     if (reader.Failed()) {
@@ -582,6 +588,7 @@ bool CTextOperations::SplitFiles(std::string source, std::string target) {
             --left;
             AddProgress(control, 1);
         }
+        writer->SetTrailer(plain.Encoding().trailer);
         if (!handOver()) {
             return false;
         }
@@ -708,7 +715,8 @@ bool CTextOperations::CombineFiles(std::string source, std::string target) {
 
     CPlainTextSource plainSecond;
     std::string failure;  // why the second file cannot be loaded
-    if (!plainSecond.Open(second, ReadOptions(), Budget(), control, &why)) {
+    const TextReadOptions secondOptions = ReadOptionsAfter(plainSource.Encoding());
+    if (!plainSecond.Open(second, &secondOptions, Budget(), control, &why)) {
         failure = "Can't load file" + second + (why.empty() ? "" : "\n" + why);
     } else if (FileHasLines(MemberFile{plainSecond.Path(), second}, any, &failure) && !any) {
         failure = "Can't load file" + second + "\nThe file is empty";
@@ -807,7 +815,10 @@ bool CTextOperations::CombineAllFiles(std::string source, std::string target) {
         // A file that does not open or has no line is left out; one that fails later, once
         // its first lines are written, fails the run.
         std::string_view first;
-        if (!reader.OpenText(entry, ReadOptions(), control) || !reader.Next(first)) {
+        const TextReadOptions options =
+            files == 0 ? (ReadOptions() ? *ReadOptions() : TextReadOptions{})
+                       : ReadOptionsAfter(writer.Encoding());
+        if (!reader.OpenText(entry, &options, control) || !reader.Next(first)) {
             continue;
         }
         // The first file combined decides the encoding of the whole target.

@@ -32,6 +32,12 @@ const TextReadOptions* CTextOperations::ReadOptions() const {
     return m_pDialog ? &m_pDialog->m_textOptions : nullptr;
 }
 
+TextReadOptions CTextOperations::ReadOptionsAfter(const TextEncoding& first) const {
+    TextReadOptions options = ReadOptions() ? *ReadOptions() : TextReadOptions{};
+    options.preferred = first.name;
+    return options;
+}
+
 const CRunBudget& CTextOperations::Budget() const {
     static const CRunBudget kAutomatic;
     return m_pDialog ? m_pDialog->m_budget : kAutomatic;
@@ -129,7 +135,7 @@ void CTextOperations::WriteLines(CTargetWriter& writer, const std::string_view* 
                      } else {
                          for (size_t i = begin; i < end; ++i) {
                              writer.Write(lines[i]);
-                             writer.Write("\n", 1);
+                             writer.EndLine();
                          }
                      }
                  });

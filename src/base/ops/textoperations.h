@@ -93,6 +93,9 @@ private:
     CRunControl* Control() const;
     // How the run reads its sources; null outside a run (detection, the default code page).
     const TextReadOptions* ReadOptions() const;
+    // How the other files of an operation on several are read: as the run reads its sources,
+    // preferring the encoding of the first file, so that their lines compare with its lines.
+    TextReadOptions ReadOptionsAfter(const TextEncoding& first) const;
     // The memory the run may use and where its temporary files go.
     const CRunBudget& Budget() const;
     // Whether the lines of a source do not fit in the run's budget, so that it is sorted or

@@ -1,9 +1,13 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "base/platform/file.h"
 
 // What a text file is written in, as it is decided once when the file is read: the name of the
 // encoding as ICU's converters know it ("UTF-8", "UTF-16LE", "windows-1251" ...; on Windows the
@@ -12,20 +16,25 @@
 struct TextEncoding {
     std::string name;
     size_t markSize = 0;  // bytes of the byte-order mark at the start; 0 without one
+    // The bytes after the last whole unit of a UTF-16 or UTF-32 text (a file cut short, or one
+    // byte too many): no character and no part of any line. They are kept as they are and
+    // written back after the text, so that such a file comes back byte for byte.
+    std::string trailer{};
 
     // Text in this encoding is already the engine's own form: it needs no conversion.
     bool IsUtf8() const { return name == "UTF-8"; }
     bool operator==(const TextEncoding&) const = default;
 };
 
+// How many of the last bytes of a text of `size` bytes (its mark not counted) are no whole unit
+// of the encoding: the trailer of UTF-16 and UTF-32; 0 for every other encoding.
+size_t TrailerSize(const TextEncoding& encoding, uint64_t size);
+
 // The code page a text falls back to when nothing else decides.
 inline constexpr std::string_view kDefaultLegacyEncoding = "windows-1252";
 
-// Decides the encoding of a text from its first bytes (`head`; `complete` when that is the
-// whole text). In this order: a byte-order mark (UTF-8, UTF-16 LE/BE, UTF-32 LE/BE); valid UTF-8
-// (plain ASCII included); the pattern of NUL bytes that UTF-16 text without a mark has; ICU's
-// charset detector when it is confident (Windows has none to offer); else `fallback`, the user's
-// legacy code page.
+// Decides the encoding of a text (`head`, or the start of a text when `complete` is false): as
+// ChooseEncoding does with nothing fixed and `fallback` as the user's legacy code page.
 TextEncoding DetectEncoding(std::string_view head, bool complete,
                             std::string_view fallback = kDefaultLegacyEncoding);
 
@@ -37,10 +46,32 @@ bool IsValidUtf8(std::string_view bytes, bool complete = true);
 struct TextReadOptions {
     std::string encoding;                          // ICU's name; empty: detect
     std::string fallback{kDefaultLegacyEncoding};  // the legacy code page detection ends with
+    // The encoding a text without a byte-order mark is read in when it reads in it: the first
+    // file's, for the other files of an operation on several. Empty: none.
+    std::string preferred{};
 };
 
+// A whole text handed to `sink` piece by piece from its first byte, as often as it is asked
+// for; `sink` returns false when it has seen enough. How a file, a pipe's head or a text in
+// memory is shown to the judgement of its encoding.
+using TextPieces = std::function<void(const std::function<bool(std::string_view)>& sink)>;
+// A text in memory as such pieces.
+TextPieces WholeTextPieces(std::string_view text);
+// The first `size` bytes of an open file as such pieces, read at their offsets: the file's own
+// position stays where it is. A read that fails ends the pieces early; the reading that follows
+// the judgement meets the failure and reports it.
+TextPieces FilePieces(platform::NativeFile file, uint64_t size);
+
 // The encoding to read a text in: the fixed one of `options` (whose own byte-order mark, when
-// the text starts with it, is skipped), or the detected one.
+// the text starts with it, is skipped), or the judged one. The one judgement of every reader,
+// the properties and the statistics. In this order: a byte-order mark (UTF-8, UTF-16 LE/BE,
+// UTF-32 LE/BE); UTF-16 by its pattern of NUL bytes and line ends; the preferred encoding of
+// `options` when the text reads in it; UTF-8 (plain ASCII included, and a text with a few stray
+// bytes among many UTF-8 sequences); the system's guess of a legacy code page (none on
+// Windows); else the fallback. It looks at the whole text (`complete`) or at the start of one
+// that cannot be read twice, a pipe; what it finds never depends on the order of the lines.
+TextEncoding ChooseEncoding(const TextPieces& text, bool complete, const TextReadOptions& options);
+// The same for a text in memory.
 TextEncoding ChooseEncoding(std::string_view head, bool complete, const TextReadOptions& options);
 
 // The name ICU's converters know an encoding by ("utf8" gives "UTF-8", "cp1251" gives
@@ -64,10 +95,12 @@ LineEnds DetectLineEnds(std::string_view utf8, bool complete = true);
 // "CR LF", "LF", "CR", "mixed" or "none".
 const char* LineEndsName(LineEnds ends);
 
-// What a text file is written in and how its lines end, judged from its first 64 KB.
+// What a text file is written in and how its lines end. The line ends are judged from the
+// first ones found, however far into the file, and the 64 KB of text that follow them.
 struct TextFileInfo {
     TextEncoding encoding;
     LineEnds lineEnds = LineEnds::None;
+    bool firstLineEndIsCrLf = false;  // the first line feed has a CR before it
 };
 // The encoding is the one the file is read in with `options` (ChooseEncoding). False when the
 // file cannot be read.

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/text/encoding.h"
 #include "base/text/transcode.h"
 #include "opsfixture.h"
 
@@ -184,6 +185,11 @@ TEST_F(EncodingOpsTest, BytesOfNoMeaningSurviveTwoReverts) {
         {"Windows1252Gaps", "caf\xE9\r\n\x81\x8D\r\nna\xEFve\r\n"s, "windows-1252"},
         // A UTF-8 file with a broken sequence, read as UTF-8 all the same.
         {"BrokenUtf8", "\xC3\xA9t\xC3\r\n\xFF\xFE x\r\n\xE2\x82\r\n"s, "UTF-8"},
+        // One byte after the last unit, detected and fixed; a lone low surrogate before it.
+        {"Utf16OddLastByte", "\xFF\xFE" "a\0\r\0\n\0b\0\r\0\n\0X"s, ""},
+        {"Utf16OddLastByteAfterASurrogate", "\xFF\xFE" "a\0\r\0\n\0\x01\xDC\r\0\n\0\x01"s,
+         "UTF-16LE"},
+        {"Utf32ThreeLastBytes", "\xFF\xFE\0\0" "a\0\0\0\r\0\0\0\n\0\0\0xyz"s, ""},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -233,6 +239,120 @@ TEST_F(EncodingOpsTest, CombineWritesInTheFirstFilesEncodingAndRefusesWhatItCann
                                             "\nThe text holds a character that windows-1252 "
                                             "cannot hold");
     EXPECT_EQ(ReadFile(Path("out.txt")), "kept");
+}
+
+// The other files of "Combine Files", "Subtract File", "Intersect Files" and "Combine all Files"
+// are read in the first file's encoding: a UTF-8 file with a stray byte stays UTF-8 beside a
+// UTF-8 source, and its lines compare with the source's.
+TEST_F(EncodingOpsTest, OtherFilesAreReadInTheFirstFilesEncoding) {
+    const std::string first = "Gr\xC3\xBC\xC3\x9F" "e\r\nStra\xC3\x9F" "e\r\n";
+    // Alone, one stray byte among two sequences would make this a code page.
+    const std::string second = "Gr\xC3\xBC\xC3\x9F" "e\r\n\xFC" "ber\r\n";
+    std::filesystem::create_directories(Path("all"));
+    WriteFile(Path("all/1.txt"), first);
+    WriteFile(Path("all/2.txt"), second);
+    WriteFile(Path("second.txt"), second);
+    struct Row {
+        const char* operation;
+        const char* source;
+        std::string expected;
+    };
+    const Row rows[] = {
+        {"Combine Files", "all/1.txt", first + second},
+        {"Subtract File", "all/1.txt", "Stra\xC3\x9F" "e\r\n"},
+        {"Intersect Files", "all/1.txt", "Gr\xC3\xBC\xC3\x9F" "e\r\n"},
+        {"Combine all Files", "all/1.txt", first + second},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.operation);
+        dialogs.answers = {Path("second.txt")};
+        Run(row.operation, Path(row.source), Path("out.txt"));
+        EXPECT_EQ(g_bOperationFailed, 0);
+        EXPECT_EQ(ReadFile(Path("out.txt")), row.expected);
+    }
+}
+
+// A target in a code page is judged that code page again: sorting a sorted file, or reverting
+// a reverted one, changes nothing.
+TEST_F(EncodingOpsTest, ATargetInACodePageIsReadInItAgain) {
+    const Lines russian = {"Мороз и солнце; день чудесный!",
+                           "Ещё ты дремлешь, друг прелестный.",
+                           "Пора, красавица, проснись: открой сомкнуты негой взоры.",
+                           "Вечор, ты помнишь, вьюга злилась, на мутном небе мгла носилась.",
+                           "Луна, как бледное пятно, сквозь тучи мрачные желтела.",
+                           "Блестя на солнце, снег лежит; прозрачный лес один чернеет."};
+    const Lines german = {"Über den Straßen grüßt der Bäcker früh die Nachbarn.",
+                          "Die Äpfel im Körbchen sind süß und größer als gedacht.",
+                          "Zwölf Boxkämpfer jagen Viktor quer über den großen Sylter Deich.",
+                          "Schöne Grüße aus München, schreibt die Großmutter.",
+                          "Der Förster zählt die Vögel im Wald hinter dem Hügel."};
+    struct Row {
+        const Lines* lines;
+        const char* encoding;
+    };
+    for (const Row& row : {Row{&russian, "KOI8-R"}, Row{&russian, "windows-1251"},
+                           Row{&german, "windows-1252"}}) {
+        SCOPED_TRACE(row.encoding);
+        // Between the lines of the script, lines of plain ASCII, which sort first: more of them
+        // than a look at the file's start would take in.
+        std::string utf8;
+        for (int copy = 0; copy < 8; ++copy) {
+            for (const std::string& line : *row.lines) {
+                utf8 += line + " " + std::to_string(copy) + "\r\n";
+                for (int filler = 0; filler < 100; ++filler) {
+                    utf8 += std::to_string(1000 + copy * 100 + filler) + " plain filler\r\n";
+                }
+            }
+        }
+        std::string bytes;
+        ASSERT_TRUE(EncodeFromUtf8(utf8, row.encoding, bytes));
+        WriteFile(Path("in.txt"), bytes);
+        TextFileInfo info;
+        ASSERT_TRUE(DescribeTextFile(Path("in.txt"), info));
+#ifdef _WIN32
+        GTEST_SKIP() << "the system guesses no code page";
+#endif
+        EXPECT_EQ(info.encoding.name, row.encoding);
+        Run("Quick Sort In Memory", Path("in.txt"), Path("sorted.txt"));
+        ASSERT_TRUE(DescribeTextFile(Path("sorted.txt"), info));
+        EXPECT_EQ(info.encoding.name, row.encoding);
+        Run("Quick Sort In Memory", Path("sorted.txt"), Path("again.txt"));
+        EXPECT_EQ(ReadFile(Path("again.txt")), ReadFile(Path("sorted.txt")));
+        Run("Revert Strings", Path("in.txt"), Path("once.txt"));
+        Run("Revert Strings", Path("once.txt"), Path("twice.txt"));
+        EXPECT_EQ(ReadFile(Path("twice.txt")), bytes);
+    }
+}
+
+// The byte after the last unit of a UTF-16 file stays one byte, after the text, whatever the
+// operation does with the lines; "Split Files" gives it to its last part.
+TEST_F(EncodingOpsTest, AnOddLastByteOfUtf16StaysAtTheEnd) {
+    using namespace std::string_literals;
+    WriteFile(Path("in.txt"), "\xFF\xFE" "b\0\r\0\n\0a\0\r\0\n\0X"s);
+    Run("Quick Sort In Memory", Path("in.txt"), Path("sorted.txt"));
+    EXPECT_EQ(ReadFile(Path("sorted.txt")), "\xFF\xFE" "a\0\r\0\n\0b\0\r\0\n\0X"s);
+    dialogs.answers = {"2"};
+    Run("Split Files", Path("in.txt"), Path("part.txt"));
+    EXPECT_EQ(ReadFile(Path("part01.txt")), "\xFF\xFE" "b\0\r\0\n\0"s);
+    EXPECT_EQ(ReadFile(Path("part02.txt")), "\xFF\xFE" "a\0\r\0\n\0X"s);
+    // Beyond memory, through the converted copy and the engines on disk.
+    std::filesystem::create_directories(Path("temp"));
+    budget.memoryBytes = 64 << 10;
+    budget.tempFolder = Path("temp");
+    std::string big = "\xFF\xFE"s;
+    for (int i = 0; i < 20000; ++i) {
+        std::string line;
+        EXPECT_TRUE(EncodeFromUtf8("line " + std::to_string(i) + "\r\n", "UTF-16LE", line));
+        big += line;
+    }
+    WriteFile(Path("big.txt"), big + "X");
+    for (const char* operation : {"Revert Strings", "Sort Ignoring Case", "Dedupe Keep Last"}) {
+        SCOPED_TRACE(operation);
+        Run(operation, Path("big.txt"), Path("once.txt"));
+        const std::string once = ReadFile(Path("once.txt"));
+        EXPECT_EQ(once.size(), big.size() + 1);
+        EXPECT_TRUE(once.ends_with("\r\0\n\0X"s));
+    }
 }
 
 }  // namespace

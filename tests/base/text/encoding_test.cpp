@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -289,6 +290,195 @@ TEST(Utf8Validity, RejectsWhatIsNotWellFormed) {
     for (const Case& c : cases) {
         EXPECT_EQ(IsValidUtf8(c.bytes), c.valid) << c.bytes;
     }
+}
+
+// ASCII that holds a few NUL bytes stays ASCII; UTF-16 without a mark is judged from its pattern
+// of NULs and line ends, in both byte orders, with and without a last line end.
+TEST(Detection, Utf16WithoutAMarkOnlyFromItsPattern) {
+    using namespace std::string_literals;
+    struct Row {
+        const char* name;
+        std::string bytes;
+        const char* expected;
+    };
+    const std::string cyrillic = "\u043c\u0438\u0440 1, \u0434\u0430 2\r\n\u0436\u0443\u043a 3\r\n";
+    const std::string cjk = "\u4e2d\u6587 1 2\r\n\u5b57 3 4\r\n";
+    const std::vector<Row> rows = {
+        {"NulBeforeEachLineEnd", "b\0\r\na\0\r\n"s, "UTF-8"},
+        {"NulsAtEvenOffsets", "\0ab\n\r.aA\0\n"s, "UTF-8"},
+        {"OddByteCount", "b\r\na\0x\0\r\n"s, "UTF-8"},
+        {"AsciiLe", Encode("apple\r\nzebra\r\n", "UTF-16LE"), "UTF-16LE"},
+        {"AsciiBe", Encode("apple\r\nzebra\r\n", "UTF-16BE"), "UTF-16BE"},
+        {"AsciiLeNoLastEnd", Encode("apple\r\nzebra", "UTF-16LE"), "UTF-16LE"},
+        {"AsciiBeNoLastEnd", Encode("apple\nzebra", "UTF-16BE"), "UTF-16BE"},
+        {"CyrillicLe", Encode(cyrillic, "UTF-16LE"), "UTF-16LE"},
+        {"CyrillicBe", Encode(cyrillic, "UTF-16BE"), "UTF-16BE"},
+        {"CyrillicLeNoLastEnd", Encode(cyrillic + "\u0436", "UTF-16LE"), "UTF-16LE"},
+        {"CjkLe", Encode(cjk, "UTF-16LE"), "UTF-16LE"},
+        {"CjkBe", Encode(cjk, "UTF-16BE"), "UTF-16BE"},
+        {"CjkBeNoLastEnd", Encode(cjk + "\u5b57 5", "UTF-16BE"), "UTF-16BE"},
+        // One line without an end shows no line end: nothing tells it from ASCII with NULs.
+        {"OneLineWithoutEnd", Encode("apple", "UTF-16LE"), "UTF-8"},
+        // A lone surrogate is no text: whatever it is, it is not UTF-16.
+        {"LoneSurrogate", "a\0\x00\xD8" "b\0\r\0\n\0"s, nullptr},
+    };
+    for (const Row& row : rows) {
+        const TextEncoding found = DetectEncoding(row.bytes, true);
+        if (row.expected) {
+            EXPECT_EQ(found, (TextEncoding{row.expected, 0})) << row.name;
+        } else {
+            EXPECT_FALSE(found.name.starts_with("UTF-16")) << row.name;
+        }
+    }
+}
+
+// Lines of everyday text in a script, each different, for reordering.
+const std::vector<std::string> kGermanLines = {
+    "Über den Straßen grüßt der Bäcker früh die Nachbarn.",
+    "Die Äpfel im Körbchen sind süß und größer als gedacht.",
+    "Fräulein Müller öffnet die Tür zur Bücherei.",
+    "Zwölf Boxkämpfer jagen Viktor quer über den großen Sylter Deich.",
+    "Schöne Grüße aus München, schreibt die Großmutter.",
+    "Im Frühling blühen die Bäume am Ufer des Flusses.",
+    "Die Straßenbahn fährt über die Brücke zum Bahnhof.",
+    "Der Förster zählt die Vögel im Wald hinter dem Hügel.",
+};
+const std::vector<std::string> kRussianLines = {
+    "Мороз и солнце; день чудесный!",
+    "Ещё ты дремлешь, друг прелестный.",
+    "Пора, красавица, проснись: открой сомкнуты негой взоры.",
+    "Навстречу северной Авроры, звездою севера явись!",
+    "Вечор, ты помнишь, вьюга злилась, на мутном небе мгла носилась.",
+    "Луна, как бледное пятно, сквозь тучи мрачные желтела.",
+    "А нынче погляди в окно: под голубыми небесами великолепными коврами.",
+    "Блестя на солнце, снег лежит; прозрачный лес один чернеет.",
+};
+
+std::string JoinedLines(const std::vector<std::string>& lines, size_t times) {
+    std::string out;
+    for (size_t t = 0; t < times; ++t) {
+        for (const std::string& line : lines) {
+            out += line + " " + std::to_string(t) + "\r\n";
+        }
+    }
+    return out;
+}
+
+// What a file is judged to be never changes when its lines are reordered: a sorted target in
+// a code page is read in that code page again.
+TEST(Detection, DoesNotChangeWhenTheLinesAreReordered) {
+    if (!kSystemGuessesCodePages) {
+        GTEST_SKIP() << "no detector of code pages";
+    }
+    struct Row {
+        const std::vector<std::string>* lines;
+        const char* encoding;
+    };
+    for (const Row& row : {Row{&kGermanLines, "windows-1252"}, Row{&kRussianLines, "KOI8-R"},
+                           Row{&kRussianLines, "windows-1251"}}) {
+        std::vector<std::string> lines;
+        const std::string text = Encode(JoinedLines(*row.lines, 6), row.encoding);
+        for (size_t at = 0; at < text.size();) {
+            const size_t end = text.find('\n', at) + 1;
+            lines.push_back(text.substr(at, end - at));
+            at = end;
+        }
+        const auto joined = [&] {
+            std::string out;
+            for (const std::string& line : lines) {
+                out += line;
+            }
+            return out;
+        };
+        EXPECT_EQ(DetectEncoding(joined(), true).name, row.encoding);
+        std::sort(lines.begin(), lines.end());
+        EXPECT_EQ(DetectEncoding(joined(), true).name, row.encoding) << "sorted";
+        std::reverse(lines.begin(), lines.end());
+        EXPECT_EQ(DetectEncoding(joined(), true).name, row.encoding) << "descending";
+    }
+}
+
+// A UTF-8 text with a few stray bytes is UTF-8, the bytes kept; one with as many stray bytes
+// as a code page gives is not.
+TEST(Detection, AFewStrayBytesKeepATextUtf8) {
+    const std::string german = JoinedLines(kGermanLines, 60);  // over 2,000 sequences
+    struct Row {
+        const char* name;
+        std::string bytes;
+        bool utf8;
+    };
+    const Row rows[] = {
+        {"OneStrayByte", german + "Gr\xFC" "e\r\n", true},
+        {"StrayByteFirst", "\xFF\r\n" + german, true},
+        {"CutSequenceAtTheEnd", german + "\xC3", true},
+        {"ShortTextWithAStrayByte", "Gr\xC3\xBC\xC3\x9F" "e \xFC\r\n", false},
+        {"CodePage", Encode(german, "windows-1252"), false},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(DetectEncoding(row.bytes, true).name == "UTF-8", row.utf8) << row.name;
+    }
+}
+
+// The other files of an operation are read in the first file's encoding when they read in it.
+TEST(Detection, APreferredEncodingIsTakenWhenTheTextReadsInIt) {
+    const std::string german = JoinedLines(kGermanLines, 1);
+    struct Row {
+        const char* name;
+        std::string bytes;
+        const char* preferred;
+        TextEncoding expected;
+    };
+    const Row rows[] = {
+        // Too few sequences for its stray byte on its own, but the first file is UTF-8.
+        {"Utf8WithAStrayByte", "Gr\xC3\xBC\xC3\x9F" "e \xFC\r\n", "UTF-8", {"UTF-8", 0}},
+        {"AsciiInACodePage", "plain\r\n", "KOI8-R", {"KOI8-R", 0}},
+        {"CodePageTextInItsCodePage", Encode(german, "windows-1252"), "windows-1252",
+         {"windows-1252", 0}},
+        // A mark says otherwise.
+        {"MarkWins", "\xEF\xBB\xBF" "plain\r\n", "windows-1251", {"UTF-8", 3}},
+        // Bytes that mean nothing in it: the file's own judgement.
+        {"UnreadableInTheCodePage", "a\x81\x8D\r\n", "windows-1252",
+         DetectEncoding("a\x81\x8D\r\n", true)},
+        // Sound UTF-8 is read as such whatever the first file's code page.
+        {"Utf8InACodePage", "\u0436\u0443\u043a\r\n", "windows-1251", {"UTF-8", 0}},
+        {"NotUtf8", Encode(german, "windows-1252"), "UTF-8",
+         DetectEncoding(Encode(german, "windows-1252"), true)},
+    };
+    for (const Row& row : rows) {
+        TextReadOptions options;
+        options.preferred = row.preferred;
+        EXPECT_EQ(ChooseEncoding(row.bytes, true, options), row.expected) << row.name;
+    }
+}
+
+// Line ends are judged from the first ones found, however long the first line is.
+TEST(TextFiles, LineEndsAreFoundAfterALongFirstLine) {
+    const std::filesystem::path dir = FreshFolder("vzd-long-line");
+    const std::string longLine(100 * 1024, 'x');
+    struct Case {
+        const char* name;
+        std::string bytes;
+        LineEnds ends;
+        bool crlf;
+    };
+    const Case cases[] = {
+        {"crlf.txt", longLine + "\r\nb\r\n", LineEnds::CrLf, true},
+        {"lf.txt", longLine + "\nb\n", LineEnds::Lf, false},
+        {"utf16.txt", "\xFF\xFE" + Encode(longLine + "\r\nb\r\n", "UTF-16LE"), LineEnds::CrLf,
+         true},
+        {"none.txt", longLine, LineEnds::None, false},
+    };
+    for (const Case& c : cases) {
+        {
+            std::ofstream out(dir / c.name, std::ios::binary);
+            out << c.bytes;
+        }
+        TextFileInfo info;
+        ASSERT_TRUE(DescribeTextFile((dir / c.name).string(), info)) << c.name;
+        EXPECT_EQ(info.lineEnds, c.ends) << c.name;
+        EXPECT_EQ(info.firstLineEndIsCrLf, c.crlf) << c.name;
+    }
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
