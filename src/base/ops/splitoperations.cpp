@@ -678,6 +678,19 @@ bool CTextOperations::CombineFiles(std::string source, std::string target) {
     if (!any) {
         return fail("Can't load file" + source + "\nThe file is empty");
     }
+    // The second file is loaded and checked before the target is opened: a run that cannot
+    // read it fails with the target as it was.
+    CRunControl* control = Control();
+    CPlainTextSource plainSecond;
+    std::string failure;  // why the second file cannot be loaded
+    if (!plainSecond.Open(second, ReadOptions(), Budget(), control, &why)) {
+        failure = "Can't load file" + second + (why.empty() ? "" : "\n" + why);
+    } else if (FileHasLines(MemberFile{plainSecond.Path(), second}, any, &failure) && !any) {
+        failure = "Can't load file" + second + "\nThe file is empty";
+    }
+    if (!failure.empty()) {
+        return fail(failure);
+    }
     // The target is replaced only at the end, so a second file that is the target itself is
     // still read with its old content. It is written in the encoding of the source, into which
     // the second file's text is converted.
@@ -687,7 +700,6 @@ bool CTextOperations::CombineFiles(std::string source, std::string target) {
     if (!OpenOperationTarget(writer, target)) {
         return false;
     }
-    CRunControl* control = Control();
     BeginPhase(control, CRunControl::Phase::Writing, plainSource.Size());
     uint64_t sourceLines = 0;
     const LineSink writeSource = [&writer](std::string_view text, bool ends) {
@@ -704,19 +716,6 @@ bool CTextOperations::CombineFiles(std::string source, std::string target) {
     }
     if (control) {
         control->CountRead(sourceLines);
-    }
-
-    CPlainTextSource plainSecond;
-    std::string failure;  // why the second file cannot be loaded
-    if (!plainSecond.Open(second, ReadOptions(), Budget(), control, &why)) {
-        failure = "Can't load file" + second + (why.empty() ? "" : "\n" + why);
-    } else if (FileHasLines(MemberFile{plainSecond.Path(), second}, any, &failure) && !any) {
-        failure = "Can't load file" + second + "\nThe file is empty";
-    }
-    if (!failure.empty()) {
-        // The source lines written so far make the target, as they always did; the run failed.
-        CommitOperationTarget(writer, target);
-        return fail(failure);
     }
 
     CNewElementsText added;

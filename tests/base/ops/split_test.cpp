@@ -587,16 +587,17 @@ struct CombineFailureRow {
     const char* second;  // null: the typed file does not exist
     std::vector<std::string> answers;
     bool targetInMissingFolder;
-    const char* target;  // expected content, null: no target
     Lines messages;
 };
 
 class CombineFailure : public opstest::OperationTest,
                        public ::testing::WithParamInterface<CombineFailureRow> {};
 
-TEST_P(CombineFailure, FlagsTheRun) {
+// Whatever fails, nothing is written: a target that was there keeps its old content.
+TEST_P(CombineFailure, FlagsTheRunAndLeavesTheTarget) {
     const auto& row = GetParam();
     WriteFile(Path("in.txt"), row.source);
+    WriteFile(Path("out.txt"), "old\r\n");
     if (row.second) {
         WriteFile(Path("second.txt"), row.second);
     }
@@ -607,61 +608,76 @@ TEST_P(CombineFailure, FlagsTheRun) {
     Run("Combine Files", Path("in.txt"), target);
     EXPECT_EQ(dialogs.Texts(), Expand(row.messages, Path("in.txt"), target));
     EXPECT_EQ(g_bOperationFailed, 1);
-    if (row.target) {
-        EXPECT_EQ(ReadFile(Path("out.txt")), row.target);
-    } else {
-        EXPECT_FALSE(std::filesystem::exists(Path("out.txt")));
-    }
+    EXPECT_EQ(ReadFile(Path("out.txt")), "old\r\n");
     EXPECT_TRUE(opstest::TempFilesIn(dir.path()).empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, CombineFailure,
-    ::testing::Values(CombineFailureRow{"Cancelled", "a\r\n", "b\r\n", {}, false, nullptr, {}},
-                      CombineFailureRow{
-                          "TypedFileMissing",
+    ::testing::Values(
+        CombineFailureRow{"Cancelled", "a\r\n", "b\r\n", {}, false, {}},
+        CombineFailureRow{"TypedFileMissing",
                           "a\r\n",
                           nullptr,
                           {"DIR/second.txt"},
                           false,
-                          nullptr,
                           {"Can't load fileDIR/second.txt\nNo such file or directory"}},
-                      CombineFailureRow{"EmptyAnswer",
-                                        "a\r\n",
-                                        "b\r\n",
-                                        {""},
-                                        false,
-                                        nullptr,
-                                        {"Can't load file\nNo such file or directory"}},
-                      CombineFailureRow{"SourceEmpty",
-                                        "",
-                                        "b\r\n",
-                                        {"DIR/second.txt"},
-                                        false,
-                                        nullptr,
-                                        {"Can't load fileSOURCE\nThe file is empty"}},
-                      CombineFailureRow{"TypedFileEmptyKeepsTheSourceLines",
-                                        "a\r\nb\r\n",
-                                        "",
-                                        {"DIR/second.txt"},
-                                        false,
-                                        "a\r\nb\r\n",
-                                        {"Can't load fileDIR/second.txt\nThe file is empty"}},
-                      CombineFailureRow{"TypedFileIsAFolder",
-                                        "a\r\n",
-                                        nullptr,
-                                        {"DIR/"},
-                                        false,
-                                        "a\r\n",
-                                        {"Can't load fileDIR/\nIs a directory"}},
-                      CombineFailureRow{"TargetCannotBeCreated",
-                                        "a\r\n",
-                                        "b\r\n",
-                                        {"DIR/second.txt"},
-                                        true,
-                                        nullptr,
-                                        {"Can't open fileTARGET\nNo such file or directory"}}),
+        CombineFailureRow{"EmptyAnswer",
+                          "a\r\n",
+                          "b\r\n",
+                          {""},
+                          false,
+                          {"Can't load file\nNo such file or directory"}},
+        CombineFailureRow{"SourceEmpty",
+                          "",
+                          "b\r\n",
+                          {"DIR/second.txt"},
+                          false,
+                          {"Can't load fileSOURCE\nThe file is empty"}},
+        CombineFailureRow{"TypedFileEmpty",
+                          "a\r\nb\r\n",
+                          "",
+                          {"DIR/second.txt"},
+                          false,
+                          {"Can't load fileDIR/second.txt\nThe file is empty"}},
+        CombineFailureRow{"TypedFileIsAFolder",
+                          "a\r\n",
+                          nullptr,
+                          {"DIR/"},
+                          false,
+                          {"Can't load fileDIR/\nIs a directory"}},
+        CombineFailureRow{"TargetCannotBeCreated",
+                          "a\r\n",
+                          "b\r\n",
+                          {"DIR/second.txt"},
+                          true,
+                          {"Can't open fileTARGET\nNo such file or directory"}}),
     [](const auto& row) { return std::string(row.param.name); });
+
+#if !defined(_WIN32)
+// A second file that is a device or cannot be read fails as an empty one does.
+TEST_F(CombineTest, ASecondFileThatCannotBeReadLeavesTheTarget) {
+    WriteFile(Path("in.txt"), "a\r\n");
+    WriteFile(Path("secret.txt"), "b\r\n");
+    std::filesystem::permissions(Path("secret.txt"), std::filesystem::perms::none);
+    const bool unreadable = !std::ifstream(Path("secret.txt")).is_open();
+    for (const std::string& second : {std::string("/dev/zero"), Path("secret.txt")}) {
+        if (second == Path("secret.txt") && !unreadable) {
+            continue;  // a user who may read anything
+        }
+        SCOPED_TRACE(second);
+        WriteFile(Path("out.txt"), "old\r\n");
+        dialogs.messages.clear();
+        dialogs.answers = {second};
+        Run("Combine Files", Path("in.txt"), Path("out.txt"));
+        EXPECT_EQ(g_bOperationFailed, 1);
+        ASSERT_EQ(dialogs.Texts().size(), 1u);
+        EXPECT_TRUE(dialogs.Texts()[0].starts_with("Can't load file" + second + "\n"))
+            << dialogs.Texts()[0];
+        EXPECT_EQ(ReadFile(Path("out.txt")), "old\r\n");
+    }
+}
+#endif
 
 TEST_F(CombineTest, WithTheTargetAsTypedFileLosesNothing) {
     WriteFile(Path("in.txt"), "a\r\nx\r\n");
