@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <new>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -239,11 +240,7 @@ int CommandCatalogue(const std::vector<std::string>& args) {
     return kExitOk;
 }
 
-}  // namespace
-
-int main(int argc, char* argv[]) {
-    IgnoreFileSizeLimitSignal();
-    platform::PrepareStandardStreams();
+int RunCli(int argc, char* argv[]) {
     std::vector<std::string> args = platform::Utf8Arguments(argc, argv);
     if (!args.empty()) {
         args.erase(args.begin());
@@ -271,4 +268,19 @@ int main(int argc, char* argv[]) {
         return CommandStats(args);
     }
     return UsageError("unknown command " + command);
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    IgnoreFileSizeLimitSignal();
+    platform::PrepareStandardStreams();
+    // Whatever could not get its memory, deep inside any command, ends the program with a
+    // message rather than an abort.
+    try {
+        return RunCli(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::fputs("Not enough memory\n", stderr);
+        return kExitFailed;
+    }
 }
