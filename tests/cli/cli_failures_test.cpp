@@ -123,6 +123,17 @@ TEST(SpecialFiles, DevicesAreRefusedAsSources) {
     }
 }
 
+// The statistics refuse a device for what it is, as the operations do; it is no empty file.
+TEST(SpecialFiles, StatisticsRefuseADevice) {
+    SKIP_UNLESS_POSIX("/dev/zero");
+    testutil::TempDir dir;
+    const auto result = testutil::RunProcess(
+        VAZERADAV_CLI, {"stats", "--html", "stat.html", "/dev/zero"}, dir.path().string());
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "Can't load file\n/dev/zero: Not a regular file or a pipe\n");
+    EXPECT_FALSE(std::filesystem::exists(dir / "stat.html"));
+}
+
 // Writes `text` into the pipe once a reader has opened it, then closes it.
 std::thread FeedPipe(const std::filesystem::path& pipe, std::string text) {
     return std::thread([pipe, text] { testutil::WriteToFifo(pipe.string(), text); });
@@ -192,6 +203,67 @@ TEST(StopBySignal, EndsTheRunLeavesTheTargetAndSaysSo) {
         std::sort(names.begin(), names.end());
         EXPECT_EQ(names, (std::vector<std::string>{"in.txt", "out.txt"})) << signal;
     }
+}
+
+// A pipe that nobody opens for writing holds the run in its open: the first signal still ends
+// the run, whatever reads the pipe (the whole text, a copy for a sort or a split, or a line
+// reader). The shell sends the signal once the program's stop handlers are in place, as the
+// process's status tells.
+TEST(StopBySignal, TheFirstSignalEndsARunWaitingForAWriter) {
+    SKIP_UNLESS_POSIX("signals sent with kill, and /proc");
+    const std::pair<const char*, int> signals[] = {{"TERM", 143}, {"INT", 130}};
+    const std::vector<std::vector<std::string>> runs = {
+        {"Quick Sort In Memory"},
+        {"--answer", "2", "Split Files"},
+        {"Sort Natural"},
+        {"--answer", "cat", "Find"},
+    };
+    for (const auto& run : runs) {
+        for (const auto& [signal, status] : signals) {
+            SCOPED_TRACE(run.back() + " " + signal);
+            testutil::TempDir dir;
+            ASSERT_TRUE(testutil::MakeFifo(dir / "in.txt"));
+            testutil::WriteFile(dir / "out.txt", "keep\r\n");
+            std::string args;
+            for (const std::string& arg : run) {
+                args += " \"" + arg + "\"";
+            }
+            const std::string script =
+                "\"$0\" run --quiet" + args + " in.txt out.txt & pid=$!\n"
+                "while kill -0 $pid 2>/dev/null; do\n"
+                "  m=$(sed -n 's/^SigCgt:[[:space:]]*//p' /proc/$pid/status 2>/dev/null)\n"
+                "  [ -n \"$m\" ] && [ $(( (0x${m#????????????} >> 14) & 1 )) = 1 ] && break\n"
+                "done\n"
+                "kill -" + std::string(signal) + " $pid\nwait $pid\nexit $?\n";
+            const auto result = testutil::RunProcess("/bin/sh", {"-c", script, VAZERADAV_CLI},
+                                                     dir.path().string());
+            EXPECT_EQ(result.status, status) << result.err;
+            EXPECT_EQ(result.out, "[Information] Operation stopped\n");
+            EXPECT_EQ(testutil::ReadFile(dir / "out.txt"), "keep\r\n");
+            std::vector<std::string> names;
+            for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+                names.push_back(entry.path().filename().string());
+            }
+            std::sort(names.begin(), names.end());
+            EXPECT_EQ(names, (std::vector<std::string>{"in.txt", "out.txt"}));
+        }
+    }
+}
+
+// The statistics read a pipe once: the encoding and line ends come from what was read, not from
+// a second opening that would wait for a writer who is gone.
+TEST(SpecialFiles, StatisticsReadAPipeOnce) {
+    SKIP_UNLESS_POSIX("named pipes in the file system");
+    testutil::TempDir dir;
+    ASSERT_TRUE(testutil::MakeFifo(dir / "in.txt"));
+    std::thread feeder = FeedPipe(dir / "in.txt", "a b\r\nb\r\n");
+    const auto result = testutil::RunProcess(
+        VAZERADAV_CLI, {"stats", "--html", "stat.html", "in.txt"}, dir.path().string());
+    feeder.join();
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(result.out.find("Lines: 2\n"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("Encoding: UTF-8\nLine ends: CR LF\n"), std::string::npos)
+        << result.out;
 }
 
 TEST(Summary, GoesToStandardErrorUnlessQuiet) {
