@@ -266,6 +266,43 @@ TEST(SpecialFiles, StatisticsReadAPipeOnce) {
         << result.out;
 }
 
+// A source that changes while the run reads it gives a result of no file that ever was: the run
+// fails and the target stays as it was. The second file is a pipe, so the run waits for it
+// between its readings of the source; the shell cuts the source short while it waits.
+TEST(ChangedSource, FailsTheRunAndLeavesTheTarget) {
+    SKIP_UNLESS_POSIX("named pipes in the file system");
+    for (const char* operation : {"Combine Files", "Subtract File", "Intersect Files"}) {
+        SCOPED_TRACE(operation);
+        testutil::TempDir dir;
+        std::string source;
+        for (int i = 0; i < 1000; ++i) {
+            source += "line " + std::to_string(i) + "\r\n";
+        }
+        testutil::WriteFile(dir / "in.txt", source);
+        testutil::WriteFile(dir / "out.txt", "keep\r\n");
+        ASSERT_TRUE(testutil::MakeFifo(dir / "second.txt"));
+        const std::string script = std::string(
+                                       "\"$0\" run --quiet --answer second.txt \"$1\" in.txt "
+                                       "out.txt & pid=$!\n"
+                                       "exec 3>second.txt\n"
+                                       "printf 'line 1\\r\\n' >in.txt\n"
+                                       "printf 'line 1\\r\\n' >&3\n"
+                                       "exec 3>&-\n") +
+                                   "wait $pid\nexit $?\n";
+        const auto result = testutil::RunProcess("/bin/sh", {"-c", script, VAZERADAV_CLI, operation},
+                                                 dir.path().string());
+        EXPECT_EQ(result.status, 1) << result.err;
+        EXPECT_EQ(result.out, "[Vazeradav] Can't load filein.txt\nThe file changed while it was read\n");
+        EXPECT_EQ(testutil::ReadFile(dir / "out.txt"), "keep\r\n");
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"in.txt", "out.txt", "second.txt"}));
+    }
+}
+
 TEST(Summary, GoesToStandardErrorUnlessQuiet) {
     testutil::TempDir dir;
     testutil::WriteFile(dir / "in.txt", "b\r\na\r\nb\r\nA\r\n");

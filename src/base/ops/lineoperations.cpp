@@ -279,7 +279,7 @@ bool CTextOperations::FinishLineTarget(CTargetWriter& writer, const std::string&
         control->CountWritten(written);
         control->SetOutcome(outcome, Plural(outcome, one, many));
     }
-    return CommitOperationTarget(writer, target);
+    return CommitTarget(writer, target);
 }
 
 bool CTextOperations::ChooseLines(std::string source, const std::string& target, GroupKey key,

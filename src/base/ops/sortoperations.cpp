@@ -141,6 +141,10 @@ bool CTextOperations::SaveSorted(const std::string& target, LineEnd end) {
     ApplyLineEnds(writer, RunSource());
     if (writer.Open(target)) {
         WriteLines(writer, g_pLines, static_cast<size_t>(g_nLineCount), end);
+        if (!SourceUnchanged()) {
+            writer.Discard();
+            return false;
+        }
         if (writer.Commit()) {
             FreeFileLines();
             return true;
@@ -186,6 +190,10 @@ bool CTextOperations::SortPlainOnDisk(const std::string& source, const std::stri
                                      ? why
                                      : "Can't load file" + Shown(source) + "\n" + why);
         g_bOperationFailed = 1;
+        return false;
+    }
+    if (!SourceUnchanged()) {
+        writer.Discard();
         return false;
     }
     if (!writer.Commit()) {

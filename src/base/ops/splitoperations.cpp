@@ -540,6 +540,13 @@ bool CTextOperations::SplitFiles(std::string source, std::string target) {
     };
     const auto handOver = [&]() {
         CheckStop(control);
+        // A part cut from a source that changed since it was counted holds lines of no file
+        // that ever was.
+        if (!SourceUnchanged()) {
+            writer->Discard();
+            committer.Finish();
+            return false;
+        }
         lines += perPart - left;
         ++partsWritten;
         return committer.Start(std::move(writer), partPath);
@@ -749,7 +756,7 @@ bool CTextOperations::CombineFiles(std::string source, std::string target) {
         control->CountWritten(sourceLines + counts.probeLines);
         control->SetOutcome(newElements, newElements == 1 ? "new element" : "new elements");
     }
-    if (!CommitOperationTarget(writer, target)) {
+    if (!CommitTarget(writer, target)) {
         return false;
     }
     CBasedApp::ShowMessageBox(added.Take(), "New Elements", MsgIcon::None, MsgButtons::Ok,

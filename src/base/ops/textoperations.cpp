@@ -13,6 +13,54 @@
 #include "base/ops/runcontrol.h"
 #include "base/ops/runner.h"
 #include "base/ops/targetwriter.h"
+#include "base/ops/operationtargets.h"
+#include "base/platform/file.h"
+
+namespace {
+
+// What tells a changed file from the one read: its identity, size and time of change.
+bool DescribeRegularFile(const std::string& path, platform::FileInfo& info) {
+    return !path.empty() && platform::PathInfo(path, info) == 0 &&
+           info.type == platform::FileType::Regular;
+}
+
+}  // namespace
+
+CTextOperations::CTextOperations(CProgressRun* dialog, CProgressThread* thread)
+    : m_pDialog(dialog), m_pThread(thread) {
+    platform::FileInfo info;
+    if (m_pDialog && DescribeRegularFile(m_pDialog->m_strSource, info)) {
+        m_watchSource = true;
+        m_sourceSize = info.size;
+        m_sourceModified = info.modified;
+        m_sourceDevice = info.device;
+        m_sourceId = info.id;
+    }
+}
+
+bool CTextOperations::SourceUnchanged() {
+    if (!m_watchSource) {
+        return true;
+    }
+    platform::FileInfo info;
+    if (DescribeRegularFile(RunSource(), info) && info.size == m_sourceSize &&
+        info.modified == m_sourceModified && info.device == m_sourceDevice &&
+        info.id == m_sourceId) {
+        return true;
+    }
+    CBasedApp::AppMessageBox("Can't load file" + RunSource() +
+                             "\nThe file changed while it was read");
+    g_bOperationFailed = 1;
+    return false;
+}
+
+bool CTextOperations::CommitTarget(CTargetWriter& writer, const std::string& target) {
+    if (!SourceUnchanged()) {
+        writer.Discard();
+        return false;
+    }
+    return CommitOperationTarget(writer, target);
+}
 
 std::optional<std::string> CTextOperations::Prompt(const std::string& prompt,
                                                    const std::string& initial) {

@@ -451,23 +451,27 @@ class ChangingDialogs final : public IUserDialogs {
 public:
     ChangingDialogs(std::string path, std::string text)
         : m_path(std::move(path)), m_text(std::move(text)) {}
-    MsgResult ShowMessage(const std::string&, const std::string&, MsgIcon, MsgButtons,
+    MsgResult ShowMessage(const std::string& text, const std::string&, MsgIcon, MsgButtons,
                           MsgOwner) override {
+        m_texts.push_back(text);
         return MsgResult::Ok;
     }
     std::optional<std::string> PromptValue(const std::string&, const std::string&) override {
         std::ofstream(m_path, std::ios::binary) << m_text;
         return "2";
     }
+    const std::vector<std::string>& Texts() const { return m_texts; }
 
 private:
+    std::vector<std::string> m_texts;
     std::string m_path;
     std::string m_text;
 };
 
-// A source that changed while the user was asked is split as it is now, in parts of the lines
-// counted before; no line is lost, and no stretch of it is copied as what it was.
-TEST_F(SplitTest, SourceChangedAtThePromptIsSplitAsItIsNow) {
+// The parts are counted before the prompt and cut after it: a source that changed in between,
+// by a few lines or by whole segments, would give parts of no file that ever was. The run fails
+// and leaves no part.
+TEST_F(SplitTest, ASourceThatChangedAtThePromptFailsTheRun) {
     struct Change {
         std::string before;
         std::string after;
@@ -477,17 +481,17 @@ TEST_F(SplitTest, SourceChangedAtThePromptIsSplitAsItIsNow) {
     AddLines(large.before, 17 * kMiB, true, rng);
     AddLines(large.after, 18 * kMiB, false, rng);
     for (const Change& change :
-         {Change{"1\r\n2\r\n3\r\n4\r\n", "1\r\n2\r\n3\r\n4\r\n5\n6\n7"}, large}) {
+         {Change{"1\r\n2\r\n3\r\n4\r\n", "1\r\n2\r\n3\r\n4\r\n5\n6\n7"},
+          Change{"1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n", "1\r\n"}, large}) {
         WriteFile(Path("in.txt"), change.before);
         ChangingDialogs changing(Path("in.txt"), change.after);
         app.SetUserDialogs(&changing);
         Run("Split Files", Path("in.txt"), Path("p.txt"));
-        EXPECT_EQ(g_bOperationFailed, 0);
-        EXPECT_TRUE(ReadParts(Path(""), "p") ==
-                    PartsOf(LinesOf(change.after), LinesOf(change.before).size() / 2));
-        for (const std::string& name : testutil::ListFolder(Path(""))) {
-            std::filesystem::remove(Path(name));
-        }
+        EXPECT_EQ(g_bOperationFailed, 1);
+        EXPECT_EQ(changing.Texts(), std::vector<std::string>{"Can't load file" + Path("in.txt") +
+                                                             "\nThe file changed while it was read"});
+        EXPECT_EQ(testutil::ListFolder(Path("")), std::vector<std::string>{"in.txt"});
+        std::filesystem::remove(Path("in.txt"));
     }
 }
 
