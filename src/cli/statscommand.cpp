@@ -221,7 +221,7 @@ int CommandStats(std::vector<std::string> args) {
     stats.SetRunBudget(std::move(budget));
 
     if (!stats.BuildStatistics()) {
-        std::fprintf(stderr, "%s\n", stats.GetBuildError().c_str());
+        std::fprintf(stderr, "%s\n", Printable(stats.GetBuildError()).c_str());
         return kExitFailed;
     }
     bool written = !report || stats.WriteReport();

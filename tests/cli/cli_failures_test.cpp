@@ -64,7 +64,7 @@ TEST_P(NoSilentFailure, SaysWhatAndWhy) {
     args.insert(args.end(), {operation.operation, source.source, operation.target});
     const auto result = testutil::RunProcess(VAZERADAV_CLI, args, dir.path().string());
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.out, std::string("[Vazeradav] Can't load file") + source.source + "\n" +
+    EXPECT_EQ(result.out, std::string("[Vazeradav] Can't load file ") + source.source + "\n" +
                               source.why + "\n");
     EXPECT_FALSE(std::filesystem::exists(dir / "out.txt"));
     EXPECT_TRUE(std::filesystem::is_empty(dir / "out"));
@@ -77,6 +77,23 @@ INSTANTIATE_TEST_SUITE_P(Rows, NoSilentFailure,
                              return std::string(std::get<0>(row.param).name) +
                                     std::get<1>(row.param).name;
                          });
+
+// A name can hold control characters; printed raw they would clear the terminal, move the
+// cursor or hide the rest of the message. They are shown by their codes; other text, line
+// breaks and letters beyond ASCII come out as they are.
+TEST(PrintedNames, ControlCharactersAreShownEscaped) {
+    testutil::TempDir dir;
+    const std::string name = "a\x1B[2J\rb\xC2\x9B\x7F\xC3\xBC.txt";
+    const std::string shown = "a\\x1B[2J\\x0Db\\u009B\\x7F\xC3\xBC.txt";
+    const auto run = testutil::RunProcess(
+        VAZERADAV_CLI, {"run", "Quick Sort In Memory", name, "out.txt"}, dir.path().string());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "[Vazeradav] Can't load file " + shown + "\nNo such file or directory\n");
+    const auto stats =
+        testutil::RunProcess(VAZERADAV_CLI, {"stats", "--html", "s.html", name}, dir.path().string());
+    EXPECT_EQ(stats.status, 1);
+    EXPECT_EQ(stats.err, "Can't load file\n" + shown + ": No such file or directory\n");
+}
 
 // A source the user may not read says so, whatever the operation.
 TEST(NoSilentFailureAsUser, AnUnreadableSourceSaysPermissionDenied) {
@@ -100,7 +117,7 @@ TEST(NoSilentFailureAsUser, AnUnreadableSourceSaysPermissionDenied) {
         args.insert(args.end(), {operation.operation, "secret.txt", operation.target});
         const auto result = testutil::RunAsUser(VAZERADAV_CLI, args, work.string());
         EXPECT_EQ(result.status, 1) << operation.name;
-        EXPECT_EQ(result.out, "[Vazeradav] Can't load filesecret.txt\nPermission denied\n")
+        EXPECT_EQ(result.out, "[Vazeradav] Can't load file secret.txt\nPermission denied\n")
             << operation.name;
     }
     EXPECT_FALSE(std::filesystem::exists(work / "out.txt"));
@@ -117,7 +134,7 @@ TEST(SpecialFiles, DevicesAreRefusedAsSources) {
             dir.path().string());
         EXPECT_EQ(result.status, 1) << operation;
         EXPECT_EQ(result.out,
-                  "[Vazeradav] Can't load file/dev/zero\nNot a regular file or a pipe\n")
+                  "[Vazeradav] Can't load file /dev/zero\nNot a regular file or a pipe\n")
             << operation;
         EXPECT_FALSE(std::filesystem::exists(dir / "out.txt")) << operation;
     }
@@ -292,7 +309,7 @@ TEST(ChangedSource, FailsTheRunAndLeavesTheTarget) {
         const auto result = testutil::RunProcess("/bin/sh", {"-c", script, VAZERADAV_CLI, operation},
                                                  dir.path().string());
         EXPECT_EQ(result.status, 1) << result.err;
-        EXPECT_EQ(result.out, "[Vazeradav] Can't load filein.txt\nThe file changed while it was read\n");
+        EXPECT_EQ(result.out, "[Vazeradav] Can't load file in.txt\nThe file changed while it was read\n");
         EXPECT_EQ(testutil::ReadFile(dir / "out.txt"), "keep\r\n");
         std::vector<std::string> names;
         for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {

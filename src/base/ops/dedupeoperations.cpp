@@ -132,7 +132,7 @@ bool CTextOperations::RevertFileBackwards(const std::string& source, const std::
     std::string why;
     if (!reader.Open(source, &why, control) || reader.DataSize() == 0) {
         // The same messages as a load that failed or found nothing.
-        CBasedApp::AppMessageBox("Can't load file" + Shown(source) + "\n" +
+        CBasedApp::AppMessageBox("Can't load file " + Shown(source) + "\n" +
                                  (why.empty() ? std::string("The file is empty") : why));
         g_bOperationFailed = 1;
         return false;
@@ -157,7 +157,7 @@ bool CTextOperations::RevertFileBackwards(const std::string& source, const std::
     }
     if (reader.Failed()) {
         writer.Discard();
-        CBasedApp::AppMessageBox("Can't load file" + Shown(source));
+        CBasedApp::AppMessageBox("Can't load file " + Shown(source));
         g_bOperationFailed = 1;
         return false;
     }

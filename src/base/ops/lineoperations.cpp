@@ -212,7 +212,7 @@ bool CTextOperations::OpenSourceWithLines(const std::string& source, CPlainTextS
     if (!FileHasLines(MemberFile{plain.Path(), Shown(source)}, any, &why)) {
         return Fail(why);
     }
-    return any || Fail("Can't load file" + Shown(source) + "\nThe file is empty");
+    return any || Fail("Can't load file " + Shown(source) + "\nThe file is empty");
 }
 
 void CTextOperations::ApplyLineEnds(CTargetWriter& writer, const std::string& source,
@@ -515,7 +515,7 @@ bool CTextOperations::MatchSecondFile(const std::string& source, const std::stri
     }
     const std::string second = *typed;
     if (!FileExists(second)) {
-        return Fail("Can't load file" + second + "\n" + std::generic_category().message(ENOENT));
+        return Fail("Can't load file " + second + "\n" + std::generic_category().message(ENOENT));
     }
     CPlainTextSource plainSource;
     if (!OpenSourceWithLines(source, plainSource)) {
@@ -526,7 +526,7 @@ bool CTextOperations::MatchSecondFile(const std::string& source, const std::stri
     // An empty second file is no failure: it holds no line of the source.
     CPlainTextSource plainSecond;
     if (!plainSecond.Open(second, ReadOptions(), Budget(), Control(), &why)) {
-        return Fail("Can't load file" + second + (why.empty() ? "" : "\n" + why));
+        return Fail("Can't load file " + second + (why.empty() ? "" : "\n" + why));
     }
     CTargetWriter writer;
     writer.SetEncoding(plainSource.Encoding());

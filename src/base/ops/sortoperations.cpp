@@ -188,7 +188,7 @@ bool CTextOperations::SortPlainOnDisk(const std::string& source, const std::stri
         // Temporary files are named in their own message; anything else was the source.
         CBasedApp::AppMessageBox(why.find("temporary file") != std::string::npos
                                      ? why
-                                     : "Can't load file" + Shown(source) + "\n" + why);
+                                     : "Can't load file " + Shown(source) + "\n" + why);
         g_bOperationFailed = 1;
         return false;
     }

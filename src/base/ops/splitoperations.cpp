@@ -481,7 +481,7 @@ bool CTextOperations::SplitFiles(std::string source, std::string target) {
         descriptor.fd = OpenSourceFile(plain.Path(), &why);
         if (descriptor.fd == platform::kNoFile ||
             !IndexSplitSource(descriptor.fd, Control(), index, &why)) {
-            CBasedApp::AppMessageBox("Can't load file" + source + "\n" + why);
+            CBasedApp::AppMessageBox("Can't load file " + source + "\n" + why);
             g_bOperationFailed = 1;
             return false;
         }
@@ -501,7 +501,11 @@ bool CTextOperations::SplitFiles(std::string source, std::string target) {
         if (parts >= 2 && parts <= lineCount) {
             break;
         }
-        CBasedApp::ShowMessageBox("Can't Split File", "", MsgIcon::None, MsgButtons::Ok,
+        // Why, on a second line: the number typed is not taken as it stands.
+        const std::string why =
+            lineCount < 2 ? "The file has fewer than 2 lines"
+                          : "The number of parts must be from 2 to " + std::to_string(lineCount);
+        CBasedApp::ShowMessageBox("Can't Split File\n" + why, "", MsgIcon::None, MsgButtons::Ok,
                                   MsgOwner::MainWindow);
     }
     const uint64_t perPart = static_cast<uint64_t>(lineCount / parts);
@@ -536,7 +540,7 @@ bool CTextOperations::SplitFiles(std::string source, std::string target) {
             writer->Discard();
         }
         CheckStop(control);
-        return fail("Can't load file" + source);
+        return fail("Can't load file " + source);
     };
     const auto handOver = [&]() {
         CheckStop(control);
@@ -659,7 +663,7 @@ bool CTextOperations::CombineFiles(std::string source, std::string target) {
     }
     const std::string second = *typed;
     if (!FileExists(second)) {
-        CBasedApp::AppMessageBox("Can't load file" + second + "\n" +
+        CBasedApp::AppMessageBox("Can't load file " + second + "\n" +
                                  std::generic_category().message(ENOENT));
         g_bOperationFailed = 1;
         return false;
@@ -683,7 +687,7 @@ bool CTextOperations::CombineFiles(std::string source, std::string target) {
         return fail(why);
     }
     if (!any) {
-        return fail("Can't load file" + source + "\nThe file is empty");
+        return fail("Can't load file " + source + "\nThe file is empty");
     }
     // The second file is loaded and checked before the target is opened: a run that cannot
     // read it fails with the target as it was.
@@ -691,9 +695,9 @@ bool CTextOperations::CombineFiles(std::string source, std::string target) {
     CPlainTextSource plainSecond;
     std::string failure;  // why the second file cannot be loaded
     if (!plainSecond.Open(second, ReadOptions(), Budget(), control, &why)) {
-        failure = "Can't load file" + second + (why.empty() ? "" : "\n" + why);
+        failure = "Can't load file " + second + (why.empty() ? "" : "\n" + why);
     } else if (FileHasLines(MemberFile{plainSecond.Path(), second}, any, &failure) && !any) {
-        failure = "Can't load file" + second + "\nThe file is empty";
+        failure = "Can't load file " + second + "\nThe file is empty";
     }
     if (!failure.empty()) {
         return fail(failure);

@@ -48,7 +48,7 @@ bool CTextOperations::SourceUnchanged() {
         info.id == m_sourceId) {
         return true;
     }
-    CBasedApp::AppMessageBox("Can't load file" + RunSource() +
+    CBasedApp::AppMessageBox("Can't load file " + RunSource() +
                              "\nThe file changed while it was read");
     g_bOperationFailed = 1;
     return false;
@@ -99,7 +99,7 @@ bool CTextOperations::SpoolPipe(const std::string& source, CPlainTextSource& cop
     }
     std::string why;
     if (!copy.Spool(source, Budget(), Control(), &why)) {
-        CBasedApp::AppMessageBox("Can't load file" + source + "\n" + why);
+        CBasedApp::AppMessageBox("Can't load file " + source + "\n" + why);
         g_bOperationFailed = 1;
         return false;
     }
@@ -116,7 +116,7 @@ const std::string& CTextOperations::Shown(const std::string& path) const {
 bool CTextOperations::OpenPlainSource(const std::string& source, CPlainTextSource& plain) {
     std::string why;
     if (!plain.Open(source, ReadOptions(), Budget(), Control(), &why)) {
-        CBasedApp::AppMessageBox("Can't load file" + Shown(source) + "\n" + why);
+        CBasedApp::AppMessageBox("Can't load file " + Shown(source) + "\n" + why);
         g_bOperationFailed = 1;
         return false;
     }
@@ -130,7 +130,8 @@ bool CTextOperations::LoadSource(const std::string& source, const char* failure)
     if (LoadFileLines(source, Control(), &why, ReadOptions())) {
         return true;
     }
-    CBasedApp::AppMessageBox(failure + Shown(source) + (why.empty() ? "" : "\n" + why));
+    CBasedApp::AppMessageBox(std::string(failure) + " " + Shown(source) +
+                             (why.empty() ? "" : "\n" + why));
     g_bOperationFailed = 1;
     return false;
 }
@@ -149,7 +150,7 @@ bool CTextOperations::OpenLineSource(const std::string& source, CLineReader& rea
         }
         why = reader.Failed() ? reader.FailureReason() : "The file is empty";
     }
-    CBasedApp::AppMessageBox("Can't load file" + source + (why.empty() ? "" : "\n" + why));
+    CBasedApp::AppMessageBox("Can't load file " + source + (why.empty() ? "" : "\n" + why));
     g_bOperationFailed = 1;
     return false;
 }
@@ -159,7 +160,7 @@ bool CTextOperations::SourceReadToEnd(const std::string& source, const CLineRead
         return true;
     }
     const std::string& why = reader.FailureReason();
-    CBasedApp::AppMessageBox("Can't load file" + source + (why.empty() ? "" : "\n" + why));
+    CBasedApp::AppMessageBox("Can't load file " + source + (why.empty() ? "" : "\n" + why));
     g_bOperationFailed = 1;
     return false;
 }

@@ -414,7 +414,7 @@ bool CStatistics::WriteReport() {
             return true;
         }
     }
-    CBasedApp::AppMessageBox("Can't save file" + path);
+    CBasedApp::AppMessageBox("Can't save file " + path);
     return false;
 }
 

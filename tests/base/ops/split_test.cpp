@@ -67,8 +67,14 @@ TEST_P(Split, Row) {
               Lines(row.initials.size(), "Enter a number parts what need to split file"));
     EXPECT_EQ(dialogs.initials, row.initials);
     EXPECT_EQ(dialogs.messages.size(), static_cast<size_t>(row.refusals));
+    // The reason is on a second line.
+    const std::string refusal =
+        "Can't Split File\n" +
+        (row.sourceLines < 2 ? std::string("The file has fewer than 2 lines")
+                             : "The number of parts must be from 2 to " +
+                                   std::to_string(row.sourceLines));
     for (const auto& m : dialogs.messages) {
-        EXPECT_EQ(m, (testutil::ShownMessage{"Can't Split File", "", MsgIcon::None, MsgButtons::Ok,
+        EXPECT_EQ(m, (testutil::ShownMessage{refusal, "", MsgIcon::None, MsgButtons::Ok,
                                              MsgOwner::MainWindow}));
     }
     EXPECT_EQ(g_bOperationFailed, row.failed);
@@ -197,7 +203,7 @@ TEST_F(SplitTest, PartThatCannotBeCreatedStopsTheRun) {
     dialogs.answers = {"2"};
     Run("Split Files", Path("in.txt"), Path("missing/list.txt"));
     EXPECT_EQ(testutil::Slashed(dialogs.Texts()),
-              testutil::Slashed(Lines{"Can't open file" + Path("missing/list01.txt") +
+              testutil::Slashed(Lines{"Can't open file " + Path("missing/list01.txt") +
                                       "\nNo such file or directory"}));
     EXPECT_EQ(dialogs.messages[0].caption, "Vazeradav");
     EXPECT_EQ(g_bOperationFailed, 1);
@@ -220,7 +226,7 @@ TEST_F(SplitTest, PartThatCannotBeSavedEndsTheRun) {
         dialogs.answers = {"3"};
         Run("Split Files", Path("in.txt"), Path("p.txt"));
         const bool shown =
-            dialogs.Texts() == Lines{"Can't save file" + Path("p02.txt") + "\nFile too large"};
+            dialogs.Texts() == Lines{"Can't save file " + Path("p02.txt") + "\nFile too large"};
         return shown && g_bOperationFailed == 1 ? 0 : 1;
     });
     EXPECT_EQ(status, 0);
@@ -488,7 +494,7 @@ TEST_F(SplitTest, ASourceThatChangedAtThePromptFailsTheRun) {
         app.SetUserDialogs(&changing);
         Run("Split Files", Path("in.txt"), Path("p.txt"));
         EXPECT_EQ(g_bOperationFailed, 1);
-        EXPECT_EQ(changing.Texts(), std::vector<std::string>{"Can't load file" + Path("in.txt") +
+        EXPECT_EQ(changing.Texts(), std::vector<std::string>{"Can't load file " + Path("in.txt") +
                                                              "\nThe file changed while it was read"});
         EXPECT_EQ(testutil::ListFolder(Path("")), std::vector<std::string>{"in.txt"});
         std::filesystem::remove(Path("in.txt"));
@@ -538,7 +544,7 @@ TEST_F(SplitTest, SourceThatNeedsACopyWithoutTemporaryFolder) {
     Run("Split Files", Path("in.txt"), Path("p.txt"));
     EXPECT_TRUE(dialogs.prompts.empty());
     EXPECT_EQ(dialogs.Texts(),
-              Lines{"Can't load file" + Path("in.txt") + "\nCan't write temporary files in " +
+              Lines{"Can't load file " + Path("in.txt") + "\nCan't write temporary files in " +
                     Path("missing") + ": No such file or directory"});
     EXPECT_EQ(g_bOperationFailed, 1);
     EXPECT_EQ(testutil::ListFolder(Path("")), Lines{"in.txt"});
@@ -625,37 +631,37 @@ INSTANTIATE_TEST_SUITE_P(
                           nullptr,
                           {"DIR/second.txt"},
                           false,
-                          {"Can't load fileDIR/second.txt\nNo such file or directory"}},
+                          {"Can't load file DIR/second.txt\nNo such file or directory"}},
         CombineFailureRow{"EmptyAnswer",
                           "a\r\n",
                           "b\r\n",
                           {""},
                           false,
-                          {"Can't load file\nNo such file or directory"}},
+                          {"Can't load file \nNo such file or directory"}},
         CombineFailureRow{"SourceEmpty",
                           "",
                           "b\r\n",
                           {"DIR/second.txt"},
                           false,
-                          {"Can't load fileSOURCE\nThe file is empty"}},
+                          {"Can't load file SOURCE\nThe file is empty"}},
         CombineFailureRow{"TypedFileEmpty",
                           "a\r\nb\r\n",
                           "",
                           {"DIR/second.txt"},
                           false,
-                          {"Can't load fileDIR/second.txt\nThe file is empty"}},
+                          {"Can't load file DIR/second.txt\nThe file is empty"}},
         CombineFailureRow{"TypedFileIsAFolder",
                           "a\r\n",
                           nullptr,
                           {"DIR/"},
                           false,
-                          {"Can't load fileDIR/\nIs a directory"}},
+                          {"Can't load file DIR/\nIs a directory"}},
         CombineFailureRow{"TargetCannotBeCreated",
                           "a\r\n",
                           "b\r\n",
                           {"DIR/second.txt"},
                           true,
-                          {"Can't open fileTARGET\nNo such file or directory"}}),
+                          {"Can't open file TARGET\nNo such file or directory"}}),
     [](const auto& row) { return std::string(row.param.name); });
 
 #if !defined(_WIN32)
@@ -676,7 +682,7 @@ TEST_F(CombineTest, ASecondFileThatCannotBeReadLeavesTheTarget) {
         Run("Combine Files", Path("in.txt"), Path("out.txt"));
         EXPECT_EQ(g_bOperationFailed, 1);
         ASSERT_EQ(dialogs.Texts().size(), 1u);
-        EXPECT_TRUE(dialogs.Texts()[0].starts_with("Can't load file" + second + "\n"))
+        EXPECT_TRUE(dialogs.Texts()[0].starts_with("Can't load file " + second + "\n"))
             << dialogs.Texts()[0];
         EXPECT_EQ(ReadFile(Path("out.txt")), "old\r\n");
     }
