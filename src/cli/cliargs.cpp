@@ -11,8 +11,31 @@
 #include "base/runner/runner.h"
 #include "base/text/encoding.h"
 
+std::string Printable(std::string_view text) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string shown;
+    shown.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
+        if ((byte < 0x20 && byte != '\n' && byte != '\t') || byte == 0x7F) {
+            shown += "\\x";
+            shown += kHex[byte >> 4];
+            shown += kHex[byte & 0x0F];
+        } else if (byte == 0xC2 && next >= 0x80 && next <= 0x9F) {
+            shown += "\\u00";
+            shown += kHex[next >> 4];
+            shown += kHex[next & 0x0F];
+            ++i;
+        } else {
+            shown += text[i];
+        }
+    }
+    return shown;
+}
+
 int UsageError(const std::string& message, const char* usage) {
-    std::fprintf(stderr, "vazeradav-cli: %s\n%s", message.c_str(), usage);
+    std::fprintf(stderr, "vazeradav-cli: %s\n%s", Printable(message).c_str(), usage);
     return kExitUsage;
 }
 

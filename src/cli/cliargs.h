@@ -16,6 +16,12 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailed = 1;
 inline constexpr int kExitUsage = 2;
 
+// A text as the command line program prints it to a terminal: each control character that a
+// terminal would act on instead of showing (the C0 controls other than a line break and a tab,
+// DEL, and the C1 controls U+0080 to U+009F) is written as its code, \xNN or \u00NN, so that a
+// file name or a line of a file cannot move the cursor, change colours or retitle the window.
+std::string Printable(std::string_view text);
+
 // Prints the message and the usage text to standard error; returns kExitUsage.
 int UsageError(const std::string& message, const char* usage);
 

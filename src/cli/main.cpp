@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <new>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -198,7 +199,7 @@ int CommandRun(std::vector<std::string> args) {
         worker.Join();
     }
     if (!quiet && !run.m_strSummary.empty()) {
-        std::fprintf(stderr, "%s\n", run.m_strSummary.c_str());
+        std::fprintf(stderr, "%s\n", Printable(run.m_strSummary).c_str());
     }
     if (run.m_bStopped && CStopOnSignals::Received() != 0) {
         return 128 + CStopOnSignals::Received();
@@ -223,27 +224,23 @@ int CommandCatalogue(const std::vector<std::string>& args) {
     std::string bytes;
     std::string reason;
     if (!ReadCatalogueFile(path, bytes, reason)) {
-        std::fprintf(stderr, "%s\n", CatalogueLoadMessage(path, reason).c_str());
+        std::fprintf(stderr, "%s\n", Printable(CatalogueLoadMessage(path, reason)).c_str());
         return kExitFailed;
     }
     // What the main window would show, even of a damaged file; but only a file read whole
     // counts as a success.
     std::string problem;
-    const std::string tree = RenderCatalogueTree(bytes, problem);
+    const std::string tree = Printable(RenderCatalogueTree(bytes, problem));
     std::fwrite(tree.data(), 1, tree.size(), stdout);
     if (!problem.empty()) {
         std::fflush(stdout);
-        std::fprintf(stderr, "%s\n", CatalogueLoadMessage(path, problem).c_str());
+        std::fprintf(stderr, "%s\n", Printable(CatalogueLoadMessage(path, problem)).c_str());
         return kExitFailed;
     }
     return kExitOk;
 }
 
-}  // namespace
-
-int main(int argc, char* argv[]) {
-    IgnoreFileSizeLimitSignal();
-    platform::PrepareStandardStreams();
+int RunCli(int argc, char* argv[]) {
     std::vector<std::string> args = platform::Utf8Arguments(argc, argv);
     if (!args.empty()) {
         args.erase(args.begin());
@@ -271,4 +268,19 @@ int main(int argc, char* argv[]) {
         return CommandStats(args);
     }
     return UsageError("unknown command " + command);
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    IgnoreFileSizeLimitSignal();
+    platform::PrepareStandardStreams();
+    // Whatever could not get its memory, deep inside any command, ends the program with a
+    // message rather than an abort.
+    try {
+        return RunCli(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::fputs("Not enough memory\n", stderr);
+        return kExitFailed;
+    }
 }

@@ -113,7 +113,7 @@ void PrintSummary(const CStatistics& stats) {
     std::printf("Min Length: %lld\n", static_cast<long long>(stats.GetMinLength()));
     std::printf("Mid Length: %lld\n", static_cast<long long>(stats.GetMidLength()));
     // The encoding the statistics were read in: the one fixed, or the one detected.
-    if (TextFileInfo info; DescribeTextFile(stats.GetFileName(), info, stats.GetReadOptions())) {
+    if (TextFileInfo info; stats.GetTextInfo(info)) {
         std::printf("Encoding: %s%s\n", info.encoding.name.c_str(),
                     info.encoding.markSize > 0 ? " with byte-order mark" : "");
         std::printf("Line ends: %s\n", LineEndsName(info.lineEnds));
@@ -221,7 +221,7 @@ int CommandStats(std::vector<std::string> args) {
     stats.SetRunBudget(std::move(budget));
 
     if (!stats.BuildStatistics()) {
-        std::fprintf(stderr, "%s\n", stats.GetBuildError().c_str());
+        std::fprintf(stderr, "%s\n", Printable(stats.GetBuildError()).c_str());
         return kExitFailed;
     }
     bool written = !report || stats.WriteReport();

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <ostream>
@@ -96,9 +97,44 @@ INSTANTIATE_TEST_SUITE_P(
                      kTwoFoldersTree, "Line 4: '<' expected where an element should start"},
         CatalogueRow{"UnclosedComment", std::string(kTwoFolders) + "<!-- old\n<source/>\n", false,
                      false, 1, kTwoFoldersTree, "Line 4: comment without its end '-->'"},
+        // Editors on some systems start a UTF-8 file with a byte-order mark.
+        CatalogueRow{"ByteOrderMark", "\xEF\xBB\xBF" + std::string(kTwoFolders), false, false, 0,
+                     kTwoFoldersTree, std::nullopt},
         CatalogueRow{"NulByte", std::string(kTwoFolders) + "\0<source><name>Hidden</name>"s, false,
                      false, 1, kTwoFoldersTree, "Line 4: NUL byte"}),
     [](const auto& row) { return std::string(row.param.name); });
+
+// A file far beyond any catalogue is refused before it is read: holding it and its tree would
+// take the memory of several times its size.
+TEST(CliCatalogueLimit, AFileLargerThanTheLimitIsRefused) {
+    testutil::TempDir dir;
+    const std::string path = dir / "Tools.xml";
+    testutil::WriteFile(path, kTwoFolders);
+    std::filesystem::resize_file(path, (uint64_t{16} << 20) + 1);  // sparse: costs no disk
+    const auto result = testutil::RunProcess(VAZERADAV_CLI, {"catalogue", path});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "Can't load Tools.xml\n" + path + ": It is larger than 16 MB.\n");
+}
+
+#if !defined(_WIN32) && !defined(__SANITIZE_ADDRESS__)
+// Memory that cannot be had ends the program with a message and status 1, not an abort: a
+// catalogue within the limit, under an address space too small for its tree.
+TEST(CliCatalogueLimit, RunningOutOfMemorySaysSo) {
+    testutil::TempDir dir;
+    const std::string path = dir / "Tools.xml";
+    const std::string item = "<source><name>a</name><operation>Folder</operation></source>\n";
+    std::string content;
+    while (content.size() + item.size() < (size_t{15} << 20)) {
+        content += item;
+    }
+    testutil::WriteFile(path, content);
+    const auto result = testutil::RunProcess(
+        "/bin/sh", {"-c", "ulimit -v 80000 && exec \"$0\" catalogue \"$1\"", VAZERADAV_CLI, path});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "Not enough memory\n");
+}
+#endif
 
 TEST(CliCatalogueShipped, ShowsEveryOperation) {
     const auto result = testutil::RunProcess(

@@ -64,7 +64,7 @@ TEST_P(NoSilentFailure, SaysWhatAndWhy) {
     args.insert(args.end(), {operation.operation, source.source, operation.target});
     const auto result = testutil::RunProcess(VAZERADAV_CLI, args, dir.path().string());
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.out, std::string("[Vazeradav] Can't load file") + source.source + "\n" +
+    EXPECT_EQ(result.out, std::string("[Vazeradav] Can't load file ") + source.source + "\n" +
                               source.why + "\n");
     EXPECT_FALSE(std::filesystem::exists(dir / "out.txt"));
     EXPECT_TRUE(std::filesystem::is_empty(dir / "out"));
@@ -77,6 +77,23 @@ INSTANTIATE_TEST_SUITE_P(Rows, NoSilentFailure,
                              return std::string(std::get<0>(row.param).name) +
                                     std::get<1>(row.param).name;
                          });
+
+// A name can hold control characters; printed raw they would clear the terminal, move the
+// cursor or hide the rest of the message. They are shown by their codes; other text, line
+// breaks and letters beyond ASCII come out as they are.
+TEST(PrintedNames, ControlCharactersAreShownEscaped) {
+    testutil::TempDir dir;
+    const std::string name = "a\x1B[2J\rb\xC2\x9B\x7F\xC3\xBC.txt";
+    const std::string shown = "a\\x1B[2J\\x0Db\\u009B\\x7F\xC3\xBC.txt";
+    const auto run = testutil::RunProcess(
+        VAZERADAV_CLI, {"run", "Quick Sort In Memory", name, "out.txt"}, dir.path().string());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "[Vazeradav] Can't load file " + shown + "\nNo such file or directory\n");
+    const auto stats =
+        testutil::RunProcess(VAZERADAV_CLI, {"stats", "--html", "s.html", name}, dir.path().string());
+    EXPECT_EQ(stats.status, 1);
+    EXPECT_EQ(stats.err, "Can't load file\n" + shown + ": No such file or directory\n");
+}
 
 // A source the user may not read says so, whatever the operation.
 TEST(NoSilentFailureAsUser, AnUnreadableSourceSaysPermissionDenied) {
@@ -100,7 +117,7 @@ TEST(NoSilentFailureAsUser, AnUnreadableSourceSaysPermissionDenied) {
         args.insert(args.end(), {operation.operation, "secret.txt", operation.target});
         const auto result = testutil::RunAsUser(VAZERADAV_CLI, args, work.string());
         EXPECT_EQ(result.status, 1) << operation.name;
-        EXPECT_EQ(result.out, "[Vazeradav] Can't load filesecret.txt\nPermission denied\n")
+        EXPECT_EQ(result.out, "[Vazeradav] Can't load file secret.txt\nPermission denied\n")
             << operation.name;
     }
     EXPECT_FALSE(std::filesystem::exists(work / "out.txt"));
@@ -117,10 +134,21 @@ TEST(SpecialFiles, DevicesAreRefusedAsSources) {
             dir.path().string());
         EXPECT_EQ(result.status, 1) << operation;
         EXPECT_EQ(result.out,
-                  "[Vazeradav] Can't load file/dev/zero\nNot a regular file or a pipe\n")
+                  "[Vazeradav] Can't load file /dev/zero\nNot a regular file or a pipe\n")
             << operation;
         EXPECT_FALSE(std::filesystem::exists(dir / "out.txt")) << operation;
     }
+}
+
+// The statistics refuse a device for what it is, as the operations do; it is no empty file.
+TEST(SpecialFiles, StatisticsRefuseADevice) {
+    SKIP_UNLESS_POSIX("/dev/zero");
+    testutil::TempDir dir;
+    const auto result = testutil::RunProcess(
+        VAZERADAV_CLI, {"stats", "--html", "stat.html", "/dev/zero"}, dir.path().string());
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "Can't load file\n/dev/zero: Not a regular file or a pipe\n");
+    EXPECT_FALSE(std::filesystem::exists(dir / "stat.html"));
 }
 
 // Writes `text` into the pipe once a reader has opened it, then closes it.
@@ -191,6 +219,104 @@ TEST(StopBySignal, EndsTheRunLeavesTheTargetAndSaysSo) {
         }
         std::sort(names.begin(), names.end());
         EXPECT_EQ(names, (std::vector<std::string>{"in.txt", "out.txt"})) << signal;
+    }
+}
+
+// A pipe that nobody opens for writing holds the run in its open: the first signal still ends
+// the run, whatever reads the pipe (the whole text, a copy for a sort or a split, or a line
+// reader). The shell sends the signal once the program's stop handlers are in place, as the
+// process's status tells.
+TEST(StopBySignal, TheFirstSignalEndsARunWaitingForAWriter) {
+    SKIP_UNLESS_POSIX("signals sent with kill, and /proc");
+    const std::pair<const char*, int> signals[] = {{"TERM", 143}, {"INT", 130}};
+    const std::vector<std::vector<std::string>> runs = {
+        {"Quick Sort In Memory"},
+        {"--answer", "2", "Split Files"},
+        {"Sort Natural"},
+        {"--answer", "cat", "Find"},
+    };
+    for (const auto& run : runs) {
+        for (const auto& [signal, status] : signals) {
+            SCOPED_TRACE(run.back() + " " + signal);
+            testutil::TempDir dir;
+            ASSERT_TRUE(testutil::MakeFifo(dir / "in.txt"));
+            testutil::WriteFile(dir / "out.txt", "keep\r\n");
+            std::string args;
+            for (const std::string& arg : run) {
+                args += " \"" + arg + "\"";
+            }
+            const std::string script =
+                "\"$0\" run --quiet" + args + " in.txt out.txt & pid=$!\n"
+                "while kill -0 $pid 2>/dev/null; do\n"
+                "  m=$(sed -n 's/^SigCgt:[[:space:]]*//p' /proc/$pid/status 2>/dev/null)\n"
+                "  [ -n \"$m\" ] && [ $(( (0x${m#????????????} >> 14) & 1 )) = 1 ] && break\n"
+                "done\n"
+                "kill -" + std::string(signal) + " $pid\nwait $pid\nexit $?\n";
+            const auto result = testutil::RunProcess("/bin/sh", {"-c", script, VAZERADAV_CLI},
+                                                     dir.path().string());
+            EXPECT_EQ(result.status, status) << result.err;
+            EXPECT_EQ(result.out, "[Information] Operation stopped\n");
+            EXPECT_EQ(testutil::ReadFile(dir / "out.txt"), "keep\r\n");
+            std::vector<std::string> names;
+            for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+                names.push_back(entry.path().filename().string());
+            }
+            std::sort(names.begin(), names.end());
+            EXPECT_EQ(names, (std::vector<std::string>{"in.txt", "out.txt"}));
+        }
+    }
+}
+
+// The statistics read a pipe once: the encoding and line ends come from what was read, not from
+// a second opening that would wait for a writer who is gone.
+TEST(SpecialFiles, StatisticsReadAPipeOnce) {
+    SKIP_UNLESS_POSIX("named pipes in the file system");
+    testutil::TempDir dir;
+    ASSERT_TRUE(testutil::MakeFifo(dir / "in.txt"));
+    std::thread feeder = FeedPipe(dir / "in.txt", "a b\r\nb\r\n");
+    const auto result = testutil::RunProcess(
+        VAZERADAV_CLI, {"stats", "--html", "stat.html", "in.txt"}, dir.path().string());
+    feeder.join();
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(result.out.find("Lines: 2\n"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("Encoding: UTF-8\nLine ends: CR LF\n"), std::string::npos)
+        << result.out;
+}
+
+// A source that changes while the run reads it gives a result of no file that ever was: the run
+// fails and the target stays as it was. The second file is a pipe, so the run waits for it
+// between its readings of the source; the shell cuts the source short while it waits.
+TEST(ChangedSource, FailsTheRunAndLeavesTheTarget) {
+    SKIP_UNLESS_POSIX("named pipes in the file system");
+    for (const char* operation : {"Combine Files", "Subtract File", "Intersect Files"}) {
+        SCOPED_TRACE(operation);
+        testutil::TempDir dir;
+        std::string source;
+        for (int i = 0; i < 1000; ++i) {
+            source += "line " + std::to_string(i) + "\r\n";
+        }
+        testutil::WriteFile(dir / "in.txt", source);
+        testutil::WriteFile(dir / "out.txt", "keep\r\n");
+        ASSERT_TRUE(testutil::MakeFifo(dir / "second.txt"));
+        const std::string script = std::string(
+                                       "\"$0\" run --quiet --answer second.txt \"$1\" in.txt "
+                                       "out.txt & pid=$!\n"
+                                       "exec 3>second.txt\n"
+                                       "printf 'line 1\\r\\n' >in.txt\n"
+                                       "printf 'line 1\\r\\n' >&3\n"
+                                       "exec 3>&-\n") +
+                                   "wait $pid\nexit $?\n";
+        const auto result = testutil::RunProcess("/bin/sh", {"-c", script, VAZERADAV_CLI, operation},
+                                                 dir.path().string());
+        EXPECT_EQ(result.status, 1) << result.err;
+        EXPECT_EQ(result.out, "[Vazeradav] Can't load file in.txt\nThe file changed while it was read\n");
+        EXPECT_EQ(testutil::ReadFile(dir / "out.txt"), "keep\r\n");
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"in.txt", "out.txt", "second.txt"}));
     }
 }
 

@@ -201,7 +201,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {"stats", "--html", "no/out.html", "in.txt"},
                  kInput,
                  1,
-                 std::string("[Vazeradav] Can't save fileno/out.html\n") + kSummary,
+                 std::string("[Vazeradav] Can't save file no/out.html\n") + kSummary,
                  std::nullopt},
         StatsRow{"UnknownFilterMode",
                  {"stats", "--filter", "most,word,a", "--html", "out.html", "in.txt"},

@@ -103,17 +103,17 @@ TEST_P(CliTargets, Row) {
 INSTANTIATE_TEST_SUITE_P(
     Rows, CliTargets,
     ::testing::Values(TargetRow{"WriteProtectedTargetIsRefused", fs::perms::owner_all, kReadOnly, 0,
-                                1, "[Vazeradav] Can't open fileout.txt\nPermission denied\n",
+                                1, "[Vazeradav] Can't open file out.txt\nPermission denied\n",
                                 "old"},
                       TargetRow{"WritableTargetInReadOnlyFolder", kReadOnlyFolder, kReadWrite, 0, 0,
                                 "", "REVERSED"},
                       TargetRow{"WriteProtectedTargetInReadOnlyFolder", kReadOnlyFolder, kReadOnly,
-                                0, 1, "[Vazeradav] Can't open fileout.txt\nPermission denied\n",
+                                0, 1, "[Vazeradav] Can't open file out.txt\nPermission denied\n",
                                 "old"},
                       TargetRow{"FileSizeLimit", fs::perms::owner_all, kReadWrite, 64, 1,
-                                "[Vazeradav] Can't save fileout.txt\nFile too large\n", "old"},
+                                "[Vazeradav] Can't save file out.txt\nFile too large\n", "old"},
                       TargetRow{"FileSizeLimitInReadOnlyFolder", kReadOnlyFolder, kReadWrite, 64, 1,
-                                "[Vazeradav] Can't save fileout.txt\nFile too large\n", "old"}),
+                                "[Vazeradav] Can't save file out.txt\nFile too large\n", "old"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace

@@ -139,7 +139,7 @@ private slots:
         env.View()->Tree()->setCurrentItem(
             FindItem(env.View()->Tree(), QStringLiteral("Sort lines by text")));
         env.View()->RunButton()->click();
-        QCOMPARE(env.messages, std::vector<std::string>{"Can't load file" + env.Path("missing.txt") +
+        QCOMPARE(env.messages, std::vector<std::string>{"Can't load file " + env.Path("missing.txt") +
                                                         "\nNo such file or directory"});
         const std::string history = env.History();
         QVERIFY(history.find("Begin operation") != std::string::npos);

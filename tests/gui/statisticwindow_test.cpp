@@ -217,7 +217,7 @@ private slots:
         // A folder that does not exist: said so, nothing written.
         QVERIFY(!window->SaveTable(Kind::Words, QString::fromStdString(env.Path("no/words.csv")),
                                    TableFormat::Csv));
-        QCOMPARE(env.messages.back(), "Can't save file" + env.Path("no/words.csv"));
+        QCOMPARE(env.messages.back(), "Can't save file " + env.Path("no/words.csv"));
     }
 
     void copyGivesTheSelectedRowsAsTabSeparatedText() {

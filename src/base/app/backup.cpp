@@ -44,7 +44,7 @@ bool BackupDocument(IBackupDocument* document, IFolderChooser& chooser, ISetting
         return true;  // the chosen folder is the document's own: the saved file is the copy
     }
     if (!CopyFileReplacing(path, copy)) {
-        CBasedApp::ErrorMessage("Can't save file" + copy);
+        CBasedApp::ErrorMessage("Can't save file " + copy);
         return false;
     }
     return true;

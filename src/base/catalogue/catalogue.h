@@ -17,9 +17,15 @@ inline constexpr const char* kFolderOperation = "Folder";
 // The first line of every message about a catalogue file that cannot be used whole.
 inline constexpr const char* kCatalogueLoadFailed = "Can't load Tools.xml";
 
-// Reads the whole catalogue file as bytes, without newline translation. False when the file
-// cannot be opened or read; the caller then says "Can't load Tools.xml". `reason` then gets
-// the system's account of the failure ("No such file or directory").
+// The largest catalogue file that is read (the shipped one has a few kilobytes), and the reason
+// given for a larger one.
+inline constexpr uint64_t kMaxCatalogueFileSize = uint64_t{16} << 20;
+inline constexpr const char* kCatalogueTooLarge = "It is larger than 16 MB.";
+
+// Reads the whole catalogue file as bytes, without newline translation and without a UTF-8
+// byte-order mark at its start. False when the file cannot be opened or read or is larger than
+// kMaxCatalogueFileSize; the caller then says "Can't load Tools.xml". `reason` then gets the
+// system's account of the failure ("No such file or directory") or kCatalogueTooLarge.
 bool ReadCatalogueFile(const std::string& path, std::string& bytes);
 bool ReadCatalogueFile(const std::string& path, std::string& bytes, std::string& reason);
 

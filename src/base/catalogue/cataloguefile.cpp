@@ -2,11 +2,14 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 
 #include "base/fileutil/filehandle.h"
 #include "base/platform/file.h"
 
 namespace {
+
+constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 
 // The file handle reports only that it failed. errno still holds the failed call's account,
 // except for a folder, which opens fine and is refused afterwards.
@@ -29,11 +32,25 @@ bool ReadCatalogueFile(const std::string& path, std::string& bytes, std::string&
     errno = 0;
     try {
         CFileHandle file(path);
-        const uint32_t size = file.OpenRead();
+        file.OpenRead();
+        // The whole file is held, and its tree more than once over: a file far beyond any
+        // catalogue is refused before it is read.
+        platform::FileInfo info;
+        if (platform::HandleInfo(file.m_hFile, info) == 0 && info.size > kMaxCatalogueFileSize) {
+            file.Close();
+            bytes.clear();
+            reason = kCatalogueTooLarge;
+            return false;
+        }
+        const uint32_t size = file.GetSize();
         bytes.assign(size, '\0');
         // A file that shrank since it was opened gives what is left of it.
         bytes.resize(size == 0 ? 0 : file.ReadBytes(bytes.data(), size));
         file.Close();
+        // A UTF-8 byte-order mark, as editors write it, is no part of the text.
+        if (bytes.starts_with(kUtf8ByteOrderMark)) {
+            bytes.erase(0, kUtf8ByteOrderMark.size());
+        }
         reason.clear();
         return true;
     } catch (const std::string&) {

@@ -256,7 +256,7 @@ bool DedupeFileLines(const std::string& source, const CRunBudget& budget, CTarge
     uint64_t size = 0;
     if (!OpenSource(source, file, size, failure)) {
         if (why) {
-            *why = "Can't load file" + source + "\n" + failure;
+            *why = "Can't load file " + source + "\n" + failure;
         }
         return false;
     }

@@ -28,7 +28,7 @@ bool MemberFile::Open(linepartitions::CFile& opened, uint64_t& size, std::string
         return true;
     }
     if (why) {
-        *why = "Can't load file" + Name() + "\n" + failure;
+        *why = "Can't load file " + Name() + "\n" + failure;
     }
     return false;
 }

@@ -901,7 +901,7 @@ CScratchFile& CExternalSort::Scratch() {
 }
 
 bool CExternalSort::Sort(const std::string& source, std::string* why) {
-    CSourceDescriptor fd(OpenSourceFile(source, why));
+    CSourceDescriptor fd(OpenSourceFile(source, why, m_control));
     if (!fd.valid()) {
         return false;
     }

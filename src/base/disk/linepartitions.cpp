@@ -22,7 +22,7 @@ std::string ReasonOf(int error) {
 }
 
 std::string LoadFailure(const std::string& path, int error) {
-    return "Can't load file" + path + "\n" + ReasonOf(error);
+    return "Can't load file " + path + "\n" + ReasonOf(error);
 }
 
 std::string TemporaryFailure(const std::string& folder, int error) {

@@ -80,7 +80,7 @@ bool ConvertHeldText(WholeText& whole, const TextReadOptions& options, CRunContr
 // where it was read, any other is converted into the block its lines will point into.
 bool ReadWholeText(const std::string& path, const TextReadOptions& options, WholeText& whole,
                    CRunControl* control, std::string* why) {
-    CSourceDescriptor fd(OpenSourceFile(path, why));
+    CSourceDescriptor fd(OpenSourceFile(path, why, control));
     if (!fd.valid()) {
         return false;
     }
@@ -255,7 +255,8 @@ bool IsSourceType(platform::FileType type) {
 
 }  // namespace
 
-platform::NativeFile OpenSourceFile(const std::string& path, std::string* why) {
+platform::NativeFile OpenSourceFile(const std::string& path, std::string* why,
+                                   const CRunControl* control) {
     if (path.empty()) {
         SetWhy(why, ReasonOf(ENOENT));
         return platform::kNoFile;
@@ -275,10 +276,32 @@ platform::NativeFile OpenSourceFile(const std::string& path, std::string* why) {
         SetWhy(why, "Not a regular file or a pipe");
         return platform::kNoFile;
     }
+    // In a run, a pipe that nobody writes to yet must not hold the open beyond a stop request:
+    // it is opened without waiting, and waited on in short turns until its writer comes.
+    const bool waitInTurns = control && st.type == platform::FileType::Pipe;
     platform::NativeFile file = platform::kNoFile;
-    if (const int error = platform::OpenFile(path, platform::kOpenRead, file)) {
+    if (const int error = platform::OpenFile(
+            path, waitInTurns ? platform::kOpenRead | platform::kOpenNoWait : platform::kOpenRead,
+            file)) {
         SetWhy(why, ReasonOf(error));
         return platform::kNoFile;
+    }
+    if (waitInTurns) {
+        platform::UniqueFile opened(file);
+        for (bool ready = false; !ready;) {
+            if (const int error = platform::WaitReadable(file, 200, ready)) {
+                SetWhy(why, ReasonOf(error));
+                return platform::kNoFile;
+            }
+            if (!ready) {
+                CheckStop(control);
+            }
+        }
+        if (const int error = platform::WaitOnReads(file)) {
+            SetWhy(why, ReasonOf(error));
+            return platform::kNoFile;
+        }
+        file = opened.release();
     }
     // The name may have been replaced between the look and the open.
     platform::FileInfo opened;

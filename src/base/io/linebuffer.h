@@ -75,8 +75,10 @@ inline constexpr size_t kEncodingHead = size_t{64} << 10;
 size_t CountLineFeeds(const char* p, size_t n);
 
 // Opens a file for reading as the operations do: regular files and pipes only. Returns the
-// file, or platform::kNoFile with the reason in `why`.
-platform::NativeFile OpenSourceFile(const std::string& path, std::string* why);
+// file, or platform::kNoFile with the reason in `why`. In a run (`control` given), waiting for
+// the writer of a pipe can be stopped (CRunStopped).
+platform::NativeFile OpenSourceFile(const std::string& path, std::string* why,
+                                   const CRunControl* control = nullptr);
 // The file OpenSourceFile gives, closed when this goes.
 class CSourceDescriptor final {
 public:

@@ -141,7 +141,7 @@ bool CLineReader::OpenText(const std::string& path, const TextReadOptions* optio
     Reset();
     m_control = control;
     std::string reason;
-    if (!OpenFd(OpenSourceFile(path, &reason))) {
+    if (!OpenFd(OpenSourceFile(path, &reason, control))) {
         Fail(reason);
     } else if (platform::FileInfo st; const int error = platform::HandleInfo(m_fd, st)) {
         Fail(ReasonOf(error));

@@ -97,7 +97,7 @@ bool CPlainTextSource::Append(const char* data, size_t size, std::string* why) {
 bool CPlainTextSource::Spool(const std::string& source, const CRunBudget& budget,
                              CRunControl* control, std::string* why) {
     const std::string folder = budget.TemporaryFolder();
-    const CSourceDescriptor input(OpenSourceFile(source, why));
+    const CSourceDescriptor input(OpenSourceFile(source, why, control));
     const platform::NativeFile in = input.get();
     if (!input.valid()) {
         return false;
@@ -153,7 +153,7 @@ bool CPlainTextSource::Open(const std::string& source, const TextReadOptions* op
     if (!CreateCopy(folder, why)) {
         return false;
     }
-    const CSourceDescriptor input(OpenSourceFile(source, why));
+    const CSourceDescriptor input(OpenSourceFile(source, why, control));
     const platform::NativeFile in = input.get();
     if (!input.valid()) {
         return false;

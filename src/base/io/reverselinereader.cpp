@@ -60,7 +60,7 @@ bool CReverseLineReader::Open(const std::string& path, std::string* why, CRunCon
     }
     m_done = true;
     m_failed = false;
-    m_fd = OpenSourceFile(path, why);
+    m_fd = OpenSourceFile(path, why, control);
     if (m_fd == platform::kNoFile) {
         return false;
     }

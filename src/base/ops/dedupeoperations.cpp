@@ -39,6 +39,10 @@ bool CTextOperations::DedupeStrings(std::string source, std::string target) {
         const size_t removed = total - distinct;
         control->SetOutcome(removed, removed == 1 ? "duplicate removed" : "duplicates removed");
     }
+    if (!SourceUnchanged()) {
+        writer.Discard();
+        return false;
+    }
     if (!writer.Commit()) {
         // The runner shows this and flags the run; the old target is untouched.
         throw std::string("Error writing to file");
@@ -73,6 +77,10 @@ bool CTextOperations::DedupeOnDisk(const std::string& source, const std::string&
         control->CountWritten(distinct);
         const uint64_t removed = total - distinct;
         control->SetOutcome(removed, removed == 1 ? "duplicate removed" : "duplicates removed");
+    }
+    if (!SourceUnchanged()) {
+        writer.Discard();
+        return false;
     }
     if (!writer.Commit()) {
         throw std::string("Error writing to file");
@@ -110,7 +118,7 @@ bool CTextOperations::RevertStrings(std::string source, std::string target) {
     }
     std::reverse(g_pLines, g_pLines + g_nLineCount);
     WriteLines(writer, g_pLines, static_cast<size_t>(g_nLineCount));
-    if (!CommitOperationTarget(writer, target)) {
+    if (!CommitTarget(writer, target)) {
         return false;
     }
     FreeFileLines();
@@ -124,7 +132,7 @@ bool CTextOperations::RevertFileBackwards(const std::string& source, const std::
     std::string why;
     if (!reader.Open(source, &why, control) || reader.DataSize() == 0) {
         // The same messages as a load that failed or found nothing.
-        CBasedApp::AppMessageBox("Can't load file" + Shown(source) + "\n" +
+        CBasedApp::AppMessageBox("Can't load file " + Shown(source) + "\n" +
                                  (why.empty() ? std::string("The file is empty") : why));
         g_bOperationFailed = 1;
         return false;
@@ -149,7 +157,7 @@ bool CTextOperations::RevertFileBackwards(const std::string& source, const std::
     }
     if (reader.Failed()) {
         writer.Discard();
-        CBasedApp::AppMessageBox("Can't load file" + Shown(source));
+        CBasedApp::AppMessageBox("Can't load file " + Shown(source));
         g_bOperationFailed = 1;
         return false;
     }
@@ -158,5 +166,5 @@ bool CTextOperations::RevertFileBackwards(const std::string& source, const std::
         control->CountRead(lines);
         control->CountWritten(lines);
     }
-    return CommitOperationTarget(writer, target);
+    return CommitTarget(writer, target);
 }

@@ -170,7 +170,7 @@ bool CTextOperations::CopyToClipboard(std::string source, std::string target) {
     }
     CheckStop(control);
     writer.WriteText(GetClipboardText());
-    if (!CommitOperationTarget(writer, target)) {
+    if (!CommitTarget(writer, target)) {
         return false;
     }
     if (control) {

@@ -207,7 +207,7 @@ bool CTextOperations::OpenSourceWithLines(const std::string& source, CPlainTextS
     if (!FileHasLines(MemberFile{plain.Path(), Shown(source)}, any, &why)) {
         return Fail(why);
     }
-    return any || Fail("Can't load file" + Shown(source) + "\nThe file is empty");
+    return any || Fail("Can't load file " + Shown(source) + "\nThe file is empty");
 }
 
 void CTextOperations::ApplyLineEnds(CTargetWriter& writer, const std::string& source,
@@ -274,7 +274,7 @@ bool CTextOperations::FinishLineTarget(CTargetWriter& writer, const std::string&
         control->CountWritten(written);
         control->SetOutcome(outcome, Plural(outcome, one, many));
     }
-    return CommitOperationTarget(writer, target);
+    return CommitTarget(writer, target);
 }
 
 bool CTextOperations::ChooseLines(std::string source, const std::string& target, GroupKey key,
@@ -511,7 +511,7 @@ bool CTextOperations::MatchSecondFile(const std::string& source, const std::stri
     }
     const std::string second = *typed;
     if (!FileExists(second)) {
-        return Fail("Can't load file" + second + "\n" + std::generic_category().message(ENOENT));
+        return Fail("Can't load file " + second + "\n" + std::generic_category().message(ENOENT));
     }
     CPlainTextSource plainSource;
     if (!OpenSourceWithLines(source, plainSource)) {
@@ -523,7 +523,7 @@ bool CTextOperations::MatchSecondFile(const std::string& source, const std::stri
     CPlainTextSource plainSecond;
     const TextReadOptions secondOptions = ReadOptionsAfter(plainSource.Encoding());
     if (!plainSecond.Open(second, &secondOptions, Budget(), Control(), &why)) {
-        return Fail("Can't load file" + second + (why.empty() ? "" : "\n" + why));
+        return Fail("Can't load file " + second + (why.empty() ? "" : "\n" + why));
     }
     CTargetWriter writer;
     writer.SetEncoding(plainSource.Encoding());

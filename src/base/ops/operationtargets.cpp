@@ -20,11 +20,11 @@ bool OpenOperationTarget(CTargetWriter& writer, const std::string& target) {
 }
 
 std::string OpenFailureText(const CTargetWriter& writer, const std::string& target) {
-    return "Can't open file" + target + "\n" + writer.ErrorText();
+    return "Can't open file " + target + "\n" + writer.ErrorText();
 }
 
 std::string SaveFailureText(const CTargetWriter& writer, const std::string& target) {
-    std::string text = "Can't save file" + target + "\n" + writer.ErrorText();
+    std::string text = "Can't save file " + target + "\n" + writer.ErrorText();
     if (writer.TargetMayBeIncomplete()) {
         text += "\nThe file may be incomplete.";
     }

@@ -141,6 +141,10 @@ bool CTextOperations::SaveSorted(const std::string& target, LineEnd end) {
     ApplyLineEnds(writer, RunSource());
     if (writer.Open(target)) {
         WriteLines(writer, g_pLines, static_cast<size_t>(g_nLineCount), end);
+        if (!SourceUnchanged()) {
+            writer.Discard();
+            return false;
+        }
         if (writer.Commit()) {
             FreeFileLines();
             return true;
@@ -184,8 +188,12 @@ bool CTextOperations::SortPlainOnDisk(const std::string& source, const std::stri
         // Temporary files are named in their own message; anything else was the source.
         CBasedApp::AppMessageBox(why.find("temporary file") != std::string::npos
                                      ? why
-                                     : "Can't load file" + Shown(source) + "\n" + why);
+                                     : "Can't load file " + Shown(source) + "\n" + why);
         g_bOperationFailed = 1;
+        return false;
+    }
+    if (!SourceUnchanged()) {
+        writer.Discard();
         return false;
     }
     if (!writer.Commit()) {

@@ -481,7 +481,7 @@ bool CTextOperations::SplitFiles(std::string source, std::string target) {
         descriptor.fd = OpenSourceFile(plain.Path(), &why);
         if (descriptor.fd == platform::kNoFile ||
             !IndexSplitSource(descriptor.fd, Control(), index, &why)) {
-            CBasedApp::AppMessageBox("Can't load file" + source + "\n" + why);
+            CBasedApp::AppMessageBox("Can't load file " + source + "\n" + why);
             g_bOperationFailed = 1;
             return false;
         }
@@ -501,7 +501,11 @@ bool CTextOperations::SplitFiles(std::string source, std::string target) {
         if (parts >= 2 && parts <= lineCount) {
             break;
         }
-        CBasedApp::ShowMessageBox("Can't Split File", "", MsgIcon::None, MsgButtons::Ok,
+        // Why, on a second line: the number typed is not taken as it stands.
+        const std::string why =
+            lineCount < 2 ? "The file has fewer than 2 lines"
+                          : "The number of parts must be from 2 to " + std::to_string(lineCount);
+        CBasedApp::ShowMessageBox("Can't Split File\n" + why, "", MsgIcon::None, MsgButtons::Ok,
                                   MsgOwner::MainWindow);
     }
     const uint64_t perPart = static_cast<uint64_t>(lineCount / parts);
@@ -536,10 +540,17 @@ bool CTextOperations::SplitFiles(std::string source, std::string target) {
             writer->Discard();
         }
         CheckStop(control);
-        return fail("Can't load file" + source);
+        return fail("Can't load file " + source);
     };
     const auto handOver = [&]() {
         CheckStop(control);
+        // A part cut from a source that changed since it was counted holds lines of no file
+        // that ever was.
+        if (!SourceUnchanged()) {
+            writer->Discard();
+            committer.Finish();
+            return false;
+        }
         lines += perPart - left;
         ++partsWritten;
         return committer.Start(std::move(writer), partPath);
@@ -659,7 +670,7 @@ bool CTextOperations::CombineFiles(std::string source, std::string target) {
     }
     const std::string second = *typed;
     if (!FileExists(second)) {
-        CBasedApp::AppMessageBox("Can't load file" + second + "\n" +
+        CBasedApp::AppMessageBox("Can't load file " + second + "\n" +
                                  std::generic_category().message(ENOENT));
         g_bOperationFailed = 1;
         return false;
@@ -683,7 +694,21 @@ bool CTextOperations::CombineFiles(std::string source, std::string target) {
         return fail(why);
     }
     if (!any) {
-        return fail("Can't load file" + source + "\nThe file is empty");
+        return fail("Can't load file " + source + "\nThe file is empty");
+    }
+    // The second file is loaded and checked before the target is opened: a run that cannot
+    // read it fails with the target as it was.
+    CRunControl* control = Control();
+    CPlainTextSource plainSecond;
+    std::string failure;  // why the second file cannot be loaded
+    const TextReadOptions secondOptions = ReadOptionsAfter(plainSource.Encoding());
+    if (!plainSecond.Open(second, &secondOptions, Budget(), control, &why)) {
+        failure = "Can't load file " + second + (why.empty() ? "" : "\n" + why);
+    } else if (FileHasLines(MemberFile{plainSecond.Path(), second}, any, &failure) && !any) {
+        failure = "Can't load file " + second + "\nThe file is empty";
+    }
+    if (!failure.empty()) {
+        return fail(failure);
     }
     // The target is replaced only at the end, so a second file that is the target itself is
     // still read with its old content. It is written in the encoding of the source, into which
@@ -694,7 +719,6 @@ bool CTextOperations::CombineFiles(std::string source, std::string target) {
     if (!OpenOperationTarget(writer, target)) {
         return false;
     }
-    CRunControl* control = Control();
     BeginPhase(control, CRunControl::Phase::Writing, plainSource.Size());
     uint64_t sourceLines = 0;
     const LineSink writeSource = [&writer](std::string_view text, bool ends) {
@@ -711,20 +735,6 @@ bool CTextOperations::CombineFiles(std::string source, std::string target) {
     }
     if (control) {
         control->CountRead(sourceLines);
-    }
-
-    CPlainTextSource plainSecond;
-    std::string failure;  // why the second file cannot be loaded
-    const TextReadOptions secondOptions = ReadOptionsAfter(plainSource.Encoding());
-    if (!plainSecond.Open(second, &secondOptions, Budget(), control, &why)) {
-        failure = "Can't load file" + second + (why.empty() ? "" : "\n" + why);
-    } else if (FileHasLines(MemberFile{plainSecond.Path(), second}, any, &failure) && !any) {
-        failure = "Can't load file" + second + "\nThe file is empty";
-    }
-    if (!failure.empty()) {
-        // The source lines written so far make the target, as they always did; the run failed.
-        CommitOperationTarget(writer, target);
-        return fail(failure);
     }
 
     CNewElementsText added;
@@ -758,7 +768,7 @@ bool CTextOperations::CombineFiles(std::string source, std::string target) {
         control->CountWritten(sourceLines + counts.probeLines);
         control->SetOutcome(newElements, newElements == 1 ? "new element" : "new elements");
     }
-    if (!CommitOperationTarget(writer, target)) {
+    if (!CommitTarget(writer, target)) {
         return false;
     }
     CBasedApp::ShowMessageBox(added.Take(), "New Elements", MsgIcon::None, MsgButtons::Ok,

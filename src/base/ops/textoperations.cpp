@@ -13,6 +13,54 @@
 #include "base/run/runbudget.h"
 #include "base/run/runcontrol.h"
 #include "base/text/transcode.h"
+#include "base/ops/operationtargets.h"
+#include "base/platform/file.h"
+
+namespace {
+
+// What tells a changed file from the one read: its identity, size and time of change.
+bool DescribeRegularFile(const std::string& path, platform::FileInfo& info) {
+    return !path.empty() && platform::PathInfo(path, info) == 0 &&
+           info.type == platform::FileType::Regular;
+}
+
+}  // namespace
+
+CTextOperations::CTextOperations(CProgressRun* dialog, CProgressThread* thread)
+    : m_pDialog(dialog), m_pThread(thread) {
+    platform::FileInfo info;
+    if (m_pDialog && DescribeRegularFile(m_pDialog->m_strSource, info)) {
+        m_watchSource = true;
+        m_sourceSize = info.size;
+        m_sourceModified = info.modified;
+        m_sourceDevice = info.device;
+        m_sourceId = info.id;
+    }
+}
+
+bool CTextOperations::SourceUnchanged() {
+    if (!m_watchSource) {
+        return true;
+    }
+    platform::FileInfo info;
+    if (DescribeRegularFile(RunSource(), info) && info.size == m_sourceSize &&
+        info.modified == m_sourceModified && info.device == m_sourceDevice &&
+        info.id == m_sourceId) {
+        return true;
+    }
+    CBasedApp::AppMessageBox("Can't load file " + RunSource() +
+                             "\nThe file changed while it was read");
+    g_bOperationFailed = 1;
+    return false;
+}
+
+bool CTextOperations::CommitTarget(CTargetWriter& writer, const std::string& target) {
+    if (!SourceUnchanged()) {
+        writer.Discard();
+        return false;
+    }
+    return CommitOperationTarget(writer, target);
+}
 
 std::optional<std::string> CTextOperations::Prompt(const std::string& prompt,
                                                    const std::string& initial) {
@@ -57,7 +105,7 @@ bool CTextOperations::SpoolPipe(const std::string& source, CPlainTextSource& cop
     }
     std::string why;
     if (!copy.Spool(source, Budget(), Control(), &why)) {
-        CBasedApp::AppMessageBox("Can't load file" + source + "\n" + why);
+        CBasedApp::AppMessageBox("Can't load file " + source + "\n" + why);
         g_bOperationFailed = 1;
         return false;
     }
@@ -74,7 +122,7 @@ const std::string& CTextOperations::Shown(const std::string& path) const {
 bool CTextOperations::OpenPlainSource(const std::string& source, CPlainTextSource& plain) {
     std::string why;
     if (!plain.Open(source, ReadOptions(), Budget(), Control(), &why)) {
-        CBasedApp::AppMessageBox("Can't load file" + Shown(source) + "\n" + why);
+        CBasedApp::AppMessageBox("Can't load file " + Shown(source) + "\n" + why);
         g_bOperationFailed = 1;
         return false;
     }
@@ -88,7 +136,8 @@ bool CTextOperations::LoadSource(const std::string& source, const char* failure)
     if (LoadFileLines(source, Control(), &why, ReadOptions())) {
         return true;
     }
-    CBasedApp::AppMessageBox(failure + Shown(source) + (why.empty() ? "" : "\n" + why));
+    CBasedApp::AppMessageBox(std::string(failure) + " " + Shown(source) +
+                             (why.empty() ? "" : "\n" + why));
     g_bOperationFailed = 1;
     return false;
 }
@@ -107,7 +156,7 @@ bool CTextOperations::OpenLineSource(const std::string& source, CLineReader& rea
         }
         why = reader.Failed() ? reader.FailureReason() : "The file is empty";
     }
-    CBasedApp::AppMessageBox("Can't load file" + source + (why.empty() ? "" : "\n" + why));
+    CBasedApp::AppMessageBox("Can't load file " + source + (why.empty() ? "" : "\n" + why));
     g_bOperationFailed = 1;
     return false;
 }
@@ -117,7 +166,7 @@ bool CTextOperations::SourceReadToEnd(const std::string& source, const CLineRead
         return true;
     }
     const std::string& why = reader.FailureReason();
-    CBasedApp::AppMessageBox("Can't load file" + source + (why.empty() ? "" : "\n" + why));
+    CBasedApp::AppMessageBox("Can't load file " + source + (why.empty() ? "" : "\n" + why));
     g_bOperationFailed = 1;
     return false;
 }

@@ -50,8 +50,7 @@ int CountSymbols(std::string_view line);
 // front end must not report the run as complete, flagged in g_bOperationFailed.
 class CTextOperations final {
 public:
-    CTextOperations(CProgressRun* dialog, CProgressThread* thread)
-        : m_pDialog(dialog), m_pThread(thread) {}
+    CTextOperations(CProgressRun* dialog, CProgressThread* thread);
 
     bool QuickSortInMemory(std::string source, std::string target);
     bool DedupeStrings(std::string source, std::string target);
@@ -145,6 +144,13 @@ private:
     // is written in `encoding`, what the source was written in.
     bool RevertFileBackwards(const std::string& source, const std::string& target,
                              const TextEncoding& encoding);
+    // Whether the run's source is still the file it was when the run began. A file cut short or
+    // rewritten while it was read gives a result of no file that ever was: then shows "Can't load
+    // file", the path and "The file changed while it was read", flags the run and returns false.
+    // Called once the last read of the source is done, before the target is put in place.
+    bool SourceUnchanged();
+    // SourceUnchanged, then CommitOperationTarget; a target of a changed source is thrown away.
+    bool CommitTarget(CTargetWriter& writer, const std::string& target);
     // Writes the sorted line buffer to the target, in the encoding of its file, and frees it.
     bool SaveSorted(const std::string& target, LineEnd end = LineEnd::CrLf);
 
@@ -188,6 +194,13 @@ private:
     // `outcome` of lines read.
     bool FinishLineTarget(CTargetWriter& writer, const std::string& target, uint64_t read,
                           uint64_t written, uint64_t outcome, const char* one, const char* many);
+
+    // The run's source as it was when the run began; watched only when it is a regular file.
+    bool m_watchSource = false;
+    uint64_t m_sourceSize = 0;
+    int64_t m_sourceModified = 0;
+    uint64_t m_sourceDevice = 0;
+    uint64_t m_sourceId = 0;
 
     std::string m_pipeName;  // the pipe whose copy is m_pipeCopy
     std::string m_pipeCopy;

@@ -73,6 +73,9 @@ int WriteAt(NativeFile file, uint64_t offset, const void* data, size_t size);
 // Waits up to `milliseconds` for a pipe to have data (or reach its end); anything else is
 // always ready.
 int WaitReadable(NativeFile file, int milliseconds, bool& ready);
+// Makes the reads of a file opened with kOpenNoWait wait for data again, as those of any other
+// file do.
+int WaitOnReads(NativeFile file);
 
 enum class SeekFrom { Begin, Current, End };
 int Seek(NativeFile file, int64_t offset, SeekFrom from, uint64_t& reached);

@@ -19,6 +19,7 @@
 #include "base/io/linebuffer.h"
 #include "base/io/plaintextsource.h"
 #include "base/io/targetwriter.h"
+#include "base/platform/file.h"
 #include "base/platform/path.h"
 #include "base/run/runbudget.h"
 #include "base/stats/statstable.h"
@@ -85,27 +86,33 @@ void WriteRow(CTargetWriter& out, std::string_view label, int64_t count) {
     out.Write("</td></tr>");
 }
 
-// Why a file gave no lines to count. The line buffer only says that it did not load, so the
-// file is asked again.
-std::string WhyNothingWasBuilt(const std::string& path) {
-    std::error_code error;
-    const auto status = std::filesystem::status(platform::PathFromUtf8(path), error);
-    if (error) {
-        return CannotCountFile(path, error.message());
-    }
-    if (std::filesystem::is_directory(status)) {
-        return CannotCountFile(path, std::make_error_code(std::errc::is_a_directory).message());
-    }
-    errno = 0;
-    if (!std::ifstream(platform::PathFromUtf8(path), std::ios::binary)) {
-        return CannotCountFile(path,
-                               errno != 0 ? std::strerror(errno) : "The file cannot be opened");
-    }
-    // The text ends at a Ctrl-Z, so a file of bytes may still hold no lines.
-    if (CountFileLines(path) == 0) {
+// Why a file gave no lines to count, from what its load said. The file is not asked again: a
+// pipe would wait for a writer that never comes.
+std::string WhyNothingWasBuilt(const std::string& path, const std::string& why) {
+    if (why.empty() || why == "The file is empty") {
         return "The file is empty\n" + path;
     }
-    return CannotCountFile(path, kFileTooLarge);
+    if (why == std::generic_category().message(ENOMEM) || why == "The file has too many lines") {
+        return CannotCountFile(path, kFileTooLarge);
+    }
+    return CannotCountFile(path, why);
+}
+
+// How the lines of a loaded pipe end, judged as a file's are from its first 64 KB: the bytes
+// between one loaded line and the next are its line end.
+LineEnds LoadedLineEnds() {
+    constexpr size_t kHead = size_t{64} << 10;
+    std::string head;
+    int32_t k = 0;
+    for (; k < g_nLineCount && head.size() < kHead; ++k) {
+        const std::string_view line = g_pLines[k];
+        head += line;
+        if (k + 1 < g_nLineCount) {
+            const char* end = line.data() + line.size();
+            head.append(end, static_cast<size_t>(g_pLines[k + 1].data() - end));
+        }
+    }
+    return DetectLineEnds(head, k == g_nLineCount);
 }
 
 int64_t LengthOf(std::string_view word) {
@@ -147,13 +154,25 @@ void CStatistics::Reset() {
 
 bool CStatistics::BuildStatistics() {
     Reset();
-    if (!IsPipe(m_strFileName) &&
-        !SourceFitsInMemory(m_strFileName, &m_readOptions, m_budget.Memory() / 2)) {
+    const bool pipe = IsPipe(m_strFileName);
+    // A file is described from its start; a pipe can be read only once, so from its lines; a
+    // device is not read at all (its load refuses it).
+    platform::FileInfo file;
+    m_bDescribed = platform::PathInfo(m_strFileName, file) == 0 &&
+                   file.type == platform::FileType::Regular &&
+                   DescribeTextFile(m_strFileName, m_textInfo, m_readOptions);
+    if (!pipe && !SourceFitsInMemory(m_strFileName, &m_readOptions, m_budget.Memory() / 2)) {
         return BuildStreamed();
     }
-    if (!LoadFileLines(m_strFileName, m_pControl, nullptr, &m_readOptions)) {
-        m_strBuildError = WhyNothingWasBuilt(m_strFileName);
+    std::string why;
+    if (!LoadFileLines(m_strFileName, m_pControl, &why, &m_readOptions)) {
+        m_strBuildError = WhyNothingWasBuilt(m_strFileName, why);
         return false;
+    }
+    if (pipe) {
+        m_textInfo.encoding = LoadedFileEncoding();
+        m_textInfo.lineEnds = LoadedLineEnds();
+        m_bDescribed = true;
     }
     // The count of the line model, taken from the load instead of a second read of the file.
     m_nLines = g_nLineCount;
@@ -395,7 +414,7 @@ bool CStatistics::WriteReport() {
             return true;
         }
     }
-    dialogs::AppMessageBox("Can't save file" + path);
+    dialogs::AppMessageBox("Can't save file " + path);
     return false;
 }
 

@@ -116,6 +116,12 @@ public:
         return m_bFiltered ? m_arFilterWords : m_arWords;
     }
     const std::string& GetFileName() const { return m_strFileName; }
+    // The encoding the file was read in and how its lines end, as the last build found them;
+    // false when it could not tell.
+    bool GetTextInfo(TextFileInfo& info) const {
+        info = m_textInfo;
+        return m_bDescribed;
+    }
     int32_t GetLines() const { return m_nLines; }
     int32_t GetSymbolCount() const { return m_nSymbols; }
     int64_t GetMinLength() const { return m_nMinLength; }
@@ -157,4 +163,6 @@ private:
     CRunBudget m_budget;
     std::string m_strReportPath;
     TextReadOptions m_readOptions;
+    TextFileInfo m_textInfo;
+    bool m_bDescribed = false;
 };

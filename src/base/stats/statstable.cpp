@@ -12,6 +12,28 @@ namespace {
 
 constexpr char kHex[] = "0123456789ABCDEF";
 
+// Whether a spreadsheet would take a cell for a formula: one that starts with '=', '+', '-' or
+// '@', or with a tab or CR, which some spreadsheets skip before they look.
+bool ReadAsFormula(std::string_view shown) {
+    return !shown.empty() &&
+           std::string_view("=+-@\t\r").find(shown.front()) != std::string_view::npos;
+}
+
+// A field in quotes, the quotes inside doubled. A cell that a spreadsheet would read as a
+// formula gets a leading ' inside them, so that the spreadsheet shows it as text and runs
+// nothing.
+std::string Quoted(std::string_view text, bool asText) {
+    std::string field = asText ? "\"'" : "\"";
+    for (const char c : text) {
+        field += c;
+        if (c == '"') {
+            field += '"';
+        }
+    }
+    field += '"';
+    return field;
+}
+
 // One field of a row, escaped for the format; JSON strings get their quotes.
 void WriteField(std::string_view text, TableFormat format, const TextSink& out) {
     const std::string shown = ShownText(text);
@@ -19,19 +41,12 @@ void WriteField(std::string_view text, TableFormat format, const TextSink& out) 
     field.reserve(shown.size() + 2);
     switch (format) {
         case TableFormat::Csv:
-            if (shown.find_first_of("\",\r\n") == std::string::npos) {
+            if (ReadAsFormula(shown) || shown.find_first_of("\",\r\n") != std::string::npos) {
+                out(Quoted(shown, ReadAsFormula(shown)));
+            } else {
                 out(shown);
-                return;
             }
-            field += '"';
-            for (const char c : shown) {
-                field += c;
-                if (c == '"') {
-                    field += '"';
-                }
-            }
-            field += '"';
-            break;
+            return;
         case TableFormat::Tsv:
             for (const char c : shown) {
                 switch (c) {
@@ -50,6 +65,10 @@ void WriteField(std::string_view text, TableFormat format, const TextSink& out) 
                     default:
                         field += c;
                 }
+            }
+            if (ReadAsFormula(shown)) {
+                // Escaped first: a tab or line end that starts the cell stays on its row.
+                field = Quoted(field, true);
             }
             break;
         case TableFormat::Json:

@@ -21,7 +21,8 @@
 // Text is UTF-8; a character that stands for a byte of no meaning shows as \xNN and a surrogate
 // without its pair as \uXXXX, as in the report. CSV quotes a field that holds a quote, CR or LF
 // (doubling the quotes); TSV writes a backslash, tab, CR and LF inside a field as \\, \t, \r and
-// \n. Rows end with LF.
+// \n. A cell that a spreadsheet would run as a formula (starting with =, +, -, @, a tab or a
+// CR) is quoted with a leading ' in both; JSON keeps the text exact. Rows end with LF.
 
 enum class TableFormat { Csv, Tsv, Json };
 // AsListed: the list's present order (first appearance, or as the report's links left it).

@@ -203,6 +203,6 @@ bool CFindResultsWindow::Save() {
             return true;
         }
     }
-    CBasedApp::AppMessageBox("Can't save file" + path + "\n" + writer.ErrorText());
+    CBasedApp::AppMessageBox("Can't save file " + path + "\n" + writer.ErrorText());
     return false;
 }

@@ -422,7 +422,7 @@ bool CStatiscticDlg::SaveTable(Kind kind, const QString& path, TableFormat forma
             return true;
         }
     }
-    CBasedApp::AppMessageBox("Can't save file" + target);
+    CBasedApp::AppMessageBox("Can't save file " + target);
     return false;
 }
 

@@ -109,7 +109,7 @@ TEST_F(BackupTest, ACopyThatCannotBeWrittenIsReported) {
     EXPECT_FALSE(app.BackupDocument(&document, chooser));
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_EQ(testutil::Slashed(dialogs.messages[0].text),
-              testutil::Slashed("Can't save file" + Folder() + "no such folder/notes.txt"));
+              testutil::Slashed("Can't save file " + Folder() + "no such folder/notes.txt"));
     EXPECT_EQ(dialogs.messages[0].caption, "Error");
     EXPECT_EQ(testutil::ReadFile(document.path), "saved text\r\n");
 }

@@ -285,6 +285,18 @@ TEST(ReadCatalogueFile, GivesTheReasonOfAFailure) {
     EXPECT_EQ(bytes, "<a/>");
     EXPECT_EQ(reason, "");
 
+    // A UTF-8 byte-order mark is no part of the text.
+    testutil::WriteFile(file, "\xEF\xBB\xBF<a/>");
+    EXPECT_TRUE(ReadCatalogueFile(file, bytes, reason));
+    EXPECT_EQ(bytes, "<a/>");
+
+    // Beyond the limit nothing is read.
+    std::filesystem::resize_file(file, kMaxCatalogueFileSize + 1);
+    EXPECT_FALSE(ReadCatalogueFile(file, bytes, reason));
+    EXPECT_EQ(reason, "It is larger than 16 MB.");
+    EXPECT_EQ(bytes, "");
+    testutil::WriteFile(file, "<a/>");
+
     std::filesystem::permissions(file, std::filesystem::perms::none);
     // Without root, so that the permissions apply.
     const int status = testutil::RunInChild([&] {

@@ -236,11 +236,11 @@ TEST_F(ExternalDedupeRun, SourceThatCannotBeReadSaysWhy) {
     std::string why;
     EXPECT_FALSE(DedupeFileLines(missing, CRunBudget{kTinyBudget, dir / "temp"}, writer, nullptr,
                                  total, distinct, &why));
-    EXPECT_EQ(why, "Can't load file" + missing + "\nNo such file or directory");
+    EXPECT_EQ(why, "Can't load file " + missing + "\nNo such file or directory");
     EXPECT_EQ(total, 0u);
     EXPECT_FALSE(DedupeFileLines(dir.Path(), CRunBudget{kTinyBudget, dir / "temp"}, writer, nullptr,
                                  total, distinct, &why));
-    EXPECT_EQ(why, "Can't load file" + dir.Path() + "\nIs a directory");
+    EXPECT_EQ(why, "Can't load file " + dir.Path() + "\nIs a directory");
 }
 
 TEST_F(ExternalDedupeRun, MissingTemporaryFolderSaysWhy) {

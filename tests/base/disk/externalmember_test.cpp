@@ -369,13 +369,13 @@ TEST_F(ExternalMemberRun, FilesThatCannotBeReadAreNamedWithTheReason) {
     const CRunBudget budget{kTinyBudget, dir / "temp"};
     EXPECT_FALSE(MatchFileLines({dir / "missing.txt", "PROBE"}, {dir / "set.txt", "SET"}, budget,
                                 nullptr, sink, counts, &why));
-    EXPECT_EQ(why, "Can't load filePROBE\nNo such file or directory");
+    EXPECT_EQ(why, "Can't load file PROBE\nNo such file or directory");
     EXPECT_FALSE(MatchFileLines({dir / "probe.txt", "PROBE"}, {dir.Path(), "SET"}, budget, nullptr,
                                 sink, counts, &why));
-    EXPECT_EQ(why, "Can't load fileSET\nIs a directory");
+    EXPECT_EQ(why, "Can't load file SET\nIs a directory");
     EXPECT_FALSE(MatchFileLines({dir / "probe.txt", ""}, {dir / "missing.txt", ""}, budget, nullptr,
                                 sink, counts, &why));
-    EXPECT_EQ(why, "Can't load file" + (dir / "missing.txt") + "\nNo such file or directory");
+    EXPECT_EQ(why, "Can't load file " + (dir / "missing.txt") + "\nNo such file or directory");
 }
 
 TEST_F(ExternalMemberRun, MissingTemporaryFolderSaysWhyBeforeALineIsHanded) {
@@ -509,7 +509,7 @@ TEST_F(ExternalMemberRun, StreamsTheLinesOfAFileInPieces) {
     EXPECT_FALSE(StreamFileLines(
         {dir / "nope.txt", "NOPE"}, CRunBudget{}, nullptr,
         [](std::string_view, bool) { return true; }, count, &why));
-    EXPECT_EQ(why, "Can't load fileNOPE\nNo such file or directory");
+    EXPECT_EQ(why, "Can't load file NOPE\nNo such file or directory");
 }
 
 TEST_F(ExternalMemberRun, FileHasLinesUnlessEmptyOrStartingWithCtrlZ) {
@@ -531,7 +531,7 @@ TEST_F(ExternalMemberRun, FileHasLinesUnlessEmptyOrStartingWithCtrlZ) {
     bool any = true;
     std::string why;
     EXPECT_FALSE(FileHasLines({dir.Path(), "DIR"}, any, &why));
-    EXPECT_EQ(why, "Can't load fileDIR\nIs a directory");
+    EXPECT_EQ(why, "Can't load file DIR\nIs a directory");
 }
 
 }  // namespace

@@ -582,8 +582,8 @@ TEST(OperationTargets, MessagesSayWhy) {
             return 53;
         }
         const std::vector<std::string> expected = {
-            "Can't open file" + missing + "\nNo such file or directory",
-            "Can't save file" + target + "\nFile too large\nThe file may be incomplete.",
+            "Can't open file " + missing + "\nNo such file or directory",
+            "Can't save file " + target + "\nFile too large\nThe file may be incomplete.",
         };
         if (dialogs.Texts() != expected) {
             return 54;

@@ -71,8 +71,8 @@ struct FailureRow {
 };
 
 // The first line is the one the program always showed; the second says why.
-constexpr const char* kEmpty = "Can't load fileSOURCE\nThe file is empty";
-constexpr const char* kMissing = "Can't load fileSOURCE\nNo such file or directory";
+constexpr const char* kEmpty = "Can't load file SOURCE\nThe file is empty";
+constexpr const char* kMissing = "Can't load file SOURCE\nNo such file or directory";
 
 class RewriteFailure : public opstest::OperationTest,
                        public ::testing::WithParamInterface<FailureRow> {};
@@ -112,14 +112,14 @@ INSTANTIATE_TEST_SUITE_P(
                    "Dedupe Strings",
                    "a\r\n",
                    true,
-                   {"Can't open fileTARGET\nNo such file or directory"}},
+                   {"Can't open file TARGET\nNo such file or directory"}},
         FailureRow{"RevertEmptySource", "Revert Strings", "", false, {kEmpty}},
         FailureRow{"RevertMissingSource", "Revert Strings", nullptr, false, {kMissing}},
         FailureRow{"RevertTargetCannotBeCreated",
                    "Revert Strings",
                    "a\r\n",
                    true,
-                   {"Can't open fileTARGET\nNo such file or directory"}}),
+                   {"Can't open file TARGET\nNo such file or directory"}}),
     [](const auto& row) { return std::string(row.param.name); });
 
 class RewriteSafety : public opstest::OperationTest {};
@@ -150,7 +150,7 @@ TEST_F(RewriteSafety, FailedWriteKeepsTheOldTarget) {
     };
     const Row rows[] = {
         {"Dedupe Strings", "Error writing to file", "Error"},
-        {"Revert Strings", "Can't save file" + Path("out.txt") + "\nFile too large", "Vazeradav"},
+        {"Revert Strings", "Can't save file " + Path("out.txt") + "\nFile too large", "Vazeradav"},
     };
     for (const Row& row : rows) {
         WriteFile(Path("out.txt"), "precious\r\n");

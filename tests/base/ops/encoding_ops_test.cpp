@@ -235,7 +235,7 @@ TEST_F(EncodingOpsTest, CombineWritesInTheFirstFilesEncodingAndRefusesWhatItCann
     Run("Combine Files", Path("first.txt"), Path("out.txt"));
     EXPECT_EQ(g_bOperationFailed, 1);
     ASSERT_EQ(dialogs.messages.size(), 1u);
-    EXPECT_EQ(dialogs.messages[0].text, "Can't save file" + Path("out.txt") +
+    EXPECT_EQ(dialogs.messages[0].text, "Can't save file " + Path("out.txt") +
                                             "\nThe text holds a character that windows-1252 "
                                             "cannot hold");
     EXPECT_EQ(ReadFile(Path("out.txt")), "kept");

@@ -91,8 +91,8 @@ TEST_F(FindTest, FailuresSayWhyAndAreFlagged) {
     const Row rows[] = {
         // Cancelling the prompt is the user's own choice: nothing to tell.
         {"a cat\r\n", false, {}},
-        {"", true, {"Can't load filePATH\nThe file is empty"}},
-        {nullptr, true, {"Can't load filePATH\nNo such file or directory"}},
+        {"", true, {"Can't load file PATH\nThe file is empty"}},
+        {nullptr, true, {"Can't load file PATH\nNo such file or directory"}},
     };
     for (const Row& row : rows) {
         std::filesystem::remove(Path("in.txt"));
@@ -164,7 +164,7 @@ TEST_F(GenerateFolders, EmptyTargetPath) {
 TEST_F(GenerateFolders, SourceThatDoesNotLoad) {
     WriteFile(Path("in.txt"), "");
     Run("Generate folders", Path("in.txt"), "");  // the source is checked first
-    EXPECT_EQ(dialogs.Texts(), Lines{"Can't load file" + Path("in.txt") + "\nThe file is empty"});
+    EXPECT_EQ(dialogs.Texts(), Lines{"Can't load file " + Path("in.txt") + "\nThe file is empty"});
     EXPECT_EQ(g_bOperationFailed, 1);
 }
 
@@ -204,7 +204,7 @@ TEST_F(CopyToClipboardTest, Failures) {
     WriteFile(Path("empty.txt"), "");
     Run("Copy to Clipboard", Path("empty.txt"), Path("out.txt"));
     EXPECT_EQ(dialogs.Texts(),
-              Lines{"Can't load file" + Path("empty.txt") + "\nThe file is empty"});
+              Lines{"Can't load file " + Path("empty.txt") + "\nThe file is empty"});
     dialogs.messages.clear();
     EXPECT_EQ(g_bOperationFailed, 1);
     EXPECT_FALSE(std::filesystem::exists(Path("out.txt")));
@@ -213,7 +213,7 @@ TEST_F(CopyToClipboardTest, Failures) {
     WriteFile(Path("in.txt"), "a\r\n");
     Run("Copy to Clipboard", Path("in.txt"), Path("missing/out.txt"));
     EXPECT_EQ(dialogs.Texts(),
-              Lines{"Can't open file" + Path("missing/out.txt") + "\nNo such file or directory"});
+              Lines{"Can't open file " + Path("missing/out.txt") + "\nNo such file or directory"});
     EXPECT_EQ(dialogs.messages[0].caption, "Vazeradav");
     EXPECT_EQ(g_bOperationFailed, 1);
 }
@@ -236,7 +236,7 @@ TEST_F(CopyToClipboardTest, FailedWriteKeepsTheOldTarget) {
     WriteFile(Path("out.txt"), "precious");
     clipboard.text = "tail";
     EXPECT_TRUE(RunOnFullDisk("Copy to Clipboard", 256 * 1024,
-                              "Can't save file" + Path("out.txt") + "\nFile too large",
+                              "Can't save file " + Path("out.txt") + "\nFile too large",
                               "Vazeradav"));
     EXPECT_EQ(ReadFile(Path("out.txt")), "precious");
     EXPECT_TRUE(opstest::TempFilesIn(dir.path()).empty());

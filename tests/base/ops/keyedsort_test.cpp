@@ -409,7 +409,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  {},
                                  "",
                                  "",
-                                 {"Can't load fileSOURCE\nThe file is empty"}},
+                                 {"Can't load file SOURCE\nThe file is empty"}},
                       FailureRow{"SeparatorCancelled", "Sort By Field", {}, "", "a\n", {}},
                       FailureRow{"FieldNumberCancelled", "Sort By Field", {","}, "", "a\n", {}},
                       FailureRow{"SeedCancelled", "Shuffle Lines", {}, "", "a\n", {}},

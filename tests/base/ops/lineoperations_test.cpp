@@ -298,7 +298,7 @@ TEST_F(LineOperationsTest, EmptySourceFailsAndLeavesTheTarget) {
             EXPECT_EQ(g_bOperationFailed, 1);
             ASSERT_EQ(dialogs.messages.size(), 1u);
             EXPECT_EQ(dialogs.messages[0].text,
-                      "Can't load file" + Path("in.txt") + "\nThe file is empty");
+                      "Can't load file " + Path("in.txt") + "\nThe file is empty");
             EXPECT_EQ(ReadFile(Path("out.txt")), "old");
         }
     }
@@ -316,7 +316,7 @@ TEST_F(LineOperationsTest, SecondFileThatIsMissingEmptyOrNotGiven) {
         EXPECT_EQ(g_bOperationFailed, 1);
         ASSERT_EQ(dialogs.messages.size(), 1u);
         EXPECT_EQ(dialogs.messages[0].text,
-                  "Can't load file" + Path("missing.txt") + "\nNo such file or directory");
+                  "Can't load file " + Path("missing.txt") + "\nNo such file or directory");
         EXPECT_FALSE(std::filesystem::exists(Path("out.txt")));
 
         // Cancelled: nothing is written, and the run is not complete.

@@ -168,8 +168,8 @@ struct FailureRow {
     Lines expectedMessages;  // with SOURCE and TARGET standing for the paths
 };
 
-constexpr const char* kEmpty = "Can't load fileSOURCE\nThe file is empty";
-constexpr const char* kNoFolder = "Can't save fileTARGET\nNo such file or directory";
+constexpr const char* kEmpty = "Can't load file SOURCE\nThe file is empty";
+constexpr const char* kNoFolder = "Can't save file TARGET\nNo such file or directory";
 
 class SortFailure : public SortOperationTest, public ::testing::WithParamInterface<FailureRow> {};
 
@@ -230,7 +230,7 @@ TEST_F(SortOperationTest, MissingSourceAndFolderAsSource) {
         dialogs.messages.clear();
         g_bOperationFailed = 0;
         Run("Quick Sort In Memory", source, Path("out.txt"));
-        EXPECT_EQ(dialogs.Texts(), Lines{"Can't load file" + source + "\n" + why});
+        EXPECT_EQ(dialogs.Texts(), Lines{"Can't load file " + source + "\n" + why});
         EXPECT_EQ(g_bOperationFailed, 1);
     }
     EXPECT_FALSE(std::filesystem::exists(Path("out.txt")));
@@ -245,7 +245,7 @@ TEST_F(SortOperationTest, FullDiskKeepsTheOldTargetAndFlagsTheRun) {
     WriteFile(Path("in.txt"), opstest::Join(input));
     WriteFile(Path("out.txt"), "precious");
     EXPECT_TRUE(RunOnFullDisk("Quick Sort In Memory", 256 * 1024,
-                              "Can't save file" + Path("out.txt") + "\nFile too large",
+                              "Can't save file " + Path("out.txt") + "\nFile too large",
                               "Vazeradav"));
     EXPECT_EQ(ReadFile(Path("out.txt")), "precious");
 }

@@ -67,8 +67,14 @@ TEST_P(Split, Row) {
               Lines(row.initials.size(), "Enter a number parts what need to split file"));
     EXPECT_EQ(dialogs.initials, row.initials);
     EXPECT_EQ(dialogs.messages.size(), static_cast<size_t>(row.refusals));
+    // The reason is on a second line.
+    const std::string refusal =
+        "Can't Split File\n" +
+        (row.sourceLines < 2 ? std::string("The file has fewer than 2 lines")
+                             : "The number of parts must be from 2 to " +
+                                   std::to_string(row.sourceLines));
     for (const auto& m : dialogs.messages) {
-        EXPECT_EQ(m, (testutil::ShownMessage{"Can't Split File", "", MsgIcon::None, MsgButtons::Ok,
+        EXPECT_EQ(m, (testutil::ShownMessage{refusal, "", MsgIcon::None, MsgButtons::Ok,
                                              MsgOwner::MainWindow}));
     }
     EXPECT_EQ(g_bOperationFailed, row.failed);
@@ -197,7 +203,7 @@ TEST_F(SplitTest, PartThatCannotBeCreatedStopsTheRun) {
     dialogs.answers = {"2"};
     Run("Split Files", Path("in.txt"), Path("missing/list.txt"));
     EXPECT_EQ(testutil::Slashed(dialogs.Texts()),
-              testutil::Slashed(Lines{"Can't open file" + Path("missing/list01.txt") +
+              testutil::Slashed(Lines{"Can't open file " + Path("missing/list01.txt") +
                                       "\nNo such file or directory"}));
     EXPECT_EQ(dialogs.messages[0].caption, "Vazeradav");
     EXPECT_EQ(g_bOperationFailed, 1);
@@ -220,7 +226,7 @@ TEST_F(SplitTest, PartThatCannotBeSavedEndsTheRun) {
         dialogs.answers = {"3"};
         Run("Split Files", Path("in.txt"), Path("p.txt"));
         const bool shown =
-            dialogs.Texts() == Lines{"Can't save file" + Path("p02.txt") + "\nFile too large"};
+            dialogs.Texts() == Lines{"Can't save file " + Path("p02.txt") + "\nFile too large"};
         return shown && g_bOperationFailed == 1 ? 0 : 1;
     });
     EXPECT_EQ(status, 0);
@@ -451,23 +457,27 @@ class ChangingDialogs final : public IUserDialogs {
 public:
     ChangingDialogs(std::string path, std::string text)
         : m_path(std::move(path)), m_text(std::move(text)) {}
-    MsgResult ShowMessage(const std::string&, const std::string&, MsgIcon, MsgButtons,
+    MsgResult ShowMessage(const std::string& text, const std::string&, MsgIcon, MsgButtons,
                           MsgOwner) override {
+        m_texts.push_back(text);
         return MsgResult::Ok;
     }
     std::optional<std::string> PromptValue(const std::string&, const std::string&) override {
         std::ofstream(m_path, std::ios::binary) << m_text;
         return "2";
     }
+    const std::vector<std::string>& Texts() const { return m_texts; }
 
 private:
+    std::vector<std::string> m_texts;
     std::string m_path;
     std::string m_text;
 };
 
-// A source that changed while the user was asked is split as it is now, in parts of the lines
-// counted before; no line is lost, and no stretch of it is copied as what it was.
-TEST_F(SplitTest, SourceChangedAtThePromptIsSplitAsItIsNow) {
+// The parts are counted before the prompt and cut after it: a source that changed in between,
+// by a few lines or by whole segments, would give parts of no file that ever was. The run fails
+// and leaves no part.
+TEST_F(SplitTest, ASourceThatChangedAtThePromptFailsTheRun) {
     struct Change {
         std::string before;
         std::string after;
@@ -477,17 +487,17 @@ TEST_F(SplitTest, SourceChangedAtThePromptIsSplitAsItIsNow) {
     AddLines(large.before, 17 * kMiB, true, rng);
     AddLines(large.after, 18 * kMiB, false, rng);
     for (const Change& change :
-         {Change{"1\r\n2\r\n3\r\n4\r\n", "1\r\n2\r\n3\r\n4\r\n5\n6\n7"}, large}) {
+         {Change{"1\r\n2\r\n3\r\n4\r\n", "1\r\n2\r\n3\r\n4\r\n5\n6\n7"},
+          Change{"1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n", "1\r\n"}, large}) {
         WriteFile(Path("in.txt"), change.before);
         ChangingDialogs changing(Path("in.txt"), change.after);
         app.SetUserDialogs(&changing);
         Run("Split Files", Path("in.txt"), Path("p.txt"));
-        EXPECT_EQ(g_bOperationFailed, 0);
-        EXPECT_TRUE(ReadParts(Path(""), "p") ==
-                    PartsOf(LinesOf(change.after), LinesOf(change.before).size() / 2));
-        for (const std::string& name : testutil::ListFolder(Path(""))) {
-            std::filesystem::remove(Path(name));
-        }
+        EXPECT_EQ(g_bOperationFailed, 1);
+        EXPECT_EQ(changing.Texts(), std::vector<std::string>{"Can't load file " + Path("in.txt") +
+                                                             "\nThe file changed while it was read"});
+        EXPECT_EQ(testutil::ListFolder(Path("")), std::vector<std::string>{"in.txt"});
+        std::filesystem::remove(Path("in.txt"));
     }
 }
 
@@ -534,7 +544,7 @@ TEST_F(SplitTest, SourceThatNeedsACopyWithoutTemporaryFolder) {
     Run("Split Files", Path("in.txt"), Path("p.txt"));
     EXPECT_TRUE(dialogs.prompts.empty());
     EXPECT_EQ(dialogs.Texts(),
-              Lines{"Can't load file" + Path("in.txt") + "\nCan't write temporary files in " +
+              Lines{"Can't load file " + Path("in.txt") + "\nCan't write temporary files in " +
                     Path("missing") + ": No such file or directory"});
     EXPECT_EQ(g_bOperationFailed, 1);
     EXPECT_EQ(testutil::ListFolder(Path("")), Lines{"in.txt"});
@@ -587,16 +597,17 @@ struct CombineFailureRow {
     const char* second;  // null: the typed file does not exist
     std::vector<std::string> answers;
     bool targetInMissingFolder;
-    const char* target;  // expected content, null: no target
     Lines messages;
 };
 
 class CombineFailure : public opstest::OperationTest,
                        public ::testing::WithParamInterface<CombineFailureRow> {};
 
-TEST_P(CombineFailure, FlagsTheRun) {
+// Whatever fails, nothing is written: a target that was there keeps its old content.
+TEST_P(CombineFailure, FlagsTheRunAndLeavesTheTarget) {
     const auto& row = GetParam();
     WriteFile(Path("in.txt"), row.source);
+    WriteFile(Path("out.txt"), "old\r\n");
     if (row.second) {
         WriteFile(Path("second.txt"), row.second);
     }
@@ -607,61 +618,76 @@ TEST_P(CombineFailure, FlagsTheRun) {
     Run("Combine Files", Path("in.txt"), target);
     EXPECT_EQ(dialogs.Texts(), Expand(row.messages, Path("in.txt"), target));
     EXPECT_EQ(g_bOperationFailed, 1);
-    if (row.target) {
-        EXPECT_EQ(ReadFile(Path("out.txt")), row.target);
-    } else {
-        EXPECT_FALSE(std::filesystem::exists(Path("out.txt")));
-    }
+    EXPECT_EQ(ReadFile(Path("out.txt")), "old\r\n");
     EXPECT_TRUE(opstest::TempFilesIn(dir.path()).empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, CombineFailure,
-    ::testing::Values(CombineFailureRow{"Cancelled", "a\r\n", "b\r\n", {}, false, nullptr, {}},
-                      CombineFailureRow{
-                          "TypedFileMissing",
+    ::testing::Values(
+        CombineFailureRow{"Cancelled", "a\r\n", "b\r\n", {}, false, {}},
+        CombineFailureRow{"TypedFileMissing",
                           "a\r\n",
                           nullptr,
                           {"DIR/second.txt"},
                           false,
+                          {"Can't load file DIR/second.txt\nNo such file or directory"}},
+        CombineFailureRow{"EmptyAnswer",
+                          "a\r\n",
+                          "b\r\n",
+                          {""},
+                          false,
+                          {"Can't load file \nNo such file or directory"}},
+        CombineFailureRow{"SourceEmpty",
+                          "",
+                          "b\r\n",
+                          {"DIR/second.txt"},
+                          false,
+                          {"Can't load file SOURCE\nThe file is empty"}},
+        CombineFailureRow{"TypedFileEmpty",
+                          "a\r\nb\r\n",
+                          "",
+                          {"DIR/second.txt"},
+                          false,
+                          {"Can't load file DIR/second.txt\nThe file is empty"}},
+        CombineFailureRow{"TypedFileIsAFolder",
+                          "a\r\n",
                           nullptr,
-                          {"Can't load fileDIR/second.txt\nNo such file or directory"}},
-                      CombineFailureRow{"EmptyAnswer",
-                                        "a\r\n",
-                                        "b\r\n",
-                                        {""},
-                                        false,
-                                        nullptr,
-                                        {"Can't load file\nNo such file or directory"}},
-                      CombineFailureRow{"SourceEmpty",
-                                        "",
-                                        "b\r\n",
-                                        {"DIR/second.txt"},
-                                        false,
-                                        nullptr,
-                                        {"Can't load fileSOURCE\nThe file is empty"}},
-                      CombineFailureRow{"TypedFileEmptyKeepsTheSourceLines",
-                                        "a\r\nb\r\n",
-                                        "",
-                                        {"DIR/second.txt"},
-                                        false,
-                                        "a\r\nb\r\n",
-                                        {"Can't load fileDIR/second.txt\nThe file is empty"}},
-                      CombineFailureRow{"TypedFileIsAFolder",
-                                        "a\r\n",
-                                        nullptr,
-                                        {"DIR/"},
-                                        false,
-                                        "a\r\n",
-                                        {"Can't load fileDIR/\nIs a directory"}},
-                      CombineFailureRow{"TargetCannotBeCreated",
-                                        "a\r\n",
-                                        "b\r\n",
-                                        {"DIR/second.txt"},
-                                        true,
-                                        nullptr,
-                                        {"Can't open fileTARGET\nNo such file or directory"}}),
+                          {"DIR/"},
+                          false,
+                          {"Can't load file DIR/\nIs a directory"}},
+        CombineFailureRow{"TargetCannotBeCreated",
+                          "a\r\n",
+                          "b\r\n",
+                          {"DIR/second.txt"},
+                          true,
+                          {"Can't open file TARGET\nNo such file or directory"}}),
     [](const auto& row) { return std::string(row.param.name); });
+
+#if !defined(_WIN32)
+// A second file that is a device or cannot be read fails as an empty one does.
+TEST_F(CombineTest, ASecondFileThatCannotBeReadLeavesTheTarget) {
+    WriteFile(Path("in.txt"), "a\r\n");
+    WriteFile(Path("secret.txt"), "b\r\n");
+    std::filesystem::permissions(Path("secret.txt"), std::filesystem::perms::none);
+    const bool unreadable = !std::ifstream(Path("secret.txt")).is_open();
+    for (const std::string& second : {std::string("/dev/zero"), Path("secret.txt")}) {
+        if (second == Path("secret.txt") && !unreadable) {
+            continue;  // a user who may read anything
+        }
+        SCOPED_TRACE(second);
+        WriteFile(Path("out.txt"), "old\r\n");
+        dialogs.messages.clear();
+        dialogs.answers = {second};
+        Run("Combine Files", Path("in.txt"), Path("out.txt"));
+        EXPECT_EQ(g_bOperationFailed, 1);
+        ASSERT_EQ(dialogs.Texts().size(), 1u);
+        EXPECT_TRUE(dialogs.Texts()[0].starts_with("Can't load file " + second + "\n"))
+            << dialogs.Texts()[0];
+        EXPECT_EQ(ReadFile(Path("out.txt")), "old\r\n");
+    }
+}
+#endif
 
 TEST_F(CombineTest, WithTheTargetAsTypedFileLosesNothing) {
     WriteFile(Path("in.txt"), "a\r\nx\r\n");

@@ -328,7 +328,7 @@ TEST_F(ReportTest, UnwritableReportSaysCantSaveFile) {
         EXPECT_EQ(s.OnReportCommand("0"), CStatistics::CommandResult::WriteFailed);
         ASSERT_EQ(dialogs.messages.size(), 2u);
         EXPECT_EQ(dialogs.messages[0],
-                  (testutil::ShownMessage{"Can't save file" + path, "Vazeradav", MsgIcon::None,
+                  (testutil::ShownMessage{"Can't save file " + path, "Vazeradav", MsgIcon::None,
                                           MsgButtons::Ok, MsgOwner::MainWindow}));
     }
     EXPECT_EQ(testutil::ListFolder(dir.path()), (std::vector<std::string>{"in.txt"}));

@@ -108,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 "symbol,count,share,rank\n"
                                 "\"\"\"\",1,16.6667,3\n"
                                 "\\,1,16.6667,5\n"
-                                "\t,1,16.6667,2\n"
+                                "\"'\t\",1,16.6667,2\n"
                                 "\",\",1,16.6667,4\n"
                                 "\x01,1,16.6667,1\n"
                                 "\\xFF,1,16.6667,6\n"},
@@ -116,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 "symbol\tcount\tshare\trank\n"
                                 "\"\t1\t16.6667\t3\n"
                                 "\\\\\t1\t16.6667\t5\n"
-                                "\\t\t1\t16.6667\t2\n"
+                                "\"'\\t\"\t1\t16.6667\t2\n"
                                 ",\t1\t16.6667\t4\n"
                                 "\x01\t1\t16.6667\t1\n"
                                 "\\\\xFF\t1\t16.6667\t6\n"},
@@ -131,6 +131,44 @@ INSTANTIATE_TEST_SUITE_P(
                           "{\"symbol\":\"\\\\xFF\",\"count\":1,\"share\":16.6667,\"rank\":6}\n"
                           "]\n"}),
     [](const auto& row) { return std::string(row.param.name); });
+
+// A cell that starts with '=', '+', '-', '@', a tab or a CR would run as a formula in a
+// spreadsheet: CSV and TSV quote it with a leading ', JSON keeps the text as it is.
+TEST_P(StatsTableFormat, FormulaCellsAreShownAsText) {
+    Build("=1+2 @cmd -x +\"q\" w\n");
+    CTableOptions options;
+    options.format = GetParam().format;
+    const std::string words = Words(options);
+    const std::string symbols = Symbols(options);
+    switch (GetParam().format) {
+        case TableFormat::Csv:
+            EXPECT_EQ(words,
+                      "word,count,whole_count,share,length,rank\n"
+                      "\"'=1+2\",1,1,20.0000,4,2\n"
+                      "\"'@cmd\",1,1,20.0000,4,3\n"
+                      "x,1,1,20.0000,1,5\n"
+                      "\"'+\"\"q\"\"\",1,1,20.0000,4,1\n"
+                      "w,1,1,20.0000,1,4\n");
+            EXPECT_NE(symbols.find("\n\"'-\",1,"), std::string::npos) << symbols;
+            EXPECT_NE(symbols.find("\n\"'=\",1,"), std::string::npos) << symbols;
+            break;
+        case TableFormat::Tsv:
+            EXPECT_EQ(words,
+                      "word\tcount\twhole_count\tshare\tlength\trank\n"
+                      "\"'=1+2\"\t1\t1\t20.0000\t4\t2\n"
+                      "\"'@cmd\"\t1\t1\t20.0000\t4\t3\n"
+                      "x\t1\t1\t20.0000\t1\t5\n"
+                      "\"'+\"\"q\"\"\"\t1\t1\t20.0000\t4\t1\n"
+                      "w\t1\t1\t20.0000\t1\t4\n");
+            EXPECT_NE(symbols.find("\n\"'-\"\t1\t"), std::string::npos) << symbols;
+            break;
+        case TableFormat::Json:
+            EXPECT_NE(words.find("{\"word\":\"=1+2\","), std::string::npos) << words;
+            EXPECT_NE(words.find("{\"word\":\"+\\\"q\\\"\","), std::string::npos) << words;
+            EXPECT_NE(symbols.find("{\"symbol\":\"-\","), std::string::npos) << symbols;
+            break;
+    }
+}
 
 TEST_F(StatsTableTest, AFileWithoutWordsGivesTheHeaderAlone) {
     Build(" - \n");

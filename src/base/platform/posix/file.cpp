@@ -298,6 +298,14 @@ int WaitReadable(NativeFile file, int milliseconds, bool& ready) {
     return polled < 0 && errno != EINTR ? LastError() : 0;
 }
 
+int WaitOnReads(NativeFile file) {
+    const int flags = ::fcntl(file, F_GETFL);
+    if (flags == -1 || ::fcntl(file, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        return LastError();
+    }
+    return 0;
+}
+
 int Seek(NativeFile file, int64_t offset, SeekFrom from, uint64_t& reached) {
     const int whence = from == SeekFrom::Begin ? SEEK_SET
                        : from == SeekFrom::End ? SEEK_END

@@ -424,6 +424,11 @@ int WaitReadable(NativeFile file, int milliseconds, bool& ready) {
     }
 }
 
+// The opening of a pipe never waits here: the reads of every handle wait as they always do.
+int WaitOnReads(NativeFile) {
+    return 0;
+}
+
 int Seek(NativeFile file, int64_t offset, SeekFrom from, uint64_t& reached) {
     const DWORD method = from == SeekFrom::Begin ? FILE_BEGIN
                          : from == SeekFrom::End ? FILE_END
