@@ -245,33 +245,31 @@ TEST(StopBySignal, AKilledKeyedSortLeavesNoTemporaryFile) {
     EXPECT_EQ(testutil::ListFolder(dir / "tmp"), std::vector<std::string>{living});
 }
 
-// Two runs that split into the same part names never mix them: while the first is at work (it
-// waits at its second part, a pipe, for a reader), the second is refused before it writes
-// anything, and the parts are all the first run's.
+// Two runs that split into the same part names never mix them. The first splits into three
+// parts and, once two are written, stands still at the third, a pipe that it fills faster than
+// it is read; the second, into two parts, is refused before it writes anything, and the parts
+// are all the first run's.
 TEST(ConcurrentRuns, ASecondRunIntoTheSameTargetsIsRefused) {
     SKIP_UNLESS_POSIX("named pipes in the file system");
     testutil::TempDir dir;
-    // Each part is larger than what the pipe and the writer's buffer take, so that the first
-    // run stands still while it writes its second part.
-    const auto source = [](char run, std::string& firstPart, std::string& secondPart) {
-        std::string text;
-        for (int i = 0; i < 80000; ++i) {
-            const std::string line = run + std::to_string(100000 + i) + std::string(20, run);
-            text += line + "\n";
-            (i < 40000 ? firstPart : secondPart) += line + "\r\n";
-        }
-        return text;
-    };
-    std::string a1, a2, b1, b2;
-    testutil::WriteFile(dir / "a.txt", source('a', a1, a2));
-    testutil::WriteFile(dir / "b.txt", source('b', b1, b2));
-    ASSERT_TRUE(testutil::MakeFifo(dir / "part02.txt"));
+    // A part larger than what the pipe and the writer's buffer take.
+    constexpr int kLinesPerPart = 45000;
+    std::string source;
+    std::string parts[3];
+    for (int i = 0; i < 3 * kLinesPerPart; ++i) {
+        const std::string line = "a" + std::to_string(1000000 + i) + std::string(20, 'a');
+        source += line + "\n";
+        parts[i / kLinesPerPart] += line + "\r\n";
+    }
+    testutil::WriteFile(dir / "a.txt", source);
+    testutil::WriteFile(dir / "b.txt", "b1\nb2\nb3\nb4\n");
+    ASSERT_TRUE(testutil::MakeFifo(dir / "part03.txt"));
     const std::string script =
-        "\"$0\" run --quiet --answer 2 \"Split Files\" a.txt part.txt & pid=$!\n"
-        "exec 3<part02.txt\n"
+        "\"$0\" run --quiet --answer 3 \"Split Files\" a.txt part.txt & pid=$!\n"
+        "exec 3<part03.txt\n"
         "\"$0\" run --quiet --answer 2 \"Split Files\" b.txt part.txt >second.txt 2>&1\n"
         "second=$?\n"
-        "cat <&3 >got02.txt\n"
+        "cat <&3 >got03.txt\n"
         "wait $pid\n"
         "echo $? $second\n";
     const auto result =
@@ -279,8 +277,9 @@ TEST(ConcurrentRuns, ASecondRunIntoTheSameTargetsIsRefused) {
     EXPECT_EQ(result.out, "0 1\n") << result.err;
     EXPECT_EQ(testutil::ReadFile(dir / "second.txt"),
               "[Vazeradav] Can't open filepart01.txt\nThe target is in use by another run\n");
-    EXPECT_TRUE(testutil::ReadFile(dir / "part01.txt") == a1);
-    EXPECT_TRUE(testutil::ReadFile(dir / "got02.txt") == a2);
+    EXPECT_TRUE(testutil::ReadFile(dir / "part01.txt") == parts[0]);
+    EXPECT_TRUE(testutil::ReadFile(dir / "part02.txt") == parts[1]);
+    EXPECT_TRUE(testutil::ReadFile(dir / "got03.txt") == parts[2]);
 }
 
 TEST(Summary, GoesToStandardErrorUnlessQuiet) {
