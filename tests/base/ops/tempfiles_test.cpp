@@ -222,11 +222,14 @@ TEST(RunTemporaryFile, LeavesNothingInItsFolder) {
         } else {
             EXPECT_EQ(file.Path(), "");
         }
+#ifndef _WIN32
+        // Windows has no file without a name; its stand-in goes with its handle.
         platform::NativeFile probe = platform::kNoFile;
         if (platform::OpenUnnamedFile(dir.path().string(), platform::kOpenWrite, probe) == 0) {
             platform::CloseFile(probe);
             EXPECT_EQ(testutil::ListFolder(dir.path()), Names{});
         }
+#endif
         file.Close();
         EXPECT_EQ(testutil::ListFolder(dir.path()), Names{});
     }
