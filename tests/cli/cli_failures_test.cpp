@@ -320,6 +320,94 @@ TEST(ChangedSource, FailsTheRunAndLeavesTheTarget) {
     }
 }
 
+// A keyed sort beyond its memory keeps its records in temporary files. Killed while it writes
+// its result (into a pipe that is read no further, so that it stands still there), it leaves
+// nothing in the temporary folder; a named file that a killed run left there in the form of
+// the temporary files goes with the next run.
+TEST(StopBySignal, AKilledKeyedSortLeavesNoTemporaryFile) {
+    SKIP_UNLESS_POSIX("signals sent with kill");
+    std::string input;
+    for (int i = 0; i < 40000; ++i) {
+        input += std::to_string((i * 7919) % 40000) + ",Line " + std::string(40, 'x') + "\n";
+    }
+    const std::pair<const char*, const char*> operations[] = {
+        {"Sort Natural", ""},          {"Sort Ignoring Case", ""},
+        {"Sort Numeric", ""},          {"Sort By Locale", ""},
+        {"Sort By Field", "--answer , --answer 2 "}, {"Shuffle Lines", "--answer 7 "},
+    };
+    for (const auto& [operation, answers] : operations) {
+        SCOPED_TRACE(operation);
+        testutil::TempDir dir;
+        std::filesystem::create_directory(dir / "tmp");
+        testutil::WriteFile(dir / "in.txt", input);
+        ASSERT_TRUE(testutil::MakeFifo(dir / "out.txt"));
+        // The first bytes of the result come once the records are sorted on disk.
+        const std::string script = std::string("\"$0\" run --quiet --memory 1M --temp tmp ") +
+                                   answers + "\"" + operation +
+                                   "\" in.txt out.txt & pid=$!\n"
+                                   "exec 3<out.txt\n"
+                                   "head -c 1 <&3 >/dev/null\n"
+                                   "kill -KILL $pid\nwait $pid\nexit $?\n";
+        const auto result =
+            testutil::RunProcess("/bin/sh", {"-c", script, VAZERADAV_CLI}, dir.path().string());
+        EXPECT_EQ(result.status, 137) << result.err;
+        EXPECT_EQ(testutil::ListFolder(dir / "tmp"), std::vector<std::string>{});
+    }
+
+    testutil::TempDir dir;
+    std::filesystem::create_directory(dir / "tmp");
+    const std::string tail = "-0123456789abcdef";
+    const std::string left =
+        ".vazeradav-keys.vzd-tmp-" + std::to_string(testutil::DeadProcessId()) + tail;
+    const std::string living =
+        ".vazeradav-keys.vzd-tmp-" + std::to_string(testutil::ParentProcessId()) + tail;
+    testutil::WriteFile(dir.path() / "tmp" / left, "records");
+    testutil::WriteFile(dir.path() / "tmp" / living, "records");
+    testutil::WriteFile(dir / "in.txt", "b\na\n");
+    const auto result = testutil::RunProcess(
+        VAZERADAV_CLI, {"run", "--quiet", "--temp", "tmp", "Sort Natural", "in.txt", "out.txt"},
+        dir.path().string());
+    EXPECT_EQ(result.status, 0) << result.out;
+    EXPECT_EQ(testutil::ListFolder(dir / "tmp"), std::vector<std::string>{living});
+}
+
+// Two runs that split into the same part names never mix them. The first splits into three
+// parts and, once two are written, stands still at the third, a pipe that it fills faster than
+// it is read; the second, into two parts, is refused before it writes anything, and the parts
+// are all the first run's.
+TEST(ConcurrentRuns, ASecondRunIntoTheSameTargetsIsRefused) {
+    SKIP_UNLESS_POSIX("named pipes in the file system");
+    testutil::TempDir dir;
+    // A part larger than what the pipe and the writer's buffer take.
+    constexpr int kLinesPerPart = 45000;
+    std::string source;
+    std::string parts[3];
+    for (int i = 0; i < 3 * kLinesPerPart; ++i) {
+        const std::string line = "a" + std::to_string(1000000 + i) + std::string(20, 'a');
+        source += line + "\n";
+        parts[i / kLinesPerPart] += line + "\r\n";
+    }
+    testutil::WriteFile(dir / "a.txt", source);
+    testutil::WriteFile(dir / "b.txt", "b1\nb2\nb3\nb4\n");
+    ASSERT_TRUE(testutil::MakeFifo(dir / "part03.txt"));
+    const std::string script =
+        "\"$0\" run --quiet --answer 3 \"Split Files\" a.txt part.txt & pid=$!\n"
+        "exec 3<part03.txt\n"
+        "\"$0\" run --quiet --answer 2 \"Split Files\" b.txt part.txt >second.txt 2>&1\n"
+        "second=$?\n"
+        "cat <&3 >got03.txt\n"
+        "wait $pid\n"
+        "echo $? $second\n";
+    const auto result =
+        testutil::RunProcess("/bin/sh", {"-c", script, VAZERADAV_CLI}, dir.path().string());
+    EXPECT_EQ(result.out, "0 1\n") << result.err;
+    EXPECT_EQ(testutil::ReadFile(dir / "second.txt"),
+              "[Vazeradav] Can't open file part01.txt\nThe target is in use by another run\n");
+    EXPECT_TRUE(testutil::ReadFile(dir / "part01.txt") == parts[0]);
+    EXPECT_TRUE(testutil::ReadFile(dir / "part02.txt") == parts[1]);
+    EXPECT_TRUE(testutil::ReadFile(dir / "got03.txt") == parts[2]);
+}
+
 TEST(Summary, GoesToStandardErrorUnlessQuiet) {
     testutil::TempDir dir;
     testutil::WriteFile(dir / "in.txt", "b\r\na\r\nb\r\nA\r\n");

@@ -10,6 +10,7 @@
 #include "base/fileutil/filehandle.h"
 #include "base/fileutil/fileutil.h"
 #include "base/fileutil/timeformat.h"
+#include "base/io/targetwriter.h"
 #include "base/platform/path.h"
 #include "base/settings/settings.h"
 #include "base/trace/logger.h"
@@ -142,6 +143,13 @@ std::string CBasedApp::GetProgramFolder() const {
 
 std::string CBasedApp::GetTempFolder() const {
     return GetProgramFolder() + "Temp" + kPathSeparator;
+}
+
+void CBasedApp::RecoverInterruptedTargets() const {
+    for (const std::string& message :
+         ::RecoverInterruptedTargets(TargetFallbackFolders(GetTempFolder()))) {
+        InfoMessage(message);
+    }
 }
 
 void CBasedApp::AppendHistoryLine(const std::string& text, const std::string& fileName) const {

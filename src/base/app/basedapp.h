@@ -59,6 +59,10 @@ public:
     std::string GetProgramFolder() const;
     // The program folder's "Temp" folder, ending with a separator.
     std::string GetTempFolder() const;
+    // Puts back the old content of targets whose run died while it copied over them in place
+    // (see RecoverInterruptedTargets) and says so, one message each. Called at the start of the
+    // program and of every run.
+    void RecoverInterruptedTargets() const;
 
     // Appends "<local date and time>> <text>" and CR LF to the file `fileName` in the program
     // folder. Failures are swallowed: the history is never worth an interruption.

@@ -80,34 +80,12 @@ int ReadSome(platform::NativeFile file, char* to, size_t size, size_t& got, bool
 // A file in `folder` that has no name, or loses it at once, so that it goes with its
 // handle even when the process is killed.
 int OpenScratchFile(const std::string& folder, platform::NativeFile& file) {
-    constexpr unsigned kScratch =
-        platform::kOpenRead | platform::kOpenWrite | platform::kOpenPrivate;
-    const int unnamed = platform::OpenUnnamedFile(folder, kScratch, file);
-    if (unnamed != ENOTSUP) {
-        return unnamed;
+    CRunTemporaryFile scratch;
+    if (const int error = scratch.Open(folder, "vazeradav-sort", false)) {
+        return error;
     }
-    // The name has the target writer's form, so that a later writer in the folder clears away
-    // what a run killed between open and unlink leaves.
-    std::random_device random;
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        char name[80];
-        std::snprintf(name, sizeof name, "%c.vazeradav-sort.vzd-tmp-%ld-%08x%08x",
-                      platform::kPathSeparators[0], static_cast<long>(platform::ProcessId()),
-                      random(), random());
-        const std::string path = folder + name;
-        // Registered before it exists: a signal in between still removes it.
-        const int slot = RegisterTemporaryFile(path.c_str());
-        const int error = platform::OpenFile(
-            path, kScratch | platform::kOpenCreate | platform::kOpenExclusive, file);
-        if (error == 0) {
-            platform::RemoveFile(path);
-        }
-        ForgetTemporaryFile(slot);
-        if (error != EEXIST) {
-            return error;
-        }
-    }
-    return EEXIST;
+    file = scratch.Release();
+    return 0;
 }
 
 // The size of a regular file (0 for a pipe) and whether it is a pipe.

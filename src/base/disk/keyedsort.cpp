@@ -91,42 +91,17 @@ unsigned ThreadCount() {
     return std::clamp(std::thread::hardware_concurrency(), 1u, 16u);
 }
 
-// A named file in a folder for the records of a sort, removed when this goes (and by the
-// handlers of tempfiles.h when the process is ended by a signal).
-class CScratchPath final {
-public:
-    CScratchPath() = default;
-    ~CScratchPath() { Remove(); }
-    CScratchPath(const CScratchPath&) = delete;
-    CScratchPath& operator=(const CScratchPath&) = delete;
-
-    bool Create(const std::string& folder, std::string* why) {
-        std::string name;
-        if (const int error = platform::CreateUniqueFile(folder, ".vzd-keys-", name)) {
-            if (why) {
-                *why = "Can't write a temporary file in " + folder + "\n" +
-                       std::generic_category().message(error);
-            }
-            return false;
+// A temporary file for the records of a sort, which the sort of files reads by its path.
+bool CreateScratch(CRunTemporaryFile& file, const std::string& folder, std::string* why) {
+    if (const int error = file.Open(folder, "vazeradav-keys", true)) {
+        if (why) {
+            *why = "Can't write a temporary file in " + folder + "\n" +
+                   std::generic_category().message(error);
         }
-        m_path = name;
-        m_slot = RegisterTemporaryFile(m_path.c_str());
-        return true;
+        return false;
     }
-    void Remove() {
-        if (!m_path.empty()) {
-            platform::RemoveFile(m_path);
-            ForgetTemporaryFile(m_slot);
-            m_path.clear();
-            m_slot = -1;
-        }
-    }
-    const std::string& Path() const { return m_path; }
-
-private:
-    std::string m_path;
-    int m_slot = -1;
-};
+    return true;
+}
 
 bool WriteFailure(const CTargetWriter& writer, const std::string& folder, std::string* why) {
     if (why) {
@@ -231,9 +206,9 @@ bool SortFileLinesByByteKey(const std::string& source, const CRunBudget& budget,
                             const ByteKeyMakers& makers, bool descending, bool crlf,
                             CTargetWriter& writer, CRunControl* control, std::string* why) {
     const std::string folder = budget.TemporaryFolder();
-    CScratchPath keyed;
-    CScratchPath sorted;
-    if (!keyed.Create(folder, why) || !sorted.Create(folder, why)) {
+    CRunTemporaryFile keyed;
+    CRunTemporaryFile sorted;
+    if (!CreateScratch(keyed, folder, why) || !CreateScratch(sorted, folder, why)) {
         return false;
     }
 
@@ -249,10 +224,7 @@ bool SortFileLinesByByteKey(const std::string& source, const CRunBudget& budget,
         const auto size = std::filesystem::file_size(platform::PathFromUtf8(source), sizeError);
         BeginPhase(control, CRunControl::Phase::Reading, sizeError ? 0 : size);
         CTargetWriter records;
-        records.AllowUnnamedTemporaryFile(true);
-        if (!records.Open(keyed.Path())) {
-            return WriteFailure(records, folder, why);
-        }
+        records.OpenHandle(keyed.Handle());
         const std::unique_ptr<CByteKeyMaker> maker = makers();
         std::string key;
         std::string record;
@@ -287,9 +259,7 @@ bool SortFileLinesByByteKey(const std::string& source, const CRunBudget& budget,
 
     {
         CTargetWriter out;
-        if (!out.Open(sorted.Path())) {
-            return WriteFailure(out, folder, why);
-        }
+        out.OpenHandle(sorted.Handle());
         if (!SortFileLines(keyed.Path(), budget, nullptr, out, control, why)) {
             return false;
         }
@@ -297,7 +267,7 @@ bool SortFileLinesByByteKey(const std::string& source, const CRunBudget& budget,
             return WriteFailure(out, folder, why);
         }
     }
-    keyed.Remove();
+    keyed.Close();
 
     CLineReader reader;
     if (!reader.Open(sorted.Path())) {

@@ -81,43 +81,12 @@ bool OpenSource(const std::string& path, CFile& file, uint64_t& size, std::strin
 }
 
 int CreateTemporaryFile(const std::string& folder, CFile& file) {
-    constexpr unsigned kScratch =
-        platform::kOpenRead | platform::kOpenWrite | platform::kOpenPrivate;
-    platform::NativeFile unnamed = platform::kNoFile;
-    const int unnamedError = platform::OpenUnnamedFile(folder, kScratch, unnamed);
-    if (unnamedError == 0) {
-        file = CFile(unnamed);
-        return 0;
+    CRunTemporaryFile scratch;
+    if (const int error = scratch.Open(folder, "vazeradav-lines", false)) {
+        return error;
     }
-    if (unnamedError != ENOTSUP) {
-        return unnamedError;
-    }
-    // The name has the target writer's form, so that a later writer in the folder clears away
-    // what a killed run may have left in the moment between open and unlink.
-    static thread_local std::mt19937_64 random(std::random_device{}());
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        char name[80];
-        std::snprintf(name, sizeof name, "%c.vazeradav-lines.vzd-tmp-%ld-%016llx",
-                      platform::kPathSeparators[0], static_cast<long>(platform::ProcessId()),
-                      static_cast<unsigned long long>(random()));
-        const std::string path = folder + name;
-        const int slot = RegisterTemporaryFile(path.c_str());
-        platform::NativeFile named = platform::kNoFile;
-        const int error = platform::OpenFile(
-            path, kScratch | platform::kOpenCreate | platform::kOpenExclusive, named);
-        if (error == 0) {
-            platform::RemoveFile(path);
-        }
-        ForgetTemporaryFile(slot);
-        if (error == 0) {
-            file = CFile(named);
-            return 0;
-        }
-        if (error != EEXIST) {
-            return error;
-        }
-    }
-    return EEXIST;
+    file = CFile(scratch.Release());
+    return 0;
 }
 
 bool CheckTemporaryFolder(const std::string& folder, uint64_t bytes, std::string& why) {

@@ -59,13 +59,10 @@ bool CPlainTextSource::CreateCopy(const std::string& folder, std::string* why) {
     if (platform::OpenUnnamedFile(folder, kCopy, m_fd) == 0) {
         m_path = platform::UnnamedFilePath(m_fd);
     } else {
-        std::random_device random;
-        m_named = folder + platform::kPathSeparators[0] + ".vzd-text-" +
-                  std::to_string(platform::ProcessId()) + "-" + std::to_string(random()) + ".txt";
-        m_registrySlot = RegisterTemporaryFile(m_named.c_str());
-        if (const int error = platform::OpenFile(
-                m_named, kCopy | platform::kOpenCreate | platform::kOpenExclusive, m_fd)) {
-            ForgetTemporaryFile(m_registrySlot);
+        SweepTemporaryFiles(folder);
+        if (const int error =
+                CreateNamedTemporaryFile(folder, "vazeradav-text", kCopy, m_fd, m_named,
+                                         m_registrySlot)) {
             m_named.clear();
             if (why) {
                 *why = TemporaryFailure(folder, error);

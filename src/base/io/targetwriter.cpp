@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
-#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <random>
+#include <fstream>
+#include <memory>
 #include <system_error>
 #include <vector>
 
@@ -19,8 +19,6 @@
 namespace {
 
 constexpr size_t kBufferSize = size_t{1} << 20;
-constexpr std::string_view kTempMarker = ".vzd-tmp-";
-constexpr size_t kRandomDigits = 16;
 constexpr int kNameAttempts = 100;
 
 // Follows a chain of symbolic links to the file it finally names (which need not exist yet).
@@ -62,92 +60,263 @@ std::string WithoutTrailingSlash(std::string folder) {
     return folder;
 }
 
-uint64_t NextRandom() {
-    static thread_local std::mt19937_64 rng(
-        std::random_device{}() ^
-        static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
-    return rng();
-}
-
-// A fresh ".<name>.vzd-tmp-<pid>-<random>" in the folder. The process id lets a later run tell
-// the left-overs of a dead writer from the files of one still at work.
-std::string TempPathIn(const std::string& folder, const std::string& name) {
-    char tail[48];
-    std::snprintf(tail, sizeof tail, "%ld-%016llx", static_cast<long>(platform::ProcessId()),
-                  static_cast<unsigned long long>(NextRandom()));
-    std::string path = folder;
-    if (std::string_view(platform::kPathSeparators).find(path.back()) == std::string_view::npos) {
-        path += platform::kPathSeparators[0];
-    }
-    path += '.';
-    path += name.substr(0, 160);
-    path += kTempMarker;
-    path += tail;
-    return path;
-}
-
-bool IsLowerHexDigit(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
-}
-
-// The process that made a temporary file of this exact name form, or 0 for any other name.
-long WriterOfTempName(std::string_view name) {
-    const size_t marker = name.rfind(kTempMarker);
-    if (name.empty() || name.front() != '.' || marker == std::string_view::npos || marker < 1) {
-        return 0;
-    }
-    const std::string_view rest = name.substr(marker + kTempMarker.size());
-    const size_t dash = rest.find('-');
-    if (dash == std::string_view::npos || dash == 0 || dash > 10) {
-        return 0;
-    }
-    long long pid = 0;
-    for (const char c : rest.substr(0, dash)) {
-        if (c < '0' || c > '9') {
-            return 0;
-        }
-        pid = pid * 10 + (c - '0');
-    }
-    const std::string_view random = rest.substr(dash + 1);
-    if (random.size() != kRandomDigits ||
-        !std::all_of(random.begin(), random.end(), IsLowerHexDigit)) {
-        return 0;
-    }
-    return pid > 0 && pid <= INT_MAX ? static_cast<long>(pid) : 0;
-}
-
-// Clears away what writers that were killed outright left in a folder: only regular files of
-// the writer's own name form, and only when their process is gone. A process of another user
-// that still exists answers EPERM, not ESRCH, and keeps its file.
-void RemoveDeadTemporaryFiles(const std::string& folder) {
-    std::vector<platform::FolderEntry> entries;
-    if (platform::ListFolder(folder, entries) != 0) {
-        return;
-    }
-    const long self = static_cast<long>(platform::ProcessId());
-    std::string base = folder;
-    if (std::string_view(platform::kPathSeparators).find(base.back()) == std::string_view::npos) {
-        base += platform::kPathSeparators[0];
-    }
-    for (const platform::FolderEntry& entry : entries) {
-        const long writer = WriterOfTempName(entry.name);
-        if (writer == 0 || writer == self || !platform::ProcessIsGone(writer)) {
-            continue;
-        }
-        const std::string path = base + entry.name;
-        platform::FileInfo info;
-        if (platform::LinkInfo(path, info) == 0 && info.type == platform::FileType::Regular) {
-            platform::RemoveFile(path);
-        }
-    }
-}
-
 // Errors that say no file may be created in the folder, though its files may still be written.
 bool FolderRefusesNewFiles(int error) {
     return error == EACCES || error == EPERM || error == EROFS;
 }
 
+// The fallback folders in the order they are tried: the one set, then the system's.
+std::vector<std::string> FallbackFolders(const std::string& chosen) {
+    std::vector<std::string> folders;
+    if (!chosen.empty()) {
+        folders.push_back(WithoutTrailingSlash(chosen));
+    }
+    std::error_code ec;
+    const std::string system =
+        WithoutTrailingSlash(platform::Utf8FromPath(std::filesystem::temp_directory_path(ec)));
+    if (!ec && !system.empty() && (folders.empty() || folders.front() != system)) {
+        folders.push_back(system);
+    }
+    return folders;
+}
+
+std::string JoinPath(const std::string& folder, const std::string& name) {
+    std::string path = folder;
+    if (std::string_view(platform::kPathSeparators).find(path.back()) == std::string_view::npos) {
+        path += platform::kPathSeparators[0];
+    }
+    return path + name;
+}
+
+constexpr std::string_view kLockMarker = ".vzd-tmp-lock";
+// The old content of a target written in place waits in ".<name>.vzd-saved-<pid>-<random>" of
+// the fallback folder, and the file of that name with kNoteEnding holds the target's path.
+constexpr std::string_view kSavedMarker = ".vzd-saved-";
+constexpr std::string_view kNoteEnding = ".target";
+
+// Copies the whole of `from` to the position of `to`, through `buffer`.
+int CopyWholeFile(platform::NativeFile from, platform::NativeFile to, char* buffer,
+                  size_t capacity) {
+    uint64_t offset = 0;
+    for (;;) {
+        size_t n = 0;
+        if (const int error = platform::ReadAt(from, offset, buffer, capacity, n)) {
+            return error;
+        }
+        if (n == 0) {
+            return 0;
+        }
+        size_t written = 0;
+        if (const int error = platform::Write(to, buffer, n, written)) {
+            return error;
+        }
+        offset += n;
+    }
+}
+
+// Puts the content kept in `saved` back into `target` and makes it durable.
+int PutBack(const std::string& saved, const std::string& target) {
+    platform::NativeFile handle = platform::kNoFile;
+    if (const int error = platform::OpenFile(saved, platform::kOpenRead, handle)) {
+        return error;
+    }
+    const platform::UniqueFile from(handle);
+    if (const int error = platform::OpenFile(
+            target, platform::kOpenWrite | platform::kOpenTruncate, handle)) {
+        return error;
+    }
+    platform::UniqueFile to(handle);
+    constexpr size_t kBlock = size_t{1} << 20;
+    const std::unique_ptr<char[]> buffer(new char[kBlock]);
+    int error = CopyWholeFile(from.get(), to.get(), buffer.get(), kBlock);
+    if (error == 0) {
+        error = platform::SyncData(to.get());
+    }
+    const int closed = platform::CloseFile(to.release());
+    return error != 0 ? error : closed;
+}
+
+// The process that saved a target's content under this note's name, or 0 for any other name.
+long SaverOfNote(std::string_view name) {
+    if (name.size() <= kNoteEnding.size() ||
+        name.substr(name.size() - kNoteEnding.size()) != kNoteEnding) {
+        return 0;
+    }
+    const size_t marker = name.rfind(kSavedMarker);
+    if (marker == std::string_view::npos) {
+        return 0;
+    }
+    long pid = 0;
+    size_t i = marker + kSavedMarker.size();
+    for (; i < name.size() && name[i] >= '0' && name[i] <= '9' && pid < INT32_MAX / 10; ++i) {
+        pid = pid * 10 + (name[i] - '0');
+    }
+    return i < name.size() && name[i] == '-' ? pid : 0;
+}
+
 }  // namespace
+
+std::vector<std::string> TargetFallbackFolders(const std::string& chosen) {
+    return FallbackFolders(chosen);
+}
+
+std::vector<std::string> RecoverInterruptedTargets(const std::vector<std::string>& folders) {
+    std::vector<std::string> messages;
+    const long self = static_cast<long>(platform::ProcessId());
+    for (const std::string& folder : folders) {
+        std::vector<platform::FolderEntry> entries;
+        if (folder.empty() || platform::ListFolder(folder, entries) != 0) {
+            continue;
+        }
+        for (const platform::FolderEntry& entry : entries) {
+            const long saver = SaverOfNote(entry.name);
+            if (saver <= 0 || saver == self || !platform::ProcessIsGone(saver)) {
+                continue;
+            }
+            const std::string note = JoinPath(folder, entry.name);
+            const std::string saved = note.substr(0, note.size() - kNoteEnding.size());
+            std::string target;
+            {
+                std::ifstream in(platform::PathFromUtf8(note), std::ios::binary);
+                std::getline(in, target, '\n');
+                // Only a note written to its end was in place before the target was touched.
+                if (!in || in.eof() || target.empty()) {
+                    target.clear();
+                }
+            }
+            if (target.empty()) {
+                platform::RemoveFile(saved);
+                platform::RemoveFile(note);
+                continue;
+            }
+            const std::string first = "The run that wrote " + target +
+                                      " was ended before its new content was complete";
+            if (const int error = PutBack(saved, target)) {
+                messages.push_back(first + "; its old content is kept in " + saved + "\n" +
+                                   std::generic_category().message(error));
+                continue;
+            }
+            platform::RemoveFile(note);
+            platform::RemoveFile(saved);
+            messages.push_back(first + "; its old content was put back from " + saved);
+        }
+    }
+    return messages;
+}
+
+CTargetLock::CTargetLock(CTargetLock&& other) noexcept
+    : m_file(std::exchange(other.m_file, platform::kNoFile)),
+      m_path(std::move(other.m_path)),
+      m_slot(std::exchange(other.m_slot, -1)) {
+    other.m_path.clear();
+}
+
+CTargetLock& CTargetLock::operator=(CTargetLock&& other) noexcept {
+    if (this != &other) {
+        Release();
+        m_file = std::exchange(other.m_file, platform::kNoFile);
+        m_path = std::move(other.m_path);
+        other.m_path.clear();
+        m_slot = std::exchange(other.m_slot, -1);
+    }
+    return *this;
+}
+
+int CTargetLock::Acquire(const std::string& target) {
+    Release();
+    // Every run that writes this target looks for the same name, whatever path it was given.
+    // Made absolute first: a relative path of a file yet to be made is not resolved at all.
+    std::error_code ec;
+    const std::filesystem::path absolute =
+        std::filesystem::absolute(platform::PathFromUtf8(target), ec).lexically_normal();
+    std::filesystem::path key = std::filesystem::weakly_canonical(absolute, ec);
+    if (ec) {
+        key = absolute;
+    }
+    const std::string path = platform::Utf8FromPath(key);
+    uint64_t hash = 0xcbf29ce484222325ull;
+    for (const char c : path) {
+        hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3ull;
+    }
+    char name[48];
+    std::snprintf(name, sizeof name, "%s-%016llx", std::string(kLockMarker).c_str(),
+                  static_cast<unsigned long long>(hash));
+    const std::vector<std::string> folders = FallbackFolders({});
+    if (folders.empty()) {
+        return 0;
+    }
+    const int error = AcquireAt(JoinPath(folders.front(), name));
+    // Without a place for the lock file the run goes on unguarded: the lock only keeps two
+    // runs apart, and no run should fail for the want of one.
+    return error == EBUSY ? EBUSY : 0;
+}
+
+void CTargetLock::SweepStale() {
+    const std::vector<std::string> folders = FallbackFolders({});
+    std::vector<platform::FolderEntry> entries;
+    if (folders.empty() || platform::ListFolder(folders.front(), entries) != 0) {
+        return;
+    }
+    for (const platform::FolderEntry& entry : entries) {
+        if (entry.name.size() == kLockMarker.size() + 17 &&
+            std::string_view(entry.name).substr(0, kLockMarker.size()) == kLockMarker) {
+            // A file nobody holds is left by a run that was killed; taking it removes it.
+            CTargetLock stale;
+            if (stale.AcquireAt(JoinPath(folders.front(), entry.name)) == 0) {
+                stale.Release();
+            }
+        }
+    }
+}
+
+int CTargetLock::AcquireAt(const std::string& path) {
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+        const int slot = RegisterTemporaryFile(path.c_str());
+        platform::NativeFile file = platform::kNoFile;
+        // Reading is enough for the lock, and opens a lock file another user left.
+        const int error = platform::OpenLocked(path, platform::kOpenRead | platform::kOpenCreate,
+                                               true, file);
+        if (error != 0) {
+            ForgetTemporaryFile(slot);
+            return error;
+        }
+        // The holder before may have removed the name between our open and our lock: a lock on
+        // a file that lost its name holds nothing, so it is taken again on the name's file.
+        platform::FileInfo held;
+        platform::FileInfo named;
+        if (platform::HandleInfo(file, held) == 0 && platform::LinkInfo(path, named) == 0 &&
+            held.device == named.device && held.id == named.id) {
+            m_file = file;
+            m_path = path;
+            m_slot = slot;
+            return 0;
+        }
+        ForgetTemporaryFile(slot);
+        platform::CloseFile(file);
+    }
+    return EBUSY;
+}
+
+void CTargetLock::Release() {
+    if (m_file == platform::kNoFile) {
+        return;
+    }
+    // The name goes while the lock is still held, so that no other run can lock a file that is
+    // about to lose it (one that opened it just before locks it, sees it nameless and tries
+    // again). Windows cannot remove a file held open without sharing: there it goes after the
+    // close, and the one who opened it first keeps it.
+#ifdef _WIN32
+    platform::CloseFile(m_file);
+    platform::RemoveFile(m_path);
+#else
+    platform::RemoveFile(m_path);
+    platform::CloseFile(m_file);
+#endif
+    ForgetTemporaryFile(m_slot);
+    m_file = platform::kNoFile;
+    m_path.clear();
+    m_slot = -1;
+}
 
 CTargetWriter::CTargetWriter() = default;
 
@@ -158,10 +327,13 @@ CTargetWriter::~CTargetWriter() {
 bool CTargetWriter::Open(const std::string& target) {
     Discard();
     m_error = 0;
+    m_errorText.clear();
     m_direct = false;
+    m_borrowed = false;
     m_inPlace = false;
     m_replaces = false;
     m_mayBeIncomplete = false;
+    m_keptCopy.clear();
     m_ended = false;
     m_synced = false;
     m_afterCr = false;
@@ -203,7 +375,7 @@ bool CTargetWriter::Open(const std::string& target) {
         if (error == 0) {
             m_workingPath = m_finalPath;
         }
-    } else {
+    } else if ((error = m_lock.Acquire(m_finalPath)) == 0) {
         const std::string folder = FolderOf(m_finalPath);
         // A target that may be written but not replaced is written in place, from a copy.
         const bool inPlace = exists && platform::ReplaceByRenameRefused(folder, st);
@@ -212,12 +384,39 @@ bool CTargetWriter::Open(const std::string& target) {
             error = 0;
             m_inPlace = true;
         }
+    } else if (error == EBUSY) {
+        m_errorText = "The target is in use by another run";
     }
     if (error != 0) {
+        m_lock.Release();
         m_error = error;
         m_workingPath.clear();
         return false;
     }
+    Start();
+    return true;
+}
+
+void CTargetWriter::OpenHandle(platform::NativeFile file) {
+    Discard();
+    m_error = file == platform::kNoFile ? EBADF : 0;
+    m_direct = true;
+    m_borrowed = true;
+    m_inPlace = false;
+    m_replaces = false;
+    m_mayBeIncomplete = false;
+    m_keptCopy.clear();
+    m_ended = false;
+    m_synced = false;
+    m_afterCr = false;
+    m_pendingCr = false;
+    m_mode = m_uid = m_gid = -1;
+    m_finalPath.clear();
+    m_fd = file;
+    Start();
+}
+
+void CTargetWriter::Start() {
     if (!m_buffer) {
         m_buffer.reset(new char[kBufferSize]);
     }
@@ -227,7 +426,6 @@ bool CTargetWriter::Open(const std::string& target) {
     m_kicked = 0;
     m_errorText.clear();
     StartInEncoding();
-    return true;
 }
 
 int CTargetWriter::OpenTemporaryIn(const std::string& folder, bool forCopy) {
@@ -250,44 +448,19 @@ int CTargetWriter::OpenTemporaryIn(const std::string& folder, bool forCopy) {
             return error;
         }
     }
-    RemoveDeadTemporaryFiles(folder);
-    const std::string name = NameOf(m_finalPath);
-    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-        std::string path = TempPathIn(folder, name);
-        // Registered before it exists, so that no moment is left in which a signal would miss it.
-        const int slot = RegisterTemporaryFile(path.c_str());
-        const int error = platform::OpenFile(
-            path, access | platform::kOpenCreate | platform::kOpenExclusive, m_fd);
-        if (error == 0) {
-            m_workingPath = std::move(path);
-            m_registrySlot = slot;
-            return 0;
-        }
-        ForgetTemporaryFile(slot);
-        if (error != EEXIST) {
-            return error;
-        }
-    }
-    return EEXIST;
+    SweepTemporaryFiles(folder);
+    return CreateNamedTemporaryFile(folder, NameOf(m_finalPath), access, m_fd, m_workingPath,
+                                    m_registrySlot);
 }
 
 int CTargetWriter::OpenInFallbackFolder() {
-    std::vector<std::string> folders;
-    if (!m_fallbackFolder.empty()) {
-        folders.push_back(WithoutTrailingSlash(m_fallbackFolder));
-    }
-    std::error_code ec;
-    const std::string system =
-        WithoutTrailingSlash(platform::Utf8FromPath(std::filesystem::temp_directory_path(ec)));
-    if (!ec && !system.empty() && (folders.empty() || folders.front() != system)) {
-        folders.push_back(system);
-    }
     int error = ENOENT;
-    for (const std::string& folder : folders) {
+    for (const std::string& folder : FallbackFolders(m_fallbackFolder)) {
         // The program's Temp folder may not have been made yet (the command line never does).
         platform::MakeFolder(folder);
         error = OpenTemporaryIn(folder, true);
         if (error == 0) {
+            m_copyFolder = folder;
             return 0;
         }
     }
@@ -515,8 +688,10 @@ bool CTargetWriter::Commit() {
     }
     End();
     if (m_direct) {
-        if (const int error = platform::CloseFile(m_fd)) {
-            Fail(error);
+        if (!m_borrowed) {
+            if (const int error = platform::CloseFile(m_fd)) {
+                Fail(error);
+            }
         }
         m_fd = platform::kNoFile;
         m_workingPath.clear();
@@ -562,7 +737,7 @@ void CTargetWriter::NameUnnamedFile() {
     const std::string folder = FolderOf(m_finalPath);
     const std::string name = NameOf(m_finalPath);
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-        std::string path = TempPathIn(folder, name);
+        std::string path = TemporaryPathIn(folder, name);
         const int slot = RegisterTemporaryFile(path.c_str());
         const int error = platform::NameUnnamedFile(m_fd, path);
         if (error == 0) {
@@ -581,13 +756,20 @@ void CTargetWriter::NameUnnamedFile() {
 
 bool CTargetWriter::CommitInPlace() {
     if (m_error == 0) {
-        // Only now, with the whole result safe in the temporary file, may the target lose its
-        // old content.
+        // The old content is kept aside before the target loses it: whatever happens during the
+        // copy over it, it goes back, if need be at the next start (RecoverInterruptedTargets).
+        if (const int error = SaveOldTarget()) {
+            Fail(error);
+        }
+    }
+    if (m_error == 0) {
         platform::NativeFile target = platform::kNoFile;
+        bool touched = false;
         if (const int error = platform::OpenFile(
                 m_finalPath, platform::kOpenWrite | platform::kOpenTruncate, target)) {
             Fail(error);
         } else {
+            touched = true;
             CopyOverTarget(target);
             if (m_error == 0) {
                 if (const int synced = platform::SyncData(target)) {
@@ -597,14 +779,75 @@ bool CTargetWriter::CommitInPlace() {
             if (const int closed = platform::CloseFile(target)) {
                 Fail(closed);
             }
-            // From the truncation on, any failure leaves a target cut short.
-            m_mayBeIncomplete = m_error != 0;
+        }
+        if (m_error != 0 && touched && PutBack(m_savedPath, m_finalPath) != 0) {
+            // The old content stays where it was kept, and the next start tries again.
+            m_mayBeIncomplete = true;
+            m_keptCopy = std::exchange(m_savedPath, std::string());
+        } else {
+            DropSavedTarget();
         }
     }
     platform::CloseFile(m_fd);
     m_fd = platform::kNoFile;
     RemoveNamedFile();
     return m_error == 0;
+}
+
+int CTargetWriter::SaveOldTarget() {
+    std::string saved = TemporaryPathIn(m_copyFolder, NameOf(m_finalPath));
+    saved.replace(saved.rfind(".vzd-tmp-"), std::string_view(".vzd-tmp-").size(), kSavedMarker);
+    const std::string note = saved + std::string(kNoteEnding);
+    platform::NativeFile handle = platform::kNoFile;
+    if (const int error = platform::OpenFile(m_finalPath, platform::kOpenRead, handle)) {
+        return error;
+    }
+    platform::UniqueFile from(handle);
+    constexpr unsigned kNew = platform::kOpenWrite | platform::kOpenCreate |
+                              platform::kOpenExclusive | platform::kOpenPrivate;
+    if (const int error = platform::OpenFile(saved, kNew, handle)) {
+        return error;
+    }
+    m_savedPath = saved;
+    platform::UniqueFile copy(handle);
+    int error = CopyWholeFile(from.get(), copy.get(), m_buffer.get(), m_capacity);
+    if (error == 0) {
+        error = platform::SyncData(copy.get());
+    }
+    if (const int closed = platform::CloseFile(copy.release()); error == 0) {
+        error = closed;
+    }
+    // The note is the last step: without it the copy is not known to be whole, and nobody
+    // puts it back.
+    if (error == 0 && (error = platform::OpenFile(note, kNew, handle)) == 0) {
+        platform::UniqueFile out(handle);
+        const std::string text = m_finalPath + "\n";
+        size_t written = 0;
+        error = platform::Write(out.get(), text.data(), text.size(), written);
+        if (error == 0) {
+            error = platform::SyncData(out.get());
+        }
+        if (const int closed = platform::CloseFile(out.release()); error == 0) {
+            error = closed;
+        }
+        if (error != 0) {
+            platform::RemoveFile(note);
+        }
+    }
+    if (error != 0) {
+        platform::RemoveFile(saved);
+        m_savedPath.clear();
+    }
+    return error;
+}
+
+void CTargetWriter::DropSavedTarget() {
+    if (!m_savedPath.empty()) {
+        // The note first: a copy without one is never put back.
+        platform::RemoveFile(m_savedPath + std::string(kNoteEnding));
+        platform::RemoveFile(m_savedPath);
+        m_savedPath.clear();
+    }
 }
 
 void CTargetWriter::CopyOverTarget(platform::NativeFile target) {
@@ -635,10 +878,14 @@ void CTargetWriter::RemoveNamedFile() {
 
 void CTargetWriter::Discard() {
     if (m_fd != platform::kNoFile) {
-        platform::CloseFile(m_fd);
+        if (!m_borrowed) {
+            platform::CloseFile(m_fd);
+        }
         m_fd = platform::kNoFile;
     }
     RemoveNamedFile();
+    // A target given up is no longer this run's to hold.
+    m_lock.Release();
     m_used = 0;
 }
 
@@ -650,10 +897,5 @@ std::string CTargetWriter::ErrorText() const {
 }
 
 bool IsTargetWriterTempName(std::string_view fileName) {
-    const size_t slash = fileName.find_last_of(platform::kPathSeparators);
-    if (slash != std::string_view::npos) {
-        fileName.remove_prefix(slash + 1);
-    }
-    return !fileName.empty() && fileName.front() == '.' &&
-           fileName.find(kTempMarker) != std::string_view::npos;
+    return IsTemporaryFileName(fileName);
 }

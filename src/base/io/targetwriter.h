@@ -7,11 +7,43 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "base/platform/file.h"
 #include "base/text/encoding.h"
 
 class CTextEncoder;
+
+// An exclusive hold on a target's name for the time of a run, so that two runs never write the
+// same target at once: a lock file ".vzd-tmp-lock-<hash of the target's full path>" in the
+// system's temporary folder, the one place every run agrees on whatever folders it was given.
+// The system drops the lock with the process, so a killed run never keeps a target from the
+// next one; the file goes when the hold ends, and one a killed run left is cleared away by the
+// next run (SweepStale). Nothing is ever left beside the target.
+class CTargetLock final {
+public:
+    CTargetLock() = default;
+    ~CTargetLock() { Release(); }
+    CTargetLock(CTargetLock&& other) noexcept;
+    CTargetLock& operator=(CTargetLock&& other) noexcept;
+
+    // 0, or EBUSY when another run holds the name. `target` is the file finally written (links
+    // followed). Where no lock file can be made the run goes on without one.
+    int Acquire(const std::string& target);
+    // Removes the lock files that no run holds.
+    static void SweepStale();
+    void Release();
+    bool IsHeld() const { return m_file != platform::kNoFile; }
+    // The lock file while held.
+    const std::string& Path() const { return m_path; }
+
+private:
+    int AcquireAt(const std::string& path);
+
+    platform::NativeFile m_file = platform::kNoFile;
+    std::string m_path;
+    int m_slot = -1;  // in the registry of tempfiles.h
+};
 
 // The line ends a target writer gives its file (see CTargetWriter::SetLineEnds).
 enum class TargetLineEnds { Keep, CrLf, Lf };
@@ -31,9 +63,16 @@ enum class TargetLineEnds { Keep, CrLf, Lf };
 // An existing target that the user may not write is refused, as sort -o refuses it. A writable
 // target in a folder where no file can be created (or where the sticky bit keeps others from
 // replacing it) is still written: the data goes to a temporary file in the fallback folder and
-// is copied over the target in place at the commit.
+// is copied over the target in place at the commit. Before that the old content is copied
+// aside into the fallback folder, and any failure of the copy puts it back; should the process
+// die during the copy, the next start puts it back (RecoverInterruptedTargets).
 //
 // Targets that are not regular files (a terminal, a pipe, a device) are written directly.
+//
+// From Open on, the writer holds the target's name (CTargetLock) until it is destroyed, opened
+// again or discarded, so that a second run writing the same target fails at its Open with "The target is in
+// use by another run" and changes nothing. A run of many targets keeps the holds of those it
+// has finished (TakeLock) until it ends.
 class CTargetWriter final {
 public:
     CTargetWriter();
@@ -68,7 +107,12 @@ public:
     // existing target that the user may not write, a new one in a folder where nothing can be
     // created. Error() tells why.
     bool Open(const std::string& target);
+    // Writes into a file the caller has open (a temporary file of the run) at its position, as
+    // a target that is no regular file is written; the handle stays the caller's.
+    void OpenHandle(platform::NativeFile file);
     bool IsOpen() const { return m_fd != platform::kNoFile; }
+    // Hands the hold on the target's name over, to be kept beyond this writer.
+    CTargetLock TakeLock() { return std::move(m_lock); }
 
     void Write(const char* data, size_t size) {
         // A block of half the buffer or more goes on without a copy through the buffer.
@@ -118,7 +162,7 @@ public:
     // Flushes, makes the data durable and puts it in place of the target. False on any failure,
     // in which case the target is untouched, unless TargetMayBeIncomplete() says otherwise.
     bool Commit();
-    // Throws the temporary file away; the target is untouched.
+    // Throws the temporary file away and lets the target go; the target is untouched.
     void Discard();
 
     bool Failed() const { return m_error != 0; }
@@ -128,6 +172,8 @@ public:
     // True after a commit that failed while copying over the target in place: the old content
     // is gone and the new one may be cut short.
     bool TargetMayBeIncomplete() const { return m_mayBeIncomplete; }
+    // With TargetMayBeIncomplete(): the file that keeps the target's old content.
+    const std::string& KeptCopy() const { return m_keptCopy; }
     // The file that is finally written (the target with symbolic links followed).
     const std::string& FinalPath() const { return m_finalPath; }
     // The named file being written now: the temporary file, or the target itself in direct
@@ -141,8 +187,14 @@ private:
     int OpenInFallbackFolder();
     bool CommitByRename();
     bool CommitInPlace();
+    // Readies the buffer and the encoding of a file just opened.
+    void Start();
     void NameUnnamedFile();
     void CopyOverTarget(platform::NativeFile target);
+    // Copies the target's content aside into the fallback folder with a note of the target's
+    // path; 0 or the errno of the failure, with nothing left behind.
+    int SaveOldTarget();
+    void DropSavedTarget();
     void RemoveNamedFile();
     void WriteSlow(const char* data, size_t size);
     void Flush();
@@ -161,12 +213,16 @@ private:
 
     platform::NativeFile m_fd = platform::kNoFile;
     bool m_direct = false;
+    bool m_borrowed = false;  // the handle is the caller's, see OpenHandle
     // The data waits in the fallback folder and is copied over the target at the commit.
     bool m_inPlace = false;
     // A regular file was there: its content is what a crash between rename and write-back
     // could lose, so only then must the new data reach the disk first.
     bool m_replaces = false;
     bool m_mayBeIncomplete = false;
+    std::string m_keptCopy;
+    std::string m_copyFolder;  // the fallback folder the data waits in
+    std::string m_savedPath;   // the old content of a target written in place, while kept
     bool m_ended = false;   // everything was handed on to the file
     bool m_synced = false;  // and made durable
     bool m_allowUnnamed = true;
@@ -183,6 +239,7 @@ private:
     std::string m_finalPath;
     std::string m_workingPath;
     int m_registrySlot = -1;  // of the named temporary file, see tempfiles.h
+    CTargetLock m_lock;
     std::unique_ptr<char[]> m_buffer;
     size_t m_capacity = 0;
     size_t m_used = 0;
@@ -193,6 +250,16 @@ private:
     int64_t m_uid = -1;
     int64_t m_gid = -1;
 };
+
+// Puts back the old content of targets whose run died while it copied the new content over them
+// in place: the kept copies in `folders` (the fallback folders) of processes that are gone. One
+// message for each such target: that its old content was put back from the copy (named), or,
+// when that failed, that the copy keeps it, with the system's reason on a second line.
+std::vector<std::string> RecoverInterruptedTargets(const std::vector<std::string>& folders);
+
+// The folders where a target writer with this fallback folder keeps what waits for a target
+// in a read-only folder: the chosen one, then the system's temporary folder.
+std::vector<std::string> TargetFallbackFolders(const std::string& chosen);
 
 // Tells whether a path names a temporary file of the target writer (so that folder walks can
 // leave half-written targets alone).

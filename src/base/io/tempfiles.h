@@ -1,5 +1,10 @@
 #pragma once
 
+#include <string>
+#include <string_view>
+
+#include "base/platform/file.h"
+
 // The named temporary files that the target writer has open right now, kept where a signal
 // handler can reach them, so that a run ended by a signal removes them before it dies instead of
 // leaving them in the user's folders. Unnamed temporary files need none of this: the system
@@ -33,3 +38,63 @@ void InstallTemporaryFileCleanup();
 // file-size limit (ulimit -f). The write then fails with EFBIG and the target writer reports it
 // like a full disk, leaving the target untouched. Every front end calls this at start.
 void IgnoreFileSizeLimitSignal();
+
+// ---- The temporary files of a run
+
+// Every temporary file of a run (the records and runs of a sort, partitions, copies of a
+// source, the target writer's own files) comes from here, so that none is ever left behind.
+// Where the system allows it a file has no name at all and goes with its last handle, even when
+// the process is killed. Otherwise it is named ".<stem>.vzd-tmp-<process id>-<random>": it is
+// registered above, so that a termination signal removes it, and a run that was killed outright
+// leaves it to the next run, which sweeps the files of processes that are gone
+// (SweepTemporaryFiles).
+
+// A fresh ".<stem>.vzd-tmp-<process id>-<random>" in the folder; the stem is cut to 160 bytes.
+std::string TemporaryPathIn(const std::string& folder, std::string_view stem);
+
+// Whether a file name has the form of TemporaryPathIn (or another name of the target writer's
+// that carries its marker), so that folder walks leave such files alone.
+bool IsTemporaryFileName(std::string_view fileName);
+
+// Removes from a folder the named temporary files that processes which no longer exist left
+// there: only regular files of the exact form of TemporaryPathIn. A process of another user
+// that still exists keeps its files.
+void SweepTemporaryFiles(const std::string& folder);
+
+// Creates a new file of a name TemporaryPathIn gives, registered before it exists so that no
+// moment is left in which a signal would miss it. `access` takes the platform::kOpen* flags of
+// reading, writing and privacy. 0, or the errno of the failure; `slot` goes to
+// ForgetTemporaryFile once the file is renamed or removed.
+int CreateNamedTemporaryFile(const std::string& folder, std::string_view stem, unsigned access,
+                             platform::NativeFile& file, std::string& path, int& slot);
+
+// A temporary file of a run in `folder`, for reading and writing by its owner only: unnamed
+// where the system allows it. A named one loses its name at once, unless it must be reached
+// by a path.
+class CRunTemporaryFile final {
+public:
+    CRunTemporaryFile() = default;
+    ~CRunTemporaryFile() { Close(); }
+    CRunTemporaryFile(const CRunTemporaryFile&) = delete;
+    CRunTemporaryFile& operator=(const CRunTemporaryFile&) = delete;
+
+    // `reachable`: other opens must reach the file by Path() while it is open (an unnamed file
+    // is then reached through the system's name of its handle). 0, or the errno of the failure.
+    int Open(const std::string& folder, std::string_view stem, bool reachable);
+    bool IsOpen() const { return m_file != platform::kNoFile; }
+    platform::NativeFile Handle() const { return m_file; }
+    // Empty unless the file was opened reachable.
+    const std::string& Path() const { return m_path; }
+    // Hands the handle over to the caller, who closes it; a name the file still has goes.
+    platform::NativeFile Release();
+    // Closes the file and removes its name, if it has one.
+    void Close();
+
+private:
+    void RemoveName();
+
+    platform::NativeFile m_file = platform::kNoFile;
+    std::string m_path;
+    std::string m_named;  // the name to remove, when the file has one
+    int m_slot = -1;
+};

@@ -27,6 +27,9 @@ std::string SaveFailureText(const CTargetWriter& writer, const std::string& targ
     std::string text = "Can't save file " + target + "\n" + writer.ErrorText();
     if (writer.TargetMayBeIncomplete()) {
         text += "\nThe file may be incomplete.";
+        if (!writer.KeptCopy().empty()) {
+            text += "\nIts old content is kept in " + writer.KeptCopy();
+        }
     }
     return text;
 }

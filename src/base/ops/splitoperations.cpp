@@ -454,10 +454,14 @@ private:
             g_bOperationFailed = 1;
             return false;
         }
+        // A part in place stays this run's until the run ends, or another run could write
+        // its name between our parts.
+        m_locks.push_back(part->writer->TakeLock());
         return true;
     }
 
     CRunControl* m_control;
+    std::vector<CTargetLock> m_locks;
     std::deque<std::unique_ptr<Part>> m_parts;  // handed over, in their order
     std::shared_future<bool> m_last;            // whether the last part handed over is in place
 };

@@ -9,6 +9,8 @@
 #include "base/app/basedapp.h"
 #include "base/app/crashhandler.h"
 #include "base/io/linebuffer.h"
+#include "base/io/targetwriter.h"
+#include "base/io/tempfiles.h"
 #include "base/ops/textoperations.h"
 #include "base/trace/logger.h"
 #include "base/trace/traceevent.h"
@@ -77,6 +79,12 @@ void CProgressThread::Run() {
     const std::string& name = m_pDialog->m_strOperation;
     const auto started = std::chrono::steady_clock::now();
     const int32_t failedBefore = g_bOperationFailed;
+    // What runs killed outright left in the temporary folder goes before this one adds to it.
+    SweepTemporaryFiles(m_pDialog->m_budget.TemporaryFolder());
+    CTargetLock::SweepStale();
+    if (g_pApp) {
+        g_pApp->RecoverInterruptedTargets();
+    }
     try {
         const Dispatch* match = nullptr;
         for (const Dispatch& d : kDispatch) {

@@ -76,6 +76,7 @@ bool CVazeradavApp::Start(const QStringList& arguments, int& exitCode) {
     m_frame->RecordStart();
     CloseSplash();
     ShowMainWindow(state);
+    RecoverInterruptedTargets();
     // Full-screen mode survives a restart.
     if (Settings::FullScreen.Read(SettingsStore())) {
         m_frame->EnterFullScreen();

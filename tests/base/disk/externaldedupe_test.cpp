@@ -181,6 +181,7 @@ TEST_P(ExternalDedupe, WritesTheBytesOfTheInMemoryPath) {
                                 &control, total, distinct, &why))
         << why;
     ASSERT_TRUE(writer.Commit());
+    writer.Discard();  // the end of the run, which lets the target go
     const std::string out = ReadFile(dir / "out.txt");
     EXPECT_EQ(out.size(), expected.size());
     EXPECT_TRUE(out == expected);

@@ -404,9 +404,9 @@ TEST_F(TargetWriterTest, WritableFileOfAnotherUserInAStickyFolder) {
 #endif
 }
 
-// The copy over the target starts only when the whole result is in the fallback copy: a write
-// that fails before leaves the target as it was; one that fails during the copy says that the
-// target may be cut short.
+// The copy over the target starts only when the whole result is in the fallback copy and the old
+// content is kept aside: a write that fails before leaves the target as it was, and one that
+// fails during the copy puts the old content back.
 TEST_F(TargetWriterTest, FailureOfACopyInPlace) {
 #ifdef _WIN32
     GTEST_SKIP() << "permissions of another user are POSIX's";
@@ -442,18 +442,167 @@ TEST_F(TargetWriterTest, FailureOfACopyInPlace) {
                 if (writer.Error() != EFBIG) {
                     return 43;
                 }
-                return writer.TargetMayBeIncomplete() == !limitBeforeWriting ? 0 : 44;
+                return writer.TargetMayBeIncomplete() ? 44 : 0;
             });
             EXPECT_EQ(status, 0);
-            if (limitBeforeWriting) {
-                EXPECT_EQ(ReadFile(target), "old");
-            } else {
-                EXPECT_EQ(ReadFile(target), data.substr(0, kLimit));
-            }
+            EXPECT_EQ(ReadFile(target), "old");
             EXPECT_EQ(testutil::ListFolder(dir.path() / "ro"), Names{"t.txt"});
             EXPECT_EQ(testutil::ListFolder(fallback), Names{});
         }
     }
+#endif
+}
+
+// A run that dies while it copies over a target in place (here of the signal a write beyond the
+// file-size limit sends) leaves the old content aside; the next start puts it back and names
+// the copy it came from.
+TEST_F(TargetWriterTest, KilledDuringACopyInPlaceTheNextStartPutsTheOldContentBack) {
+#ifdef _WIN32
+    GTEST_SKIP() << "permissions of another user and SIGXFSZ are POSIX's";
+#else
+    const std::string target = MakeFolder("ro", kReadOnlyFolder, kReadWrite);
+    const std::string old(300 * 1024, 'o');
+    WriteFile(target, old);
+    constexpr size_t kLimit = size_t{1} << 20;
+    const testutil::ChildEnding ending = testutil::RunChild([&] {
+        if (!testutil::DropRoot()) {
+            return 40;
+        }
+        CTargetWriter writer;
+        writer.SetFallbackFolder(fallback.string());
+        if (!writer.Open(target)) {
+            return 41;
+        }
+        writer.Write(std::string(2 * kLimit, 'n'));
+        ::signal(SIGXFSZ, SIG_DFL);
+        testutil::SetFileSizeLimit(kLimit);
+        writer.Commit();
+        return 42;
+    });
+    ASSERT_TRUE(ending.signalled) << ending.code;
+    EXPECT_EQ(ending.code, SIGXFSZ);
+    ASSERT_EQ(ReadFile(target), std::string(kLimit, 'n')) << "the copy was cut short";
+    const Names left = testutil::ListFolder(fallback);
+    ASSERT_EQ(left.size(), 2u);
+    const std::string copy = (fallback / left.front()).string();
+
+    // Another run's copy is not touched while that run lives.
+    EXPECT_EQ(RecoverInterruptedTargets({dir.path().string()}), Names{});
+    const Names messages = RecoverInterruptedTargets({fallback.string()});
+    EXPECT_EQ(messages, Names{"The run that wrote " + target +
+                              " was ended before its new content was complete; its old content "
+                              "was put back from " +
+                              copy});
+    EXPECT_EQ(ReadFile(target), old);
+    EXPECT_EQ(testutil::ListFolder(fallback), Names{});
+    EXPECT_EQ(testutil::ListFolder(dir.path() / "ro"), Names{"t.txt"});
+#endif
+}
+
+// What the next start finds: a note of a dead run is acted on, one of a living run is not, a
+// note cut short means the target was never touched, and a target that cannot take its old
+// content back leaves the copy where the message says.
+TEST_F(TargetWriterTest, NextStartActsOnlyOnWholeNotesOfDeadRuns) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the test makes a dead process with fork";
+#else
+    struct Row {
+        const char* name;
+        bool deadRun;
+        bool noteComplete;
+        bool targetThere;
+        const char* target;  // afterwards
+        bool copyStays;
+        const char* message;  // after the target's path; empty: none
+    };
+    const Row rows[] = {
+        {"DeadRun", true, true, true, "old", false,
+         " was ended before its new content was complete; its old content was put back from "},
+        {"LivingRun", false, true, true, "partial", true, ""},
+        {"NoteCutShort", true, false, true, "partial", false, ""},
+        {"TargetGone", true, true, false, nullptr, true,
+         " was ended before its new content was complete; its old content is kept in "},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const fs::path folder = dir.path() / row.name;
+        fs::create_directory(folder);
+        const std::string target = (dir.path() / (std::string(row.name) + ".txt")).string();
+        if (row.targetThere) {
+            WriteFile(target, "partial");
+        }
+        const long pid = row.deadRun ? testutil::DeadProcessId() : testutil::ParentProcessId();
+        const std::string copy =
+            (folder / (".t.txt.vzd-saved-" + std::to_string(pid) + "-0123456789abcdef")).string();
+        WriteFile(copy, "old");
+        WriteFile(copy + ".target", row.noteComplete ? target + "\n" : target.substr(0, 5));
+        const Names messages = RecoverInterruptedTargets({folder.string()});
+        if (*row.message == '\0') {
+            EXPECT_EQ(messages, Names{});
+        } else {
+            ASSERT_EQ(messages.size(), 1u);
+            const std::string expected = "The run that wrote " + target + row.message + copy;
+            EXPECT_EQ(messages.front().substr(0, expected.size()), expected);
+        }
+        if (row.target) {
+            EXPECT_EQ(ReadFile(target), row.target);
+        } else {
+            EXPECT_FALSE(fs::exists(target));
+        }
+        EXPECT_EQ(fs::exists(copy), row.copyStays);
+    }
+#endif
+}
+
+// Two writers of one target never run at once: the second fails at its Open, says why and
+// changes nothing; the hold goes with the first writer, or with a process that is killed.
+TEST_F(TargetWriterTest, ASecondWriterOfATargetIsRefusedWhileTheFirstHoldsIt) {
+    const std::string target = dir / "t.txt";
+    WriteFile(target, "old");
+    std::string lockFile;
+    {
+        CTargetWriter first;
+        ASSERT_TRUE(first.Open(target));
+        first.Write("first");
+        CTargetWriter second;
+        EXPECT_FALSE(second.Open((dir.path() / "." / "t.txt").string()));
+        EXPECT_EQ(second.Error(), EBUSY);
+        EXPECT_EQ(second.ErrorText(), "The target is in use by another run");
+        EXPECT_EQ(OpenFailureText(second, target),
+                  "Can't open file " + target + "\nThe target is in use by another run");
+        ASSERT_TRUE(first.Commit());
+        EXPECT_FALSE(second.Open(target)) << "held until the writer goes";
+        // A run of many targets keeps each hold until it ends.
+        CTargetLock kept = first.TakeLock();
+        ASSERT_TRUE(kept.IsHeld());
+        lockFile = kept.Path();
+        EXPECT_TRUE(fs::exists(lockFile));
+    }
+    EXPECT_FALSE(fs::exists(lockFile)) << "the lock file goes with the hold";
+    EXPECT_EQ(ReadFile(target), "first");
+    EXPECT_EQ(testutil::ListFolder(dir.path()), (Names{"spare", "t.txt"}));
+#ifndef _WIN32
+    const auto killHolder = [&] {
+        const testutil::ChildEnding ending = testutil::RunChild([&] {
+            CTargetLock lock;
+            if (lock.Acquire(target) == 0) {
+                testutil::RaiseSignal(SIGKILL);
+            }
+            return 1;
+        });
+        EXPECT_TRUE(ending.signalled && ending.code == SIGKILL);
+        EXPECT_TRUE(fs::exists(lockFile)) << "a killed run leaves its lock file";
+    };
+    killHolder();
+    {
+        CTargetWriter next;
+        EXPECT_TRUE(next.Open(target)) << "but not its lock";
+        CTargetLock::SweepStale();
+        EXPECT_TRUE(fs::exists(lockFile)) << "a lock file that is held stays";
+    }
+    killHolder();
+    CTargetLock::SweepStale();
+    EXPECT_FALSE(fs::exists(lockFile)) << "one that nobody holds goes with the next run";
 #endif
 }
 
@@ -583,7 +732,7 @@ TEST(OperationTargets, MessagesSayWhy) {
         }
         const std::vector<std::string> expected = {
             "Can't open file " + missing + "\nNo such file or directory",
-            "Can't save file " + target + "\nFile too large\nThe file may be incomplete.",
+            "Can't save file " + target + "\nFile too large",
         };
         if (dialogs.Texts() != expected) {
             return 54;
@@ -593,6 +742,7 @@ TEST(OperationTargets, MessagesSayWhy) {
         return fs::is_directory(temp) && testutil::ListFolder(temp).empty() ? 0 : 55;
     });
     EXPECT_EQ(status, 0);
+    EXPECT_EQ(ReadFile(target), "old") << "the old content is put back";
 #endif
 }
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <filesystem>
@@ -16,6 +17,7 @@
 
 #include "base/app/crashhandler.h"
 #include "base/io/targetwriter.h"
+#include "base/platform/file.h"
 #include "base/platform/system.h"
 #include "platform/process.h"
 #include "testutil.h"
@@ -202,6 +204,67 @@ TEST(TemporaryFileRegistry, FileSizeLimitMakesAnOrdinaryFailure) {
     EXPECT_EQ(ending.code, 0);
     EXPECT_EQ(ReadFile(target), "precious");
     EXPECT_EQ(testutil::ListFolder(dir.path()), Names{"t.txt"});
+}
+
+// A run's temporary file has no name where the system allows it, is reached by the path it
+// hands out when asked to be, and leaves nothing once closed.
+TEST(RunTemporaryFile, LeavesNothingInItsFolder) {
+    for (const bool reachable : {false, true}) {
+        SCOPED_TRACE(reachable ? "reachable" : "by its handle only");
+        testutil::TempDir dir;
+        CRunTemporaryFile file;
+        ASSERT_EQ(file.Open(dir.path().string(), "vazeradav-keys", reachable), 0);
+        size_t written = 0;
+        ASSERT_EQ(platform::Write(file.Handle(), "abc", 3, written), 0);
+        if (reachable) {
+            ASSERT_FALSE(file.Path().empty());
+            EXPECT_EQ(ReadFile(file.Path()), "abc");
+        } else {
+            EXPECT_EQ(file.Path(), "");
+        }
+#ifndef _WIN32
+        // Windows has no file without a name; its stand-in goes with its handle.
+        platform::NativeFile probe = platform::kNoFile;
+        if (platform::OpenUnnamedFile(dir.path().string(), platform::kOpenWrite, probe) == 0) {
+            platform::CloseFile(probe);
+            EXPECT_EQ(testutil::ListFolder(dir.path()), Names{});
+        }
+#endif
+        file.Close();
+        EXPECT_EQ(testutil::ListFolder(dir.path()), Names{});
+    }
+}
+
+// What a run killed outright left under a temporary name goes with the next sweep of its folder;
+// the files of living processes and names of any other form stay.
+TEST(RunTemporaryFile, SweepRemovesOnlyTheFilesOfDeadProcesses) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the test makes a dead process with fork";
+#else
+    testutil::TempDir dir;
+    const std::string dead = std::to_string(testutil::DeadProcessId());
+    const std::string alive = std::to_string(testutil::ParentProcessId());
+    const std::string random = "0123456789abcdef";
+    const Names gone = {".vazeradav-keys.vzd-tmp-" + dead + "-" + random,
+                        ".t.txt.vzd-tmp-" + dead + "-" + random};
+    const Names kept = {".vazeradav-keys.vzd-tmp-" + alive + "-" + random,
+                        ".vazeradav-keys.vzd-tmp-" + dead + "-0123",
+                        "vazeradav-keys.vzd-tmp-" + dead + "-" + random,
+                        ".vzd-keys-" + dead,
+                        "t.txt"};
+    for (const std::string& name : gone) {
+        WriteFile(dir / name, "litter");
+    }
+    for (const std::string& name : kept) {
+        WriteFile(dir / name, "keep");
+    }
+    SweepTemporaryFiles(dir.path().string());
+    Names expected = kept;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(testutil::ListFolder(dir.path()), expected);
+    EXPECT_TRUE(IsTemporaryFileName(gone.front()));
+    EXPECT_FALSE(IsTemporaryFileName("t.txt"));
+#endif
 }
 
 }  // namespace
