@@ -123,6 +123,9 @@ public:
                 }
                 at += 32;
             }
+            if (at == n) {
+                break;
+            }
             if (n - at >= 8) {
                 uint64_t block;
                 std::memcpy(&block, p + at, 8);
