@@ -74,6 +74,16 @@ bool PlainBlock(uint64_t block) {
     return ((block & kHigh) | ((block - kOnes) & ~block & kHigh)) == 0;
 }
 
+bool PlainBlocks(const uint64_t (&blocks)[4]) {
+    constexpr uint64_t kHigh = 0x8080808080808080ull;
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    uint64_t any = 0;
+    for (const uint64_t block : blocks) {
+        any |= block | ((block - kOnes) & ~block);
+    }
+    return (any & kHigh) == 0;
+}
+
 // What a whole text shows in one cheap pass, whatever the order of its lines: its first bytes
 // (for a byte-order mark), its size, where its NUL bytes are and how well it reads as UTF-8.
 struct Evidence {
@@ -104,6 +114,18 @@ public:
         const uint64_t base = m_evidence.size;
         m_evidence.size += n;
         while (at < n) {
+            // Four blocks at a time while they are plain: one test for all of them.
+            while (n - at >= 32) {
+                uint64_t blocks[4];
+                std::memcpy(blocks, p + at, 32);
+                if (!PlainBlocks(blocks)) {
+                    break;
+                }
+                at += 32;
+            }
+            if (at == n) {
+                break;
+            }
             if (n - at >= 8) {
                 uint64_t block;
                 std::memcpy(&block, p + at, 8);
@@ -411,7 +433,8 @@ TextPieces WholeTextPieces(std::string_view text) {
 
 TextPieces FilePieces(platform::NativeFile file, uint64_t size) {
     return [file, size](const std::function<bool(std::string_view)>& sink) {
-        constexpr size_t kPiece = size_t{1} << 20;
+        // Small enough to stay in the cache between the copy and the look at it.
+        constexpr size_t kPiece = size_t{256} << 10;
         std::unique_ptr<char[]> buffer(new char[kPiece]);
         for (uint64_t at = 0; at < size;) {
             const size_t want = static_cast<size_t>(std::min<uint64_t>(kPiece, size - at));
