@@ -180,7 +180,7 @@ TEST(CliTargetsInPlace, AFullDiskDuringTheCopyKeepsTheOldTarget) {
                    (dir.path() / "in.txt").string(), "out.txt"},
                   folder.string());
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.out, "[Vazeradav] Can't save fileout.txt\nNo space left on device\n");
+    EXPECT_EQ(result.out, "[Vazeradav] Can't save file out.txt\nNo space left on device\n");
     EXPECT_TRUE(ReadFile((folder / "out.txt").string()) == old) << "the old target is back";
     EXPECT_EQ(testutil::ListFolder(folder), Names{"out.txt"});
     EXPECT_EQ(testutil::ListFolder(home / "Temp"), Names{});
