@@ -324,12 +324,7 @@ CTargetWriter::~CTargetWriter() {
     Discard();
 }
 
-bool CTargetWriter::Open(const std::string& target) {
-    Discard();
-    m_error = 0;
-    m_errorText.clear();
-    m_direct = false;
-    m_borrowed = false;
+void CTargetWriter::ResetWriteState() {
     m_inPlace = false;
     m_replaces = false;
     m_mayBeIncomplete = false;
@@ -339,6 +334,15 @@ bool CTargetWriter::Open(const std::string& target) {
     m_afterCr = false;
     m_pendingCr = false;
     m_mode = m_uid = m_gid = -1;
+}
+
+bool CTargetWriter::Open(const std::string& target) {
+    Discard();
+    m_error = 0;
+    m_errorText.clear();
+    m_direct = false;
+    m_borrowed = false;
+    ResetWriteState();
     if (target.empty()) {
         m_error = ENOENT;
         return false;
@@ -402,15 +406,7 @@ void CTargetWriter::OpenHandle(platform::NativeFile file) {
     m_error = file == platform::kNoFile ? EBADF : 0;
     m_direct = true;
     m_borrowed = true;
-    m_inPlace = false;
-    m_replaces = false;
-    m_mayBeIncomplete = false;
-    m_keptCopy.clear();
-    m_ended = false;
-    m_synced = false;
-    m_afterCr = false;
-    m_pendingCr = false;
-    m_mode = m_uid = m_gid = -1;
+    ResetWriteState();
     m_finalPath.clear();
     m_fd = file;
     Start();

@@ -181,6 +181,8 @@ public:
     const std::string& WorkingPath() const { return m_workingPath; }
 
 private:
+    // Forgets what the last target's write found out, for a new Open.
+    void ResetWriteState();
     // The Open steps return 0 or the errno of the failure.
     // forCopy: the file is to be copied over the target, not renamed over it.
     int OpenTemporaryIn(const std::string& folder, bool forCopy);
