@@ -325,7 +325,9 @@ TEST(ChangedSource, FailsTheRunAndLeavesTheTarget) {
 // nothing in the temporary folder; a named file that a killed run left there in the form of
 // the temporary files goes with the next run.
 TEST(StopBySignal, AKilledKeyedSortLeavesNoTemporaryFile) {
-    SKIP_UNLESS_POSIX("signals sent with kill");
+#ifdef _WIN32
+    GTEST_SKIP() << "POSIX only: signals sent with kill, and process ids of the dead";
+#else
     std::string input;
     for (int i = 0; i < 40000; ++i) {
         input += std::to_string((i * 7919) % 40000) + ",Line " + std::string(40, 'x') + "\n";
@@ -369,6 +371,7 @@ TEST(StopBySignal, AKilledKeyedSortLeavesNoTemporaryFile) {
         dir.path().string());
     EXPECT_EQ(result.status, 0) << result.out;
     EXPECT_EQ(testutil::ListFolder(dir / "tmp"), std::vector<std::string>{living});
+#endif
 }
 
 // Two runs that split into the same part names never mix them. The first splits into three
