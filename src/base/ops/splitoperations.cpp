@@ -573,6 +573,7 @@ bool CTextOperations::SplitFiles(std::string source, std::string target) {
             writer->SetTrailer({});  // only the last part ends where the source ended
             ApplyLineEnds(*writer, source);
             UseTempFolderAsFallback(*writer);
+            NoteTargetOf(partPath);
             if (!writer->Open(partPath)) {
                 return fail(OpenFailureText(*writer, partPath));
             }

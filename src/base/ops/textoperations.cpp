@@ -54,6 +54,14 @@ bool CTextOperations::SourceUnchanged() {
     return false;
 }
 
+void CTextOperations::NoteTargetOf(const std::string& target) {
+    platform::FileInfo info;
+    if (m_watchSource && DescribeRegularFile(target, info) && info.device == m_sourceDevice &&
+        info.id == m_sourceId) {
+        m_watchSource = false;
+    }
+}
+
 bool CTextOperations::CommitTarget(CTargetWriter& writer, const std::string& target) {
     if (!SourceUnchanged()) {
         writer.Discard();

@@ -149,6 +149,9 @@ private:
     // file", the path and "The file changed while it was read", flags the run and returns false.
     // Called once the last read of the source is done, before the target is put in place.
     bool SourceUnchanged();
+    // A target that is the source file itself is replaced by this run: from then on the source's
+    // change is the run's own doing, and the run goes on reading the file it opened.
+    void NoteTargetOf(const std::string& target);
     // SourceUnchanged, then CommitOperationTarget; a target of a changed source is thrown away.
     bool CommitTarget(CTargetWriter& writer, const std::string& target);
     // Writes the sorted line buffer to the target, in the encoding of its file, and frees it.

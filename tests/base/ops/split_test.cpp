@@ -247,6 +247,22 @@ TEST_F(SplitTest, PartMayBeTheSourceItself) {
     EXPECT_TRUE(ReadFile(Path("list02.txt")) == Join(Lines(source.begin() + 150000, source.end())));
 }
 
+// With more parts than are put in place at once, the part that replaced the source is in place
+// before the last parts are handed over: the run's own change is no change of the source.
+TEST_F(SplitTest, AFirstPartThatReplacedTheSourceIsNoChangeOfIt) {
+    const Lines source = Numbered(4000);
+    WriteFile(Path("list01.txt"), Join(source));
+    dialogs.answers = {"5"};
+    Run("Split Files", Path("list01.txt"), Path("list.txt"));
+    EXPECT_EQ(g_bOperationFailed, 0) << testing::PrintToString(dialogs.Texts());
+    for (int part = 0; part < 5; ++part) {
+        const auto first = source.begin() + part * 800;
+        EXPECT_TRUE(ReadFile(Path("list0" + std::to_string(part + 1) + ".txt")) ==
+                    Join(Lines(first, first + 800)))
+            << "part " << part + 1;
+    }
+}
+
 TEST_F(SplitTest, PartsTogetherAreTheSource) {
     std::mt19937 rng(11);
     std::string source;
