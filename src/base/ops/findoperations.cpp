@@ -65,7 +65,6 @@ bool CTextOperations::FindWord(std::string source, std::string) {
             const std::string text =
                 std::string(wholeWord ? "Finded word on line" : "Fended charline on line") +
                 FormatNumber(static_cast<int64_t>(number), false);
-            g_Logger.AddEvent(std::make_unique<TraceComment>(-1, text));
             const auto shown = static_cast<int32_t>(
                 std::min<uint64_t>(number, std::numeric_limits<int32_t>::max()));
             dialogs.ReportFindHit({shown, wholeWord, line, text});

@@ -132,6 +132,9 @@ void CProgressThread::Run() {
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
         m_pDialog->m_strSummary = m_pDialog->m_control.Summary(name, took.count());
         g_Logger.AddEvent(std::make_unique<TraceComment>(-1, m_pDialog->m_strSummary));
+    } else if (!m_pDialog->m_bStopped && g_bOperationFailed != 0) {
+        // The log keeps the failure beside its summaries, so that a run is never only begun.
+        g_Logger.AddEvent(std::make_unique<TraceError>(-1, name + " failed"));
     }
     m_pDialog->m_bFinished = 1;
     if (m_onFinished) {

@@ -161,6 +161,9 @@ inline constexpr StringSetting SortLocale{{"Settings", "m_strSortLocale"}, ""};
 inline constexpr AppDefaultBoolSetting LogToDisk{{"CLogWindowView", "desired"},
                                                  "m_bLogToDiskDefault"};
 inline constexpr AppDefaultStringSetting TraceLogFileName{{"CTraceList", "name"}, "m_strLogFile"};
+// The size in MB the trace log's disk file may reach before a new one is started (the one before
+// is kept beside it); 0 for no limit.
+inline constexpr IntSetting TraceLogLimitMB{{"CTraceList", "limitMB"}, 10};
 
 // The external tools dialog. "ExtTools" is set once the user chose not to be asked again before
 // "Delete all".
@@ -248,6 +251,7 @@ inline constexpr SettingInfo kAllSettings[] = {
     Describe(Settings::SortLocale),
     Describe(Settings::LogToDisk),
     Describe(Settings::TraceLogFileName),
+    Describe(Settings::TraceLogLimitMB),
     Describe(Settings::ExternalToolSelectedRow),
     Describe(Settings::ExtToolsDontAsk),
 };

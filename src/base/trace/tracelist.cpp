@@ -111,6 +111,12 @@ void CTraceList::AppendToDisk(const TraceEvent& event) const {
     if (m_strFileName.empty()) {
         return;
     }
+    const std::string line = event.GetLine() + "\r\n";
+    if (platform::FileInfo info; m_diskLimit > 0 && platform::PathInfo(m_strFileName, info) == 0 &&
+                                 info.type == platform::FileType::Regular && info.size > 0 &&
+                                 info.size + line.size() > m_diskLimit) {
+        platform::RenameOver(m_strFileName, PreviousLogFileName(m_strFileName));
+    }
     // Appending creates a missing file, never truncates and writes at the end.
     platform::UniqueFile file;
     platform::NativeFile handle = platform::kNoFile;
@@ -120,9 +126,17 @@ void CTraceList::AppendToDisk(const TraceEvent& event) const {
         return;
     }
     file.reset(handle);
-    const std::string line = event.GetLine() + "\r\n";
     size_t written = 0;
     platform::Write(file.get(), line.data(), line.size(), written);
+}
+
+std::string CTraceList::PreviousLogFileName(const std::string& fileName) {
+    const size_t nameStart = fileName.find_last_of("/\\") + 1;  // npos + 1 is 0
+    const size_t dot = fileName.rfind('.');
+    if (dot == std::string::npos || dot <= nameStart) {
+        return fileName + ".1";
+    }
+    return fileName.substr(0, dot) + ".1" + fileName.substr(dot);
 }
 
 bool CTraceList::SaveLog(bool bReuseName) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <climits>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -28,6 +29,8 @@ public:
 // it through `g_Logger`, whose lock serialises them.
 class CTraceList final : public ITraceSink {
 public:
+    static constexpr uint64_t kDefaultDiskLimit = uint64_t{10} << 20;
+
     // Plays the save dialog: (title, default extension, filter, the file name it proposes, empty
     // for none) → the chosen file, or nothing when the user cancelled.
     using SaveDialogFn = std::function<std::optional<std::string>(
@@ -66,8 +69,15 @@ public:
     // disk log that events are being appended to. Empty without a current file name.
     std::string ProposeNewFileName() const;
     // Appends the event's line to m_strFileName. Errors are swallowed: the disk copy is a
-    // convenience that must never stop the log.
+    // convenience that must never stop the log. A line that would take the file past the disk
+    // limit first moves the file to PreviousLogFileName (replacing the one there) and starts a
+    // new one, so that the disk copy never takes more than about twice the limit.
     void AppendToDisk(const TraceEvent& event) const;
+    // The size the disk file may reach before a new one is started; 0 for no limit.
+    void SetDiskLimit(uint64_t bytes) { m_diskLimit = bytes; }
+    uint64_t GetDiskLimit() const { return m_diskLimit; }
+    // Where the disk file goes when a new one is started: "log.txt" gives "log.1.txt".
+    static std::string PreviousLogFileName(const std::string& fileName);
     // The "Disk" switch: switching on first saves the whole log under a name the user chooses
     // and succeeds only if that save did; switching off always succeeds.
     bool SetDiskMode(bool bOn);
@@ -119,6 +129,7 @@ private:
     int m_nLimit = INT_MAX;
     bool m_bLimit = false;
     int m_nKeepTop = 0;
+    uint64_t m_diskLimit = kDefaultDiskLimit;
 
     ITraceListObserver* m_pObserver = nullptr;
     SaveDialogFn m_saveDialog;

@@ -1,5 +1,7 @@
 #include "gui/trace/logwindowview.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QCheckBox>
 #include <QClipboard>
@@ -221,6 +223,8 @@ void CLogWindowView::OnInitialUpdate() {
     m_disk->setChecked(bDesired);
     m_list.SetFileName(Settings::TraceLogFileName.Read(store, m_app.m_strLogFile));
     m_list.SetToDisk(bDesired);
+    m_list.SetDiskLimit(static_cast<uint64_t>(std::max(0, Settings::TraceLogLimitMB.Read(store)))
+                        << 20);
     m_sink->Attach();
     RefreshControls();
 }

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "base/trace/logger.h"
 #include "opsfixture.h"
 
 namespace {
@@ -113,6 +115,36 @@ TEST_F(FindTest, FailuresSayWhyAndAreFlagged) {
         EXPECT_EQ(dialogs.Texts(), expected);
         EXPECT_EQ(g_bOperationFailed, 1);
     }
+}
+
+// The trace log gets a run's summary or its failure, never a line per hit: a Find of many hits
+// must not flood the disk log.
+class RecordingTraceSink final : public ITraceSink {
+public:
+    int AddEvent(std::unique_ptr<TraceEvent> event) override {
+        lines.push_back(event->GetText());
+        return static_cast<int>(lines.size()) - 1;
+    }
+    Lines lines;
+};
+
+TEST_F(FindTest, TraceLogGetsTheSummaryOrTheFailureNotEachHit) {
+    RecordingTraceSink sink;
+    g_Logger.AttachSink(&sink);
+    WriteFile(Path("in.txt"), Join(Lines(500, "a cat here")));
+    dialogs.answers = {"cat"};
+    Run("Find", Path("in.txt"), "");
+    EXPECT_EQ(g_bOperationFailed, 0);
+    ASSERT_EQ(sink.lines.size(), 1u) << ::testing::PrintToString(sink.lines);
+    EXPECT_TRUE(sink.lines[0].starts_with("Find: ")) << sink.lines[0];
+
+    sink.lines.clear();
+    dialogs.answers = {"cat"};
+    Run("Find", Path("missing.txt"), "");
+    g_Logger.DetachSink();
+    EXPECT_EQ(g_bOperationFailed, 1);
+    ASSERT_FALSE(sink.lines.empty());
+    EXPECT_EQ(sink.lines.back(), "Find failed");
 }
 
 // ---------------------------------------------------------------------------------------------

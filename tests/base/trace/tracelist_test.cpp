@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -305,6 +306,53 @@ TEST_F(TraceListTest, DiskModeAppendsEachNewLine) {
     const std::string before = ReadFile(file);
     AddComments(3, 3);
     EXPECT_EQ(ReadFile(file), before);
+}
+
+TEST_F(TraceListTest, DiskLogStartsANewFileAtItsLimitKeepingOnePrevious) {
+    const fs::path file = m_folder / "log.txt";
+    const fs::path previous = m_folder / "log.1.txt";
+    EXPECT_EQ(m_list.GetDiskLimit(), uint64_t{10} << 20);
+    m_list.SetFileName(file.string());
+    m_list.SetToDisk(true);
+    m_list.SetDiskLimit(100);
+    std::string written;
+    std::vector<std::string> files;  // what each full file held when it was moved aside
+    for (int i = 0; i < 40; ++i) {
+        const int index =
+            m_list.AddEvent(std::make_unique<TraceComment>(-1, "run " + std::to_string(i)));
+        const std::string line = m_list.GetEvent(index).GetLine() + "\r\n";
+        if (!written.empty() && written.size() + line.size() > 100) {
+            files.push_back(written);
+            written.clear();
+        }
+        written += line;
+        ASSERT_EQ(ReadFile(file), written) << i;
+        EXPECT_LE(fs::file_size(file), 100u);
+    }
+    ASSERT_GE(files.size(), 3u);
+    // Only the file before is kept: the older ones are gone.
+    EXPECT_EQ(ReadFile(previous), files.back());
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(m_folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"log.1.txt", "log.txt"}));
+
+    // A line longer than the limit still goes to a file of its own; 0 is no limit.
+    m_list.AddEvent(std::make_unique<TraceComment>(-1, std::string(300, 'x')));
+    EXPECT_GT(fs::file_size(file), 300u);
+    m_list.SetDiskLimit(0);
+    const uint64_t before = fs::file_size(file);
+    AddComments(100, 120);
+    EXPECT_GT(fs::file_size(file), before);
+}
+
+TEST(TraceLogFiles, PreviousFileIsNamedAfterTheCurrentOne) {
+    EXPECT_EQ(CTraceList::PreviousLogFileName("/p/Logs/log.txt"), "/p/Logs/log.1.txt");
+    EXPECT_EQ(CTraceList::PreviousLogFileName("/p/a.b/trace"), "/p/a.b/trace.1");
+    EXPECT_EQ(CTraceList::PreviousLogFileName("log"), "log.1");
+    EXPECT_EQ(CTraceList::PreviousLogFileName("/p/.hidden"), "/p/.hidden.1");
 }
 
 TEST_F(TraceListTest, SaveWritesEveryLineAndClearsModified) {
