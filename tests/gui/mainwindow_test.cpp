@@ -1,7 +1,10 @@
 // The main window driven through its real widgets.
 
+#include <QAbstractItemView>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,6 +18,7 @@
 #include <QtTest>
 
 #include "base/settings/settings.h"
+#include "base/settings/settingsstore.h"
 #include "gui/common/icons.h"
 #include "gui/mainwnd/filepropertiesdialog.h"
 #include "gui/mainwnd/historycombo.h"
@@ -46,16 +50,22 @@ class MainWindowTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void firstStartShowsPlaceholdersAndKeepsThemAsHistory() {
+    void firstStartShowsPlaceholdersAsHintsOnly() {
         Environment env;
         QVERIFY(env.Start());
         CVazeradavView* view = env.View();
-        QCOMPARE(view->SourceCombo()->currentText(),
+        QCOMPARE(view->SourceCombo()->currentText(), QString());
+        QCOMPARE(view->SourceCombo()->lineEdit()->placeholderText(),
                  QStringLiteral("<Please enter a source file path>"));
-        QCOMPARE(view->TargetCombo()->currentText(),
+        QCOMPARE(view->TargetCombo()->currentText(), QString());
+        QCOMPARE(view->TargetCombo()->lineEdit()->placeholderText(),
                  QStringLiteral("<Please enter a target file path>"));
-        QCOMPARE(view->SourceCombo()->Entries(),
-                 QStringList{QStringLiteral("<Please enter a source file path>")});
+        QCOMPARE(view->SourceCombo()->Entries(), QStringList());
+        QCOMPARE(view->TargetCombo()->Entries(), QStringList());
+        // Run asks for a path instead of trying to open the hint.
+        view->RunButton()->click();
+        QCOMPARE(env.messages,
+                 std::vector<std::string>{"Please enter a existing source text file path"});
         QCOMPARE(env.Frame()->windowTitle(), QStringLiteral("Vazeradav"));
         // The shipped catalogue selects an operation: its help text is in the label.
         QVERIFY(view->Tree()->currentItem() != nullptr);
@@ -74,6 +84,100 @@ private slots:
         QCOMPARE(env.View()->SourceCombo()->currentText(), QStringLiteral("/data/a.txt"));
         QVERIFY(env.View()->SourceCombo()->Entries().contains(QStringLiteral("/data/a.txt")));
         QCOMPARE(env.View()->TargetCombo()->currentText(), QStringLiteral("/data/b.txt"));
+    }
+
+    // Settings written before the hint was one: the stored hint goes, the paths stay in their
+    // order, most recent first.
+    void storedPlaceholdersAreDroppedAndTheOrderKept() {
+        Environment env;
+        ISettingsStore& store = env.app->SettingsStore();
+        const std::string placeholder = "<Please enter a source file path>";
+        store.WriteString("CVazeradavView", "m_cbSourceFilePath0", "/data/zebra.txt");
+        store.WriteString("CVazeradavView", "m_cbSourceFilePath1", placeholder);
+        store.WriteString("CVazeradavView", "m_cbSourceFilePath2", "/data/apple.txt");
+        store.WriteString("CVazeradavView", "m_cbSourceFilePath", placeholder);
+        QVERIFY(env.Start());
+        CHistoryCombo* source = env.View()->SourceCombo();
+        QCOMPARE(source->currentText(), QString());
+        QCOMPARE(source->Entries(), (QStringList{QStringLiteral("/data/zebra.txt"),
+                                                 QStringLiteral("/data/apple.txt")}));
+        // Typing the hint itself adds nothing either.
+        source->AddToHistory(QString::fromStdString(placeholder));
+        source->AddToHistory(QStringLiteral("   "));
+        QCOMPARE(source->count(), 2);
+    }
+
+    void historyListsTheMostRecentFirstAfterARestart() {
+        Environment env;
+        QVERIFY(env.Start());
+        for (const char* path : {"/data/b.txt", "/data/c.txt", "/data/a.txt"}) {
+            SetPaths(env.View(), path, "/data/out.txt");
+            QVERIFY(env.View()->SavePaths(false));
+        }
+        const QStringList expected{QStringLiteral("/data/a.txt"), QStringLiteral("/data/c.txt"),
+                                   QStringLiteral("/data/b.txt")};
+        QCOMPARE(env.View()->SourceCombo()->Entries(), expected);
+        env.app->Finish();
+        env.app = std::make_unique<CVazeradavApp>(env.dir.path() + QStringLiteral("/settings.ini"));
+        env.app->m_bShowTipAtStartUp = false;
+        env.app->m_bShowSplash = false;
+        QVERIFY(env.Start());
+        QCOMPARE(env.View()->SourceCombo()->Entries(), expected);
+        QCOMPARE(env.View()->SourceCombo()->currentText(), QStringLiteral("/data/a.txt"));
+    }
+
+    // A folder typed over a history entry inside it: completion offers the entry, but F5
+    // (which reaches the window while the offer is open) runs the folder as typed.
+    void runTakesTheTypedPathNotACompletion() {
+        Environment env;
+        QVERIFY(env.Start());
+        QVERIFY(QDir().mkpath(QString::fromStdString(env.Path("dir"))));
+        testutil::WriteFile(env.Path("dir/in.txt"), "b\r\na\r\n");
+        SetPaths(env.View(), env.Path("dir/in.txt"), env.Path("out.txt"));
+        QVERIFY(env.View()->SavePaths(false));
+        env.View()->Tree()->setCurrentItem(
+            FindItem(env.View()->Tree(), QStringLiteral("Sort lines by text")));
+        QLineEdit* edit = env.View()->SourceCombo()->lineEdit();
+        edit->clear();
+        edit->setFocus();
+        const QString typed = QString::fromStdString(env.Path("dir"));
+        QTest::keyClicks(edit, typed);
+        QCOMPARE(edit->text(), typed);
+        QCOMPARE(env.View()->SourceCombo()->currentText(), typed);
+        QAbstractItemView* offer = env.View()->SourceCombo()->completer()->popup();
+        QVERIFY(offer->isVisible());
+        QTest::keyClick(offer, Qt::Key_F5);
+        QVERIFY(!offer->isVisible());
+        QCOMPARE(QString::fromStdString(Settings::SourceFilePath.Read(env.app->SettingsStore())),
+                 typed);
+        // The folder is no text file: the run fails and writes nothing.
+        QVERIFY(!QFile::exists(QString::fromStdString(env.Path("out.txt"))));
+        QCOMPARE(env.messages.size(), size_t{1});
+        QVERIFY(env.messages[0].find(env.Path("dir")) != std::string::npos);
+        QVERIFY(env.messages[0].find("in.txt") == std::string::npos);
+        QCOMPARE(env.View()->SourceCombo()->itemText(0), typed);
+    }
+
+    void descendingIsOfferedOnlyForSorts_data() {
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("sort by text") << QStringLiteral("Sort lines by text") << true;
+        QTest::newRow("sort by length") << QStringLiteral("Sort lines by length") << true;
+        QTest::newRow("find") << QStringLiteral("Find a word") << false;
+        QTest::newRow("shuffle") << QStringLiteral("Shuffle lines") << false;
+        QTest::newRow("reverse") << QStringLiteral("Reverse line order") << false;
+        QTest::newRow("split") << QStringLiteral("Split into parts") << false;
+        QTest::newRow("folder") << QStringLiteral("Sorting") << false;
+    }
+    void descendingIsOfferedOnlyForSorts() {
+        QFETCH(QString, label);
+        QFETCH(bool, enabled);
+        Environment env;
+        QVERIFY(env.Start());
+        QTreeWidgetItem* item = FindItem(env.View()->Tree(), label);
+        QVERIFY2(item, qPrintable(label));
+        env.View()->Tree()->setCurrentItem(item);
+        QCOMPARE(env.View()->DescendingCheck()->isEnabled(), enabled);
     }
 
     void historyReplacesCaseVariantsAndKeepsTen() {
@@ -130,6 +234,23 @@ private slots:
         QVERIFY(history.find("> Begin operation : Sort lines by text\r\n") != std::string::npos);
         QVERIFY(history.find("> End operation : Sort lines by text\r\n") != std::string::npos);
         QCOMPARE(g_bOperationFailed.load(), 0);
+    }
+
+    // The status bar names the run as the tree does, with the operation's own name beside it,
+    // and counts one line as one.
+    void summaryNamesThePickedLabel() {
+        Environment env;
+        QVERIFY(env.Start());
+        testutil::WriteFile(env.Path("in.txt"), "only\r\n");
+        SetPaths(env.View(), env.Path("in.txt"), env.Path("out.txt"));
+        env.View()->Tree()->setCurrentItem(
+            FindItem(env.View()->Tree(), QStringLiteral("Sort lines by length")));
+        env.View()->RunButton()->click();
+        QCOMPARE(env.messages, std::vector<std::string>{"Operation complete"});
+        const QString status = env.Frame()->statusBar()->currentMessage();
+        QVERIFY2(status.startsWith(QStringLiteral(
+                     "Sort lines by length (Quick Sort In Memory1): 1 line read, 1 written in ")),
+                 qPrintable(status));
     }
 
     void failingRunLogsNoEndLine() {
@@ -195,7 +316,7 @@ private slots:
         QVERIFY(history.find("> End operation : Sort lines by symbols (stopped)\r\n") !=
                 std::string::npos);
         QCOMPARE(env.Frame()->statusBar()->currentMessage(),
-                 QStringLiteral("Sort lines by symbols: stopped"));
+                 QStringLiteral("Sort lines by symbols (Quick Sort In Memory3): stopped"));
         QCOMPARE(g_bOperationFailed.load(), 0);  // cleared for the next run
     }
 
@@ -234,7 +355,7 @@ private slots:
                     ->text()
                     .endsWith(QStringLiteral(": 3 hits")));
         QVERIFY(env.Frame()->statusBar()->currentMessage().startsWith(
-            QStringLiteral("Find: 4 lines read, 0 written, 3 hits in ")));
+            QStringLiteral("Find a word (Find): 4 lines read, 0 written, 3 hits in ")));
 
         // Copy takes the chosen rows, or all; Save writes them.
         results->View()->selectRow(1);

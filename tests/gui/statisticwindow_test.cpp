@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QPointer>
@@ -218,6 +219,57 @@ private slots:
         QVERIFY(!window->SaveTable(Kind::Words, QString::fromStdString(env.Path("no/words.csv")),
                                    TableFormat::Csv));
         QCOMPARE(env.messages.back(), "Can't save file " + env.Path("no/words.csv"));
+    }
+
+    // What a person sees first: a click on "Count" brings the most frequent word up, counts
+    // read with their thousands grouped, and the space is a mark, not an empty cell.
+    void countsReadAtAGlance() {
+        Environment env;
+        QVERIFY(env.Start());
+        std::string text = "dog bird\r\n";
+        for (int i = 0; i < 1200; ++i) {
+            text += "cat ";
+        }
+        const auto window = Window(env, text + "\r\n");
+        QVERIFY(window);
+        window->Tabs()->setCurrentIndex(CStatiscticDlg::kWordsTab);
+        QVERIFY(guitest::ShowAndSettle(*window));
+        QHeaderView* header = window->Table(Kind::Words)->horizontalHeader();
+        const auto clickHeader = [header](int column) {
+            QTest::mouseClick(
+                header->viewport(), Qt::LeftButton, {},
+                QPoint(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+                       header->height() / 2));
+        };
+        const CStatsTableModel& model = *window->Model(Kind::Words);
+        QCOMPARE(model.TextAt(0), std::string("dog"));  // the list's order at first
+        clickHeader(CStatsTableModel::kCount);
+        QCOMPARE(header->sortIndicatorOrder(), Qt::DescendingOrder);
+        QCOMPARE(model.TextAt(0), std::string("cat"));
+        QCOMPARE(model.data(model.index(0, CStatsTableModel::kCount)).toString(),
+                 QStringLiteral("1,200"));
+        QCOMPARE(model.data(model.index(0, CStatsTableModel::kWholeCount)).toString(),
+                 QStringLiteral("1,200"));
+        clickHeader(CStatsTableModel::kCount);
+        QCOMPARE(header->sortIndicatorOrder(), Qt::AscendingOrder);
+        QVERIFY(model.TextAt(0) != "cat");
+        // The word column still starts from A.
+        clickHeader(CStatsTableModel::kWord);
+        QCOMPARE(header->sortIndicatorOrder(), Qt::AscendingOrder);
+        QCOMPARE(model.TextAt(0), std::string("bird"));
+
+        const CStatsTableModel& symbols = *window->Model(Kind::Symbols);
+        int space = -1;
+        for (int row = 0; row < symbols.rowCount(); ++row) {
+            if (symbols.TextAt(row) == " ") {
+                space = row;
+            }
+        }
+        QVERIFY(space >= 0);
+        QCOMPARE(symbols.data(symbols.index(space, CStatsTableModel::kSymbol)).toString(),
+                 QString(QChar(0x2423)));
+        QCOMPARE(symbols.data(symbols.index(space, CStatsTableModel::kSymbolCount)).toString(),
+                 QStringLiteral("1,201"));
     }
 
     void copyGivesTheSelectedRowsAsTabSeparatedText() {

@@ -615,7 +615,8 @@ bool CTextOperations::SplitFiles(std::string source, std::string target) {
     if (control) {
         control->CountRead(lines);
         control->CountWritten(lines);
-        control->SetOutcome(static_cast<uint64_t>(partsWritten), "parts");
+        control->SetOutcome(static_cast<uint64_t>(partsWritten),
+                            partsWritten == 1 ? "part" : "parts");
     }
     return true;
 }

@@ -18,6 +18,9 @@ public:
     std::string m_strSource;
     std::string m_strTarget;
     std::string m_strOperation;  // the catalogue node's "operation" text
+    // The label the user picked the operation by (the catalogue node's "name"); empty when
+    // the operation was named directly.
+    std::string m_strLabel;
     // The encoding the sources are read in: fixed by the user, or detected.
     TextReadOptions m_textOptions;
     // The memory the run may use and where its temporary files go.
@@ -39,4 +42,13 @@ public:
     bool m_bDescending = false;
     // The locale whose collation "Sort By Locale" follows, as ICU names it; empty: the system's.
     std::string m_strLocale;
+
+    // What the user knows the run by: the label picked, followed by the operation's name in
+    // brackets where the two differ ("Sort lines by length (Quick Sort In Memory1)").
+    std::string Title() const {
+        if (m_strLabel.empty() || m_strLabel == m_strOperation) {
+            return m_strOperation;
+        }
+        return m_strLabel + " (" + m_strOperation + ")";
+    }
 };

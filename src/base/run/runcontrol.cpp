@@ -78,7 +78,9 @@ std::vector<std::string> CRunControl::Committed() const {
 std::string CRunControl::Summary(std::string_view operation, double seconds) const {
     const auto number = [](uint64_t n) { return FormatNumber(static_cast<int64_t>(n), true); };
     std::string text(operation);
-    text += ": " + number(m_linesRead) + " lines read, " + number(m_linesWritten) + " written";
+    const uint64_t read = m_linesRead;
+    text += ": " + number(read) + (read == 1 ? " line read, " : " lines read, ") +
+            number(m_linesWritten) + " written";
     {
         std::lock_guard lock(m_mutex);
         if (!m_outcome.empty()) {

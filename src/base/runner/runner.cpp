@@ -1,7 +1,9 @@
 #include "base/runner/runner.h"
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
+#include <iterator>
 #include <memory>
 #include <new>
 #include <utility>
@@ -55,7 +57,18 @@ constexpr Dispatch kDispatch[] = {
     {"Shuffle Lines", &CTextOperations::ShuffleLines},
 };
 
+constexpr std::string_view kSortingOperations[] = {
+    "Quick Sort In Memory",  "Quick Sort In Memory1", "Quick Sort In Memory2",
+    "Quick Sort In Memory3", "Sort Ignoring Case",    "Sort Natural",
+    "Sort Numeric",          "Sort By Locale",        "Sort By Field",
+};
+
 }  // namespace
+
+bool SortsLines(std::string_view operation) {
+    return std::find(std::begin(kSortingOperations), std::end(kSortingOperations), operation) !=
+           std::end(kSortingOperations);
+}
 
 CProgressThread::CProgressThread(CProgressRun* dialog, std::function<void()> onFinished)
     : m_pDialog(dialog), m_onFinished(std::move(onFinished)) {}
@@ -130,7 +143,7 @@ void CProgressThread::Run() {
     FreeFileLines();
     if (!m_pDialog->m_bStopped && g_bOperationFailed == failedBefore && failedBefore == 0) {
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
-        m_pDialog->m_strSummary = m_pDialog->m_control.Summary(name, took.count());
+        m_pDialog->m_strSummary = m_pDialog->m_control.Summary(m_pDialog->Title(), took.count());
         g_Logger.AddEvent(std::make_unique<TraceComment>(-1, m_pDialog->m_strSummary));
     } else if (!m_pDialog->m_bStopped && g_bOperationFailed != 0) {
         // The log keeps the failure beside its summaries, so that a run is never only begun.

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "base/run/progressrun.h"
@@ -19,6 +20,10 @@ inline constexpr const char* kOperationNames[] = {
     "Sort Ignoring Case",    "Sort Natural",          "Sort Numeric",
     "Sort By Locale",        "Sort By Field",         "Shuffle Lines",
 };
+
+// Whether the operation puts lines in an order of keys, so that a descending run means
+// something; the others keep, reverse, shuffle or pick lines.
+bool SortsLines(std::string_view operation);
 
 // The worker of one run: picks the operation by its exact name and runs it. A text exception
 // from the file layer is shown with ErrorMessage. A stop request ends the operation where it is:

@@ -1,8 +1,10 @@
 #include "gui/mainwnd/historycombo.h"
 
+#include <QAbstractItemView>
+#include <QAction>
+#include <QCompleter>
+#include <QKeyEvent>
 #include <QLineEdit>
-
-#include <algorithm>
 
 #include "base/settings/settingsstore.h"
 #include "gui/common/qtports.h"
@@ -31,6 +33,53 @@ CHistoryCombo::CHistoryCombo(QWidget* parent) : QComboBox(parent) {
     setInsertPolicy(QComboBox::NoInsert);
     setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     setMinimumContentsLength(20);
+    // Inline completion would put the rest of a history entry into the box, and Run would take
+    // that file for the folder the user typed; a list under the box only offers it. Paths differ
+    // by letter case, so a suggestion has to match the case too.
+    completer()->setCompletionMode(QCompleter::PopupCompletion);
+    completer()->setCaseSensitivity(Qt::CaseSensitive);
+    // The list is a popup, which takes every key while it is open; installed after the
+    // completer's own filter, this one sees the keys first.
+    completer()->popup()->installEventFilter(this);
+}
+
+bool CHistoryCombo::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && watched == completer()->popup()) {
+        // A function key means nothing to the list: it closes it and does what it does in the
+        // window, so F5 runs what is typed even while entries are offered.
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() >= Qt::Key_F1 && key->key() <= Qt::Key_F35) {
+            const QKeySequence pressed(key->keyCombination());
+            for (QAction* action : window()->findChildren<QAction*>()) {
+                const Qt::ShortcutContext context = action->shortcutContext();
+                if (action->isEnabled() && context != Qt::WidgetShortcut &&
+                    context != Qt::WidgetWithChildrenShortcut &&
+                    action->shortcuts().contains(pressed)) {
+                    completer()->popup()->hide();
+                    action->trigger();
+                    return true;
+                }
+            }
+        }
+    }
+    return QComboBox::eventFilter(watched, event);
+}
+
+void CHistoryCombo::SetPlaceholder(const QString& text) {
+    m_placeholder = text;
+    lineEdit()->setPlaceholderText(text);
+    for (int i = count() - 1; i >= 0; --i) {
+        if (!IsPath(itemText(i))) {
+            removeItem(i);
+        }
+    }
+    if (currentText() == m_placeholder) {
+        setEditText(QString());
+    }
+}
+
+bool CHistoryCombo::IsPath(const QString& text) const {
+    return !text.isEmpty() && text != m_placeholder;
 }
 
 void CHistoryCombo::LoadHistory(const ISettingsStore& store, std::string_view section,
@@ -43,14 +92,13 @@ void CHistoryCombo::LoadHistory(const ISettingsStore& store, std::string_view se
         if (value.empty()) {
             break;
         }
-        entries << ToQt(value);
+        if (IsPath(ToQt(value))) {
+            entries << ToQt(value);
+        }
     }
-    std::sort(entries.begin(), entries.end(), [](const QString& a, const QString& b) {
-        return QString::compare(a, b, Qt::CaseInsensitive) < 0;
-    });
     addItems(entries);
     const QString current = ToQt(store.ReadString(section, prefix, {}));
-    if (!current.isEmpty()) {
+    if (IsPath(current)) {
         const int at = findText(current, Qt::MatchExactly);
         if (at >= 0) {
             setCurrentIndex(at);
@@ -64,6 +112,9 @@ void CHistoryCombo::LoadHistory(const ISettingsStore& store, std::string_view se
 
 void CHistoryCombo::AddToHistory(const QString& text) {
     const QString entry = TrimBlanks(text);
+    if (!IsPath(entry)) {
+        return;
+    }
     for (int i = count() - 1; i >= 0; --i) {
         if (QString::compare(itemText(i), entry, Qt::CaseInsensitive) == 0) {
             removeItem(i);
@@ -79,10 +130,7 @@ void CHistoryCombo::AddToHistory(const QString& text) {
 
 void CHistoryCombo::SaveHistory(ISettingsStore& store, std::string_view section,
                                 std::string_view prefix) {
-    const QString current = currentText();
-    if (!current.isEmpty()) {
-        AddToHistory(current);
-    }
+    AddToHistory(currentText());
     int i = 0;
     for (; i < count(); ++i) {
         store.WriteString(section, std::string(prefix) + std::to_string(i), FromQt(itemText(i)));

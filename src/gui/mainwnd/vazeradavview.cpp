@@ -20,6 +20,7 @@
 #include "base/catalogue/catalogue.h"
 #include "base/fileutil/fileutil.h"
 #include "base/io/linebuffer.h"
+#include "base/runner/runner.h"
 #include "base/settings/settings.h"
 #include "base/xml/xmlparser.h"
 #include "gui/common/icons.h"
@@ -122,6 +123,8 @@ CVazeradavView::CVazeradavView(CBasedApp& app, QWidget* parent)
     m_descending->setObjectName(QStringLiteral("descending"));
     m_descending->setToolTip(
         QStringLiteral("Sort the greatest first; equal lines keep their order from the file"));
+    // Only a sort has an order to turn round; the selected operation enables it.
+    m_descending->setEnabled(false);
     runColumn->addWidget(m_descending);
     runColumn->addStretch(1);
     opLayout->addLayout(runColumn);
@@ -221,11 +224,13 @@ void CVazeradavView::RestorePaths() {
     } rows[] = {{m_cbSourceFilePath, Settings::SourceFilePath, Settings::SourceFileHistory},
                 {m_cbTargetFilePath, Settings::TargetFilePath, Settings::TargetFileHistory}};
     for (const auto& row : rows) {
+        // The prompt to enter a path is a hint in the empty box: it never becomes an entry,
+        // and Run with it asks for a path instead of trying to open the prompt as a file.
+        row.combo->SetPlaceholder(ToQt(std::string(row.current.defaultValue)));
         row.combo->LoadHistory(store, row.history.section, row.history.prefix);
         const QString path = ToQt(row.current.Read(store));
-        row.combo->setEditText(path);
-        // So the placeholder itself becomes an entry when no path was stored yet.
-        row.combo->AddToHistory(ToQt(row.current.Read(store)));
+        row.combo->setEditText(path == row.combo->Placeholder() ? QString() : path);
+        row.combo->AddToHistory(path);
     }
 }
 
@@ -294,6 +299,7 @@ void CVazeradavView::RunOperation(const std::string& name, const std::string& op
     dialog.m_run.m_strSource = source;
     dialog.m_run.m_strTarget = target;
     dialog.m_run.m_strOperation = operation;
+    dialog.m_run.m_strLabel = name;
     dialog.m_run.m_textOptions = ReadTextReadOptions(m_app.SettingsStore());
     dialog.m_run.m_budget = ReadRunBudget(m_app.SettingsStore(), m_app.GetTempFolder());
     dialog.m_run.m_lineEnds = ReadLineEndChoice(m_app.SettingsStore());
@@ -309,7 +315,7 @@ void CVazeradavView::RunOperation(const std::string& name, const std::string& op
         // The worker has said "Operation stopped" already; the history keeps the stop.
         g_bOperationFailed = 0;
         m_app.AppendHistoryLine("End operation : " + name + " (stopped)", kHistoryFile);
-        ShowInStatusBar(QStringLiteral("%1: stopped").arg(ToQt(name)));
+        ShowInStatusBar(QStringLiteral("%1: stopped").arg(ToQt(dialog.m_run.Title())));
         return;
     }
     if (g_bOperationFailed) {
@@ -424,6 +430,7 @@ void CVazeradavView::OnSelectionChanged(QTreeWidgetItem* item) {
     if (element) {
         m_description->setText(ToQt(element->GetChildValue("help")));
     }
+    m_descending->setEnabled(element && SortsLines(element->GetChildValue("operation")));
 }
 
 QString CVazeradavView::ToolTipFor(QTreeWidgetItem* item) const {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <numeric>
 
+#include "base/fileutil/fileutil.h"
 #include "base/stats/statstable.h"
 #include "base/text/casefold.h"
 #include "base/text/characters.h"
@@ -14,6 +15,23 @@ namespace {
 QString Shown(std::string_view text) {
     const std::string shown = ShownText(text);
     return QString::fromUtf8(shown.data(), static_cast<qsizetype>(shown.size()));
+}
+
+// A cell of blanks looks empty: each space shows as the open box that stands for one. Saved and
+// copied rows keep the real text.
+QString Visible(QString text) {
+    if (!text.isEmpty() && text.count(QLatin1Char(' ')) == text.size()) {
+        text.replace(QLatin1Char(' '), QChar(0x2423));
+    }
+    return text;
+}
+
+// Counts are read at a glance with their thousands grouped; sorting and editing take the number.
+QVariant Count(int64_t value, int role) {
+    if (role == Qt::DisplayRole) {
+        return QString::fromStdString(FormatNumber(value, true));
+    }
+    return qlonglong{value};
 }
 
 QString Percent(int64_t part, int64_t whole) {
@@ -156,6 +174,14 @@ int CStatsTableModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant CStatsTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation == Qt::Horizontal && role == Qt::InitialSortOrderRole) {
+        // A first click on a count or a share wants the most frequent first.
+        const bool frequency =
+            m_kind == Kind::Words
+                ? section == kCount || section == kWholeCount || section == kWordShare
+                : section == kSymbolCount || section == kSymbolShare;
+        return static_cast<int>(frequency ? Qt::DescendingOrder : Qt::AscendingOrder);
+    }
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole) {
         return QAbstractTableModel::headerData(section, orientation, role);
     }
@@ -183,15 +209,15 @@ QVariant CStatsTableModel::data(const QModelIndex& index, int role) const {
         return {};
     }
     if (column == 0) {
-        return Shown(TextOf(listRow));
+        return role == Qt::DisplayRole ? Visible(Shown(TextOf(listRow))) : Shown(TextOf(listRow));
     }
     if (m_kind == Kind::Words) {
         const StWordData& word = m_stats.GetShownWords()[listRow];
         switch (column) {
             case kCount:
-                return qlonglong{word.nCount};
+                return Count(word.nCount, role);
             case kWholeCount:
-                return qlonglong{word.nWholeCount};
+                return Count(word.nWholeCount, role);
             case kWordShare:
                 return Percent(word.nWholeCount, m_total);
             case kLength:
@@ -205,7 +231,7 @@ QVariant CStatsTableModel::data(const QModelIndex& index, int role) const {
     const StBukvData& symbol = m_stats.GetSymbols()[listRow];
     switch (column) {
         case kSymbolCount:
-            return qlonglong{symbol.nCount};
+            return Count(symbol.nCount, role);
         case kSymbolShare:
             return Percent(symbol.nCount, m_total);
         case kSymbolRank:
