@@ -51,6 +51,14 @@ public:
         ShowMessage(std::string(hit.message), " ", MsgIcon::None, MsgButtons::Ok,
                     MsgOwner::MainWindow);
     }
+
+    // A list that can be long (one item per line, each ended by '\n'), `count` items in all. A
+    // front end that can shows a long one as a scrollable list; by default it is a box owned by
+    // the main window with the caption, which is what a text front end prints.
+    virtual void ShowTextList(const std::string& text, const std::string& caption, uint64_t count) {
+        (void)count;
+        ShowMessage(text, caption, MsgIcon::None, MsgButtons::Ok, MsgOwner::MainWindow);
+    }
 };
 
 // Port to the system clipboard; text comes back in the local 8-bit encoding.

@@ -777,8 +777,7 @@ bool CTextOperations::CombineFiles(std::string source, std::string target) {
     if (!CommitTarget(writer, target)) {
         return false;
     }
-    CBasedApp::ShowMessageBox(added.Take(), "New Elements", MsgIcon::None, MsgButtons::Ok,
-                              MsgOwner::MainWindow);
+    CBasedApp::CurrentDialogs().ShowTextList(added.Take(), "New Elements", newElements);
     return true;
 }
 

@@ -55,7 +55,8 @@ bool CVazeradavApp::Start(const QStringList& arguments, int& exitCode) {
     });
     frame->ToolsMenu()->addSeparator();
     frame->ToolsMenu()->addAction(frame->OptionsAction());
-    frame->SetCommandHandler(kCmdLogWindow, [this] { CreateOrShowLogWindow(*this); });
+    frame->SetCommandHandler(kCmdLogWindow,
+                             [this] { CreateOrShowLogWindow(*this, m_frame.get()); });
     // The log window exists, hidden, from the start, so that it records from the start.
     CreateOrShowLogWindow(*this);
     frame->SetCommandHandler(kCmdTipOfDay, [this] {

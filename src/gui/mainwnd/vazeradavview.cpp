@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QStatusBar>
 #include <QVBoxLayout>
@@ -310,6 +311,12 @@ void CVazeradavView::RunOperation(const std::string& name, const std::string& op
     m_runningProgress = &dialog;
     dialog.exec();
     m_runningProgress = nullptr;
+    // The lists the run opened come to the front once its last box is answered.
+    const auto bringListsToFront = qScopeGuard([this] {
+        if (auto* dialogs = dynamic_cast<CQtUserDialogs*>(&m_app.Dialogs())) {
+            dialogs->BringRunWindowsToFront();
+        }
+    });
 
     if (dialog.m_run.m_bStopped) {
         // The worker has said "Operation stopped" already; the history keeps the stop.

@@ -3,8 +3,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDialogButtonBox>
+#include <QCloseEvent>
 #include <QEvent>
-#include <QFileDialog>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -15,10 +15,8 @@
 
 #include <algorithm>
 
-#include "base/app/basedapp.h"
-#include "base/io/targetwriter.h"
-#include "gui/common/modaldialog.h"
 #include "gui/common/qtports.h"
+#include "gui/common/runwindow.h"
 
 int CFindResultsModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
@@ -131,6 +129,7 @@ CFindResultsWindow::CFindResultsWindow(QWidget* parent)
     connect(m_copy, &QPushButton::clicked, this, &CFindResultsWindow::Copy);
     connect(m_save, &QPushButton::clicked, this, &CFindResultsWindow::Save);
     connect(close, &QPushButton::clicked, this, &QWidget::close);
+    runwindow::AddCloseKeys(*this);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_heading);
     layout->addWidget(m_view, 1);
@@ -187,22 +186,13 @@ void CFindResultsWindow::Copy() {
 }
 
 bool CFindResultsWindow::Save() {
-    QFileDialog dialog(this, tr("Save Find Results"));
-    dialog.setObjectName(QStringLiteral("saveFindResults"));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setDefaultSuffix(QStringLiteral("txt"));
-    dialog.setNameFilters({tr("Text files (*.txt)"), tr("All files (*)")});
-    if (ExecModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
-        return false;
-    }
-    const std::string path = FromQt(dialog.selectedFiles().front());
-    CTargetWriter writer;
-    if (writer.Open(path)) {
-        writer.WriteText(FromQt(m_model.RowsAsText(ChosenRows())));
-        if (writer.Commit()) {
-            return true;
-        }
-    }
-    CBasedApp::AppMessageBox("Can't save file " + path + "\n" + writer.ErrorText());
-    return false;
+    return runwindow::SaveTextAs(*this, tr("Save Find Results"),
+                                 FromQt(m_model.RowsAsText(ChosenRows())));
+}
+
+void CFindResultsWindow::closeEvent(QCloseEvent* event) {
+    // A list of a million hits holds hundreds of megabytes: closed, the window keeps none.
+    m_model.Clear();
+    ShowCount();
+    QWidget::closeEvent(event);
 }

@@ -43,7 +43,7 @@ private:
 };
 
 // The one window in which "Find" lists its hits while it runs, instead of a box per hit. It
-// stays open after the run, for reading, copying and saving the list.
+// stays open after the run, for reading, copying and saving the list; closed, it lets the list go.
 class CFindResultsWindow final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(CFindResultsWindow)
@@ -67,6 +67,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     std::vector<int> ChosenRows() const;

@@ -34,6 +34,7 @@
 #include "base/run/runbudget.h"
 #include "gui/common/modaldialog.h"
 #include "gui/common/qtports.h"
+#include "gui/common/runwindow.h"
 #include "gui/stats/statdlg.h"
 #include "gui/stats/statscharts.h"
 
@@ -123,7 +124,9 @@ CStatiscticDlg::CStatiscticDlg(const QString& fileName, QWidget* parent)
 
     m_refresh.setInterval(100);
     connect(&m_refresh, &QTimer::timeout, this, &CStatiscticDlg::ShowProgress);
+    runwindow::AddCloseKeys(*this);
     resize(720, 640);
+    runwindow::FitOnScreen(*this);
 }
 
 CStatiscticDlg::~CStatiscticDlg() {
@@ -239,6 +242,7 @@ void CStatiscticDlg::OnCounted() {
     const bool large = report.size() > kLargeReportBytes;
     m_tabs->setCurrentIndex(large ? kWordsTab : kReportTab);
     resize(std::max(width(), 900), std::max(height(), 680));
+    runwindow::FitOnScreen(*this);
     connect(m_tabs, &QTabWidget::currentChanged, this, &CStatiscticDlg::OnTabChanged);
     OnTabChanged(m_tabs->currentIndex());
 }

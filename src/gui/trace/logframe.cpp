@@ -7,6 +7,7 @@
 #include <QPointer>
 
 #include "base/app/basedapp.h"
+#include "gui/common/runwindow.h"
 #include "gui/trace/logwindowview.h"
 
 namespace {
@@ -32,6 +33,7 @@ CLogFrame::CLogFrame(CBasedApp& app, QWidget* parent)
     m_fileMenu->addSeparator();
     m_close = m_fileMenu->addAction(QStringLiteral("&Close"));
     m_close->setData(static_cast<int>(kCmdLogClose));
+    m_close->setShortcuts(runwindow::CloseKeys());
     connect(m_close, &QAction::triggered, this, &QWidget::close);
 
     m_editMenu = menuBar()->addMenu(QStringLiteral("&Edit"));
@@ -61,12 +63,10 @@ QAction* CLogFrame::Action(int command) const {
     return command == kCmdLogClose ? m_close : m_view->Action(command);
 }
 
-void CLogFrame::ShowAndActivate() {
-    // Back to the state it had before it was minimised (normal or maximised).
-    setWindowState(windowState() & ~Qt::WindowMinimized);
-    show();
-    raise();
-    activateWindow();
+void CLogFrame::ShowAndActivate(QWidget* owner) {
+    // Back to the state it had before it was minimised (normal or maximised), all of it on the
+    // screen, above its owner.
+    runwindow::BringToFront(*this, owner);
 }
 
 void CLogFrame::closeEvent(QCloseEvent* event) {
@@ -74,9 +74,9 @@ void CLogFrame::closeEvent(QCloseEvent* event) {
     hide();
 }
 
-CLogFrame* CreateOrShowLogWindow(CBasedApp& app) {
+CLogFrame* CreateOrShowLogWindow(CBasedApp& app, QWidget* owner) {
     if (g_pLogFrame) {
-        g_pLogFrame->ShowAndActivate();
+        g_pLogFrame->ShowAndActivate(owner);
         return g_pLogFrame;
     }
     g_pLogFrame = new CLogFrame(app);

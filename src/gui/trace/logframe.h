@@ -6,6 +6,7 @@ class CBasedApp;
 class CLogWindowView;
 class QAction;
 class QMenu;
+class QWidget;
 
 // The log window: a top-level window titled "Trace Log" with the trace list's view and its
 // own File, Edit and Tests menus. Closing it only hides it, so its entries stay until the
@@ -25,8 +26,9 @@ public:
     // The action of a command of the window's menus (LogWindowCommand), or null.
     QAction* Action(int command) const;
 
-    // Shows the window, restores it when minimised and brings it to the front.
-    void ShowAndActivate();
+    // Shows the window, restores it when minimised, fits it on the screen and brings it to the
+    // front, above `owner` when there is one.
+    void ShowAndActivate(QWidget* owner = nullptr);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -41,8 +43,9 @@ private:
 
 // The log window of the program, created once and kept until DestroyLogWindow. The first call
 // creates it hidden, runs its initial update and connects it to `g_Logger`; every later call
-// shows it and brings it to the front (restoring it when minimised). Returns the window.
-CLogFrame* CreateOrShowLogWindow(CBasedApp& app);
+// shows it and brings it to the front (restoring it when minimised), above `owner`, which it is
+// kept above (it is not its parent: the log outlives the main window). Returns the window.
+CLogFrame* CreateOrShowLogWindow(CBasedApp& app, QWidget* owner = nullptr);
 // The log window, or null before the first CreateOrShowLogWindow and after DestroyLogWindow.
 CLogFrame* LogWindow();
 // Disconnects the log window from the logger and destroys it with its entries. From then on
