@@ -213,12 +213,8 @@ TEST(StopBySignal, EndsTheRunLeavesTheTargetAndSaysSo) {
         EXPECT_EQ(result.status, status) << signal << result.err;
         EXPECT_EQ(result.out, "[Information] Operation stopped\n") << signal;
         EXPECT_EQ(testutil::ReadFile(dir / "out.txt"), "keep\r\n") << signal;
-        std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
-            names.push_back(entry.path().filename().string());
-        }
-        std::sort(names.begin(), names.end());
-        EXPECT_EQ(names, (std::vector<std::string>{"in.txt", "out.txt"})) << signal;
+        EXPECT_EQ(testutil::ListFolder(dir.path()),
+                  (std::vector<std::string>{"in.txt", "out.txt"})) << signal;
     }
 }
 
@@ -257,12 +253,8 @@ TEST(StopBySignal, TheFirstSignalEndsARunWaitingForAWriter) {
             EXPECT_EQ(result.status, status) << result.err;
             EXPECT_EQ(result.out, "[Information] Operation stopped\n");
             EXPECT_EQ(testutil::ReadFile(dir / "out.txt"), "keep\r\n");
-            std::vector<std::string> names;
-            for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
-                names.push_back(entry.path().filename().string());
-            }
-            std::sort(names.begin(), names.end());
-            EXPECT_EQ(names, (std::vector<std::string>{"in.txt", "out.txt"}));
+            EXPECT_EQ(testutil::ListFolder(dir.path()),
+                      (std::vector<std::string>{"in.txt", "out.txt"}));
         }
     }
 }
@@ -311,12 +303,8 @@ TEST(ChangedSource, FailsTheRunAndLeavesTheTarget) {
         EXPECT_EQ(result.status, 1) << result.err;
         EXPECT_EQ(result.out, "[Vazeradav] Can't load file in.txt\nThe file changed while it was read\n");
         EXPECT_EQ(testutil::ReadFile(dir / "out.txt"), "keep\r\n");
-        std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
-            names.push_back(entry.path().filename().string());
-        }
-        std::sort(names.begin(), names.end());
-        EXPECT_EQ(names, (std::vector<std::string>{"in.txt", "out.txt", "second.txt"}));
+        EXPECT_EQ(testutil::ListFolder(dir.path()),
+                  (std::vector<std::string>{"in.txt", "out.txt", "second.txt"}));
     }
 }
 
