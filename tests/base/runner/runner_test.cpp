@@ -384,6 +384,48 @@ INSTANTIATE_TEST_SUITE_P(
         return name + "_" + std::to_string(row.index);
     });
 
+// Permissions hold only for a user other than root, so the runs go in a child that gives root
+// up: a read-only target, and a new target in a read-only folder, fail before the source is
+// read.
+TEST_F(RunnerTest, AReadOnlyTargetFailsBeforeTheSourceIsRead) {
+    SKIP_WITHOUT_FORK();
+    namespace fs = std::filesystem;
+    constexpr fs::perms kOpen = fs::perms::owner_all | fs::perms::group_read |
+                                fs::perms::group_exec | fs::perms::others_read |
+                                fs::perms::others_exec;
+    fs::permissions(Path(""), kOpen);
+    fs::create_directory(Path("locked"));
+    fs::permissions(Path("locked"), kOpen & ~fs::perms::owner_write);
+    testutil::WriteFile(Path("in.txt"), "b\r\na\r\n");
+    testutil::WriteFile(Path("old.txt"), "old\r\n");
+    fs::permissions(Path("in.txt"), fs::perms::all);
+    fs::permissions(Path("old.txt"),
+                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    for (const std::string name : {"locked/out.txt", "old.txt"}) {
+        const int status = testutil::RunInChild([&] {
+            if (!testutil::DropRoot()) {
+                return 10;
+            }
+            CProgressRun run;
+            run.m_strOperation = "Quick Sort In Memory";
+            run.m_strSource = Path("in.txt");
+            run.m_strTarget = Path(name);
+            bool read = false;
+            run.m_control.SetPhaseObserver([&](CRunControl::Phase, uint64_t) { read = true; });
+            CProgressThread worker(&run);
+            worker.Start();
+            worker.Join();
+            const std::vector<std::string> expected{"Can't save file " + Path(name) +
+                                                    "\nPermission denied"};
+            return dialogs.Texts() != expected ? 11 : read ? 12 : g_bOperationFailed != 1 ? 13 : 0;
+        });
+        EXPECT_EQ(status, 0) << name;
+    }
+    EXPECT_EQ(testutil::ReadFile(Path("old.txt")), "old\r\n");
+    EXPECT_FALSE(fs::exists(Path("locked/out.txt")));
+    fs::permissions(Path("locked"), fs::perms::all);
+}
+
 // The failure a run noted first is its one line, whatever the messages that followed.
 TEST_F(RunnerTest, AFailedRunSaysWhatFailedAndWhy) {
     CProgressRun run;
