@@ -412,6 +412,7 @@ bool CTextOperations::CountLines(std::string source, std::string target) {
             firsts.push_back(static_cast<uint32_t>(i));
         }
     }
+    BeginPhase(Control(), CRunControl::Phase::Sorting, 0);
     std::stable_sort(firsts.begin(), firsts.end(), [&groups](uint32_t a, uint32_t b) {
         return groups.count[a] > groups.count[b];
     });
