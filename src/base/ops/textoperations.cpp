@@ -114,6 +114,10 @@ std::optional<std::string> CTextOperations::Prompt(const std::string& prompt,
         std::optional<std::string> answer =
             CBasedApp::CurrentDialogs().PromptValue(prompt, initial);
         resume();
+        if (!answer && control) {
+            // Every operation gives up when its question is cancelled.
+            control->NoteFailure("The question \"" + prompt + "\" was cancelled");
+        }
         return answer;
     } catch (...) {
         resume();

@@ -441,6 +441,23 @@ TEST_F(RunnerTest, AFailedRunSaysWhatFailedAndWhy) {
     EXPECT_FALSE(std::filesystem::exists(Path("out.txt")));
 }
 
+TEST_F(RunnerTest, ACancelledQuestionIsWhatTheRunFailedOf) {
+    testutil::WriteFile(Path("in.txt"), "a\r\nb\r\n");
+    CProgressRun run;
+    run.m_strOperation = "Split Files";
+    run.m_strSource = Path("in.txt");
+    run.m_strTarget = Path("part.txt");
+    CProgressThread worker(&run);
+    worker.Start();
+    worker.Join();
+    EXPECT_EQ(dialogs.prompts.size(), 1u);
+    EXPECT_TRUE(dialogs.messages.empty());
+    EXPECT_EQ(g_bOperationFailed, 1);
+    EXPECT_EQ(run.m_strFailure,
+              "Split Files failed: The question \"Enter a number parts what need "
+              "to split file\" was cancelled");
+}
+
 TEST(RunControl, ProgressStaysWithinItsPhase) {
     CRunControl control;
     EXPECT_EQ(control.Read().phase, CRunControl::Phase::Starting);
