@@ -1,5 +1,7 @@
 // The main window driven through its real widgets.
 
+#include <filesystem>
+
 #include <QAbstractItemView>
 #include <QCheckBox>
 #include <QClipboard>
@@ -253,19 +255,54 @@ private slots:
                  qPrintable(status));
     }
 
-    void failingRunLogsNoEndLine() {
+    // A failed run is told after its box: the history ends it as failed, and the status bar
+    // says what failed and why in one line until the next run, even after a menu's tip passed.
+    void failingRunIsToldInTheHistoryAndTheStatusBar_data() {
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("missing source")
+            << QStringLiteral("Sort lines by text") << QStringLiteral("missing.txt")
+            << QStringLiteral("out.txt")
+            << QStringLiteral(
+                   "Sort lines by text (Quick Sort In Memory) failed: Can't load file "
+                   "SOURCE: No such file or directory");
+        QTest::newRow("target in a missing folder")
+            << QStringLiteral("Sort lines by length") << QStringLiteral("in.txt")
+            << QStringLiteral("no/out.txt")
+            << QStringLiteral(
+                   "Sort lines by length (Quick Sort In Memory1) failed: Can't save "
+                   "file TARGET: No such file or directory");
+    }
+    void failingRunIsToldInTheHistoryAndTheStatusBar() {
+        QFETCH(QString, label);
+        QFETCH(QString, source);
+        QFETCH(QString, target);
+        QFETCH(QString, failure);
         Environment env;
         QVERIFY(env.Start());
-        SetPaths(env.View(), env.Path("missing.txt"), env.Path("out.txt"));
-        env.View()->Tree()->setCurrentItem(
-            FindItem(env.View()->Tree(), QStringLiteral("Sort lines by text")));
+        testutil::WriteFile(env.Path("in.txt"), "b\r\na\r\n");
+        const std::string sourcePath = env.Path(source.toStdString());
+        const std::string targetPath = env.Path(target.toStdString());
+        SetPaths(env.View(), sourcePath, targetPath);
+        env.View()->Tree()->setCurrentItem(FindItem(env.View()->Tree(), label));
         env.View()->RunButton()->click();
-        QCOMPARE(env.messages, std::vector<std::string>{"Can't load file " + env.Path("missing.txt") +
-                                                        "\nNo such file or directory"});
+        QCOMPARE(env.messages.size(), size_t{1});
+        const QString expected =
+            failure.replace(QStringLiteral("SOURCE"), QString::fromStdString(sourcePath))
+                .replace(QStringLiteral("TARGET"), QString::fromStdString(targetPath));
+        QCOMPARE(env.Frame()->statusBar()->currentMessage(), expected);
+        env.Frame()->statusBar()->clearMessage();
+        QCOMPARE(env.Frame()->statusBar()->currentMessage(), expected);
         const std::string history = env.History();
-        QVERIFY(history.find("Begin operation") != std::string::npos);
-        QVERIFY(history.find("End operation") == std::string::npos);
+        QVERIFY(history.find("> Begin operation : " + label.toStdString() + "\r\n") !=
+                std::string::npos);
+        QVERIFY2(history.find("> End operation : " + label.toStdString() + " (failed)\r\n") !=
+                     std::string::npos,
+                 history.c_str());
         QCOMPARE(g_bOperationFailed.load(), 0);  // cleared for the next run
+        QVERIFY(!std::filesystem::exists(targetPath));
     }
 
     void stopEndsTheRunAndLeavesTheTargetAsItWas() {

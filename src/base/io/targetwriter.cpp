@@ -401,6 +401,30 @@ bool CTargetWriter::Open(const std::string& target) {
     return true;
 }
 
+int CTargetWriter::CheckTarget(const std::string& target) {
+    if (target.empty()) {
+        return ENOENT;
+    }
+    const std::string path = ResolveLinks(target);
+    platform::FileInfo info;
+    if (platform::PathInfo(path, info) == 0) {
+        if (info.type == platform::FileType::Directory) {
+            return EISDIR;
+        }
+        // A writable target in a folder that refuses new files is still written, in place.
+        return platform::CheckWritable(path);
+    }
+    const std::string folder = FolderOf(path);
+    platform::FileInfo folderInfo;
+    if (const int error = platform::PathInfo(folder, folderInfo)) {
+        return error;
+    }
+    if (folderInfo.type != platform::FileType::Directory) {
+        return ENOTDIR;
+    }
+    return platform::CheckWritable(folder);
+}
+
 void CTargetWriter::OpenHandle(platform::NativeFile file) {
     Discard();
     m_error = file == platform::kNoFile ? EBADF : 0;

@@ -107,6 +107,11 @@ public:
     // existing target that the user may not write, a new one in a folder where nothing can be
     // created. Error() tells why.
     bool Open(const std::string& target);
+    // What Open would refuse, found without creating anything: 0, or the errno of a missing
+    // folder, a target that is a folder, an existing target the user may not write, or a new
+    // one in a folder where nothing can be created. A run checks its target with it before it
+    // reads its source, so that an unwritable target fails at once.
+    static int CheckTarget(const std::string& target);
     // Writes into a file the caller has open (a temporary file of the run) at its position, as
     // a target that is no regular file is written; the handle stays the caller's.
     void OpenHandle(platform::NativeFile file);

@@ -31,7 +31,7 @@ bool CTextOperations::DedupeStrings(std::string source, std::string target) {
     CTargetWriter writer;
     writer.SetEncoding(LoadedFileEncoding());
     ApplyLineEnds(writer, source);
-    if (!OpenOperationTarget(writer, target)) {
+    if (!OpenTarget(writer, target)) {
         return false;
     }
     WriteLines(writer, g_pLines, distinct, LineEnd::Lf);
@@ -43,6 +43,7 @@ bool CTextOperations::DedupeStrings(std::string source, std::string target) {
         writer.Discard();
         return false;
     }
+    BeginPhase(Control(), CRunControl::Phase::Saving, 0);
     if (!writer.Commit()) {
         // The runner shows this and flags the run; the old target is untouched.
         throw std::string("Error writing to file");
@@ -61,16 +62,14 @@ bool CTextOperations::DedupeOnDisk(const std::string& source, const std::string&
     CTargetWriter writer;
     writer.SetEncoding(plain.Encoding());
     ApplyLineEnds(writer, source);
-    if (!OpenOperationTarget(writer, target)) {
+    if (!OpenTarget(writer, target)) {
         return false;
     }
     uint64_t total = 0;
     uint64_t distinct = 0;
     if (!DedupeFileLines(plain.Path(), Budget(), writer, control, total, distinct, &why)) {
         writer.Discard();
-        CBasedApp::AppMessageBox(why);
-        g_bOperationFailed = 1;
-        return false;
+        return Fail(why);
     }
     if (control) {
         control->CountRead(total);
@@ -82,6 +81,7 @@ bool CTextOperations::DedupeOnDisk(const std::string& source, const std::string&
         writer.Discard();
         return false;
     }
+    BeginPhase(Control(), CRunControl::Phase::Saving, 0);
     if (!writer.Commit()) {
         throw std::string("Error writing to file");
     }
@@ -113,7 +113,7 @@ bool CTextOperations::RevertStrings(std::string source, std::string target) {
     CTargetWriter writer;
     writer.SetEncoding(LoadedFileEncoding());
     ApplyLineEnds(writer, source);
-    if (!OpenOperationTarget(writer, target)) {
+    if (!OpenTarget(writer, target)) {
         return false;
     }
     std::reverse(g_pLines, g_pLines + g_nLineCount);
@@ -132,16 +132,14 @@ bool CTextOperations::RevertFileBackwards(const std::string& source, const std::
     std::string why;
     if (!reader.Open(source, &why, control) || reader.DataSize() == 0) {
         // The same messages as a load that failed or found nothing.
-        CBasedApp::AppMessageBox("Can't load file " + Shown(source) + "\n" +
-                                 (why.empty() ? std::string("The file is empty") : why));
-        g_bOperationFailed = 1;
-        return false;
+        return Fail("Can't load file " + Shown(source) + "\n" +
+                    (why.empty() ? std::string("The file is empty") : why));
     }
     FreeFileLines();
     CTargetWriter writer;
     writer.SetEncoding(encoding);
     ApplyLineEnds(writer, source);
-    if (!OpenOperationTarget(writer, target)) {
+    if (!OpenTarget(writer, target)) {
         return false;
     }
     BeginPhase(control, CRunControl::Phase::Writing, reader.DataSize());
@@ -157,9 +155,7 @@ bool CTextOperations::RevertFileBackwards(const std::string& source, const std::
     }
     if (reader.Failed()) {
         writer.Discard();
-        CBasedApp::AppMessageBox("Can't load file " + Shown(source));
-        g_bOperationFailed = 1;
-        return false;
+        return Fail("Can't load file " + Shown(source));
     }
     CheckStop(control);
     if (control) {

@@ -89,9 +89,7 @@ bool CTextOperations::GenerateFolders(std::string source, std::string target) {
         return false;
     }
     if (target.empty()) {
-        CBasedApp::AppMessageBox("Set tagert patch", MsgOwner::None);
-        g_bOperationFailed = 1;
-        return false;
+        return Fail("Set tagert patch", MsgOwner::None);
     }
     const std::string location = CPath(target).GetLocation();
     CRunControl* control = Control();
@@ -158,7 +156,7 @@ bool CTextOperations::CopyToClipboard(std::string source, std::string target) {
     CTargetWriter writer;
     writer.SetEncoding(reader.Encoding());
     ApplyLineEnds(writer, source);
-    if (!OpenOperationTarget(writer, target)) {
+    if (!OpenTarget(writer, target)) {
         return false;
     }
     CRunControl* control = Control();

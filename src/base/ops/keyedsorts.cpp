@@ -112,7 +112,11 @@ bool CTextOperations::SortByLocale(std::string source, std::string target) {
     const std::string locale = m_pDialog ? m_pDialog->m_strLocale : std::string();
     const std::unique_ptr<CCollationKeys> collator = CCollationKeys::Open(locale);
     if (!collator) {
-        CBasedApp::ErrorMessage("Unknown locale: " + locale);
+        const std::string text = "Unknown locale: " + locale;
+        if (Control()) {
+            Control()->NoteFailure(text);
+        }
+        CBasedApp::ErrorMessage(text);
         g_bOperationFailed = 1;
         return false;
     }

@@ -189,13 +189,6 @@ uint32_t CountOrder(std::string_view line) {
     return std::numeric_limits<uint32_t>::max() - static_cast<uint32_t>(count);
 }
 
-// Shows a failure and flags the run.
-bool Fail(const std::string& message) {
-    CBasedApp::AppMessageBox(message);
-    g_bOperationFailed = 1;
-    return false;
-}
-
 }  // namespace
 
 bool CTextOperations::OpenSourceWithLines(const std::string& source, CPlainTextSource& plain) {
@@ -295,10 +288,13 @@ bool CTextOperations::ChooseLines(std::string source, const std::string& target,
     std::string folded;
     if (key == GroupKey::Folded) {
         std::vector<size_t> ends(total);
-        for (size_t i = 0; i < total; ++i) {
-            AppendFoldedCase(g_pLines[i], folded);
-            ends[i] = folded.size();
-        }
+        ForEachSlice(Control(), CRunControl::Phase::Folding, total, size_t{1} << 14,
+                     [&](size_t begin, size_t end) {
+                         for (size_t i = begin; i < end; ++i) {
+                             AppendFoldedCase(g_pLines[i], folded);
+                             ends[i] = folded.size();
+                         }
+                     });
         for (size_t i = 0; i < total; ++i) {
             const size_t begin = i == 0 ? 0 : ends[i - 1];
             keys[i] = std::string_view(folded).substr(begin, ends[i] - begin);
@@ -320,7 +316,7 @@ bool CTextOperations::ChooseLines(std::string source, const std::string& target,
     CTargetWriter writer;
     writer.SetEncoding(LoadedFileEncoding());
     ApplyLineEnds(writer, source, true);
-    if (!OpenOperationTarget(writer, target)) {
+    if (!OpenTarget(writer, target)) {
         return false;
     }
     WriteLines(writer, g_pLines, kept, LineEnd::Lf);
@@ -381,7 +377,7 @@ bool CTextOperations::ChooseOnDisk(const std::string& source, const std::string&
     CTargetWriter writer;
     writer.SetEncoding(plain.Encoding());
     ApplyLineEnds(writer, source, true);
-    if (!OpenOperationTarget(writer, target)) {
+    if (!OpenTarget(writer, target)) {
         return false;
     }
     const LineSink write = [&writer](std::string_view piece, bool ends) {
@@ -416,13 +412,14 @@ bool CTextOperations::CountLines(std::string source, std::string target) {
             firsts.push_back(static_cast<uint32_t>(i));
         }
     }
+    BeginPhase(Control(), CRunControl::Phase::Sorting, 0);
     std::stable_sort(firsts.begin(), firsts.end(), [&groups](uint32_t a, uint32_t b) {
         return groups.count[a] > groups.count[b];
     });
     CTargetWriter writer;
     writer.SetEncoding(LoadedFileEncoding());
     ApplyLineEnds(writer, source, true);
-    if (!OpenOperationTarget(writer, target)) {
+    if (!OpenTarget(writer, target)) {
         return false;
     }
     CRunControl* control = Control();
@@ -481,7 +478,7 @@ bool CTextOperations::CountOnDisk(const std::string& source, const std::string& 
     CTargetWriter writer;
     writer.SetEncoding(plain.Encoding());
     ApplyLineEnds(writer, source, true);
-    if (!OpenOperationTarget(writer, target)) {
+    if (!OpenTarget(writer, target)) {
         return false;
     }
     const LineKeyFunction order = CountOrder;
@@ -528,7 +525,7 @@ bool CTextOperations::MatchSecondFile(const std::string& source, const std::stri
     CTargetWriter writer;
     writer.SetEncoding(plainSource.Encoding());
     ApplyLineEnds(writer, source, true);
-    if (!OpenOperationTarget(writer, target)) {
+    if (!OpenTarget(writer, target)) {
         return false;
     }
     const ProbeSink write = [&writer, keepPresent](std::string_view piece, bool present,
@@ -568,7 +565,7 @@ bool CTextOperations::FilterLines(std::string source, const std::string& target,
     CTargetWriter writer;
     writer.SetEncoding(plain.Encoding());
     ApplyLineEnds(writer, source, true);
-    if (!OpenOperationTarget(writer, target)) {
+    if (!OpenTarget(writer, target)) {
         return false;
     }
     // A line may come in pieces: the blanks at the end of what came so far wait, since they may

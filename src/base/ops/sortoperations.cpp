@@ -95,7 +95,7 @@ template <typename KeyFunction>
 void SortBufferByKey(const KeyFunction& key, CRunControl* control) {
     const size_t n = static_cast<size_t>(g_nLineCount);
     auto keys = MakeBigArray<uint32_t>(n);
-    CheckStop(control);
+    BeginPhase(control, CRunControl::Phase::Keying, 0);
     ComputeLineKeys(g_pLines, keys.get(), n, key);
     SortLinesByKey(g_pLines, keys.get(), n, control);
 }
@@ -145,6 +145,7 @@ bool CTextOperations::SaveSorted(const std::string& target, LineEnd end) {
             writer.Discard();
             return false;
         }
+        BeginPhase(Control(), CRunControl::Phase::Saving, 0);
         if (writer.Commit()) {
             FreeFileLines();
             return true;
@@ -152,9 +153,7 @@ bool CTextOperations::SaveSorted(const std::string& target, LineEnd end) {
     }
     // Whether the target could not be created or not be written, the sorts say they could not
     // save it.
-    CBasedApp::AppMessageBox(SaveFailureText(writer, target));
-    g_bOperationFailed = 1;
-    return false;
+    return Fail(SaveFailureText(writer, target));
 }
 
 bool CTextOperations::SortOnDisk(const std::string& source, const std::string& target,
@@ -179,27 +178,22 @@ bool CTextOperations::SortPlainOnDisk(const std::string& source, const std::stri
     writer.SetEncoding(plain.Encoding());
     ApplyLineEnds(writer, source);
     if (!writer.Open(target)) {
-        CBasedApp::AppMessageBox(SaveFailureText(writer, target));
-        g_bOperationFailed = 1;
-        return false;
+        return Fail(SaveFailureText(writer, target));
     }
     if (!sort(plain.Path(), writer, &why)) {
         writer.Discard();
         // Temporary files are named in their own message; anything else was the source.
-        CBasedApp::AppMessageBox(why.find("temporary file") != std::string::npos
-                                     ? why
-                                     : "Can't load file " + Shown(source) + "\n" + why);
-        g_bOperationFailed = 1;
-        return false;
+        return Fail(why.find("temporary file") != std::string::npos
+                        ? why
+                        : "Can't load file " + Shown(source) + "\n" + why);
     }
     if (!SourceUnchanged()) {
         writer.Discard();
         return false;
     }
+    BeginPhase(Control(), CRunControl::Phase::Saving, 0);
     if (!writer.Commit()) {
-        CBasedApp::AppMessageBox(SaveFailureText(writer, target));
-        g_bOperationFailed = 1;
-        return false;
+        return Fail(SaveFailureText(writer, target));
     }
     return true;
 }

@@ -450,7 +450,11 @@ private:
             part->thread.join();
         }
         if (part->failed) {
-            CBasedApp::AppMessageBox(SaveFailureText(*part->writer, part->path));
+            const std::string text = SaveFailureText(*part->writer, part->path);
+            if (m_control) {
+                m_control->NoteFailure(text);
+            }
+            CBasedApp::AppMessageBox(text);
             g_bOperationFailed = 1;
             return false;
         }
@@ -485,9 +489,7 @@ bool CTextOperations::SplitFiles(std::string source, std::string target) {
         descriptor.fd = OpenSourceFile(plain.Path(), &why);
         if (descriptor.fd == platform::kNoFile ||
             !IndexSplitSource(descriptor.fd, Control(), index, &why)) {
-            CBasedApp::AppMessageBox("Can't load file " + source + "\n" + why);
-            g_bOperationFailed = 1;
-            return false;
+            return Fail("Can't load file " + source + "\n" + why);
         }
     }
     const int32_t lineCount = static_cast<int32_t>(std::min<uint64_t>(
@@ -533,8 +535,7 @@ bool CTextOperations::SplitFiles(std::string source, std::string target) {
             writer->Discard();
         }
         if (committer.Finish()) {
-            CBasedApp::AppMessageBox(message);
-            g_bOperationFailed = 1;
+            Fail(message);
         }
         return false;
     };
@@ -676,10 +677,7 @@ bool CTextOperations::CombineFiles(std::string source, std::string target) {
     }
     const std::string second = *typed;
     if (!FileExists(second)) {
-        CBasedApp::AppMessageBox("Can't load file " + second + "\n" +
-                                 std::generic_category().message(ENOENT));
-        g_bOperationFailed = 1;
-        return false;
+        return Fail("Can't load file " + second + "\n" + std::generic_category().message(ENOENT));
     }
     // Both files are read as they stream past, whatever their size: the source's lines are
     // written, then the second file's, and the new elements are found among those by the
@@ -688,11 +686,7 @@ bool CTextOperations::CombineFiles(std::string source, std::string target) {
     if (!OpenPlainSource(source, plainSource)) {
         return false;
     }
-    const auto fail = [](const std::string& message) {
-        CBasedApp::AppMessageBox(message);
-        g_bOperationFailed = 1;
-        return false;
-    };
+    const auto fail = [this](const std::string& message) { return Fail(message); };
     const MemberFile sourceFile{plainSource.Path(), source};
     std::string why;
     bool any = false;
@@ -722,7 +716,7 @@ bool CTextOperations::CombineFiles(std::string source, std::string target) {
     CTargetWriter writer;
     writer.SetEncoding(plainSource.Encoding());
     ApplyLineEnds(writer, source);
-    if (!OpenOperationTarget(writer, target)) {
+    if (!OpenTarget(writer, target)) {
         return false;
     }
     BeginPhase(control, CRunControl::Phase::Writing, plainSource.Size());
@@ -794,11 +788,8 @@ bool CTextOperations::CombineAllFiles(std::string source, std::string target) {
 
     CTargetWriter writer;
     if (!writer.Open(target)) {
-        CBasedApp::AppMessageBox(
-            "Set tagert patch or can't open file" + std::string("\n") + writer.ErrorText(),
-            MsgOwner::None);
-        g_bOperationFailed = 1;
-        return false;
+        return Fail("Set tagert patch or can't open file" + std::string("\n") + writer.ErrorText(),
+                    MsgOwner::None);
     }
     const std::optional<FileIdentity> targetId = IdentityOf(target);
     const std::optional<FileIdentity> sourceId = IdentityOf(source);
@@ -855,6 +846,7 @@ bool CTextOperations::CombineAllFiles(std::string source, std::string target) {
     if (control) {
         control->SetOutcome(files, files == 1 ? "file combined" : "files combined");
     }
+    BeginPhase(control, CRunControl::Phase::Saving, 0);
     if (!CommitOperationTarget(writer, target)) {
         return false;
     }

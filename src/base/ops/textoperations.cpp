@@ -48,10 +48,7 @@ bool CTextOperations::SourceUnchanged() {
         info.id == m_sourceId) {
         return true;
     }
-    CBasedApp::AppMessageBox("Can't load file " + RunSource() +
-                             "\nThe file changed while it was read");
-    g_bOperationFailed = 1;
-    return false;
+    return Fail("Can't load file " + RunSource() + "\nThe file changed while it was read");
 }
 
 void CTextOperations::NoteTargetOf(const std::string& target) {
@@ -62,12 +59,38 @@ void CTextOperations::NoteTargetOf(const std::string& target) {
     }
 }
 
+bool CTextOperations::Fail(const std::string& message, MsgOwner owner) {
+    if (CRunControl* control = Control()) {
+        control->NoteFailure(message);
+    }
+    CBasedApp::AppMessageBox(message, owner);
+    g_bOperationFailed = 1;
+    return false;
+}
+
+bool CTextOperations::OpenTarget(CTargetWriter& writer, const std::string& target) {
+    if (OpenOperationTarget(writer, target)) {
+        return true;
+    }
+    if (CRunControl* control = Control()) {
+        control->NoteFailure(OpenFailureText(writer, target));
+    }
+    return false;
+}
+
 bool CTextOperations::CommitTarget(CTargetWriter& writer, const std::string& target) {
     if (!SourceUnchanged()) {
         writer.Discard();
         return false;
     }
-    return CommitOperationTarget(writer, target);
+    BeginPhase(Control(), CRunControl::Phase::Saving, 0);
+    if (CommitOperationTarget(writer, target)) {
+        return true;
+    }
+    if (CRunControl* control = Control()) {
+        control->NoteFailure(SaveFailureText(writer, target));
+    }
+    return false;
 }
 
 std::optional<std::string> CTextOperations::Prompt(const std::string& prompt,
@@ -77,7 +100,29 @@ std::optional<std::string> CTextOperations::Prompt(const std::string& prompt,
         m_pDialog->m_answers.pop_front();
         return answer;
     }
-    return CBasedApp::CurrentDialogs().PromptValue(prompt, initial);
+    // The time the question waits for its answer is not the run's.
+    CRunControl* control = Control();
+    if (control) {
+        control->PauseClock();
+    }
+    const auto resume = [control] {
+        if (control) {
+            control->ResumeClock();
+        }
+    };
+    try {
+        std::optional<std::string> answer =
+            CBasedApp::CurrentDialogs().PromptValue(prompt, initial);
+        resume();
+        if (!answer && control) {
+            // Every operation gives up when its question is cancelled.
+            control->NoteFailure("The question \"" + prompt + "\" was cancelled");
+        }
+        return answer;
+    } catch (...) {
+        resume();
+        throw;
+    }
 }
 
 CRunControl* CTextOperations::Control() const {
@@ -113,9 +158,7 @@ bool CTextOperations::SpoolPipe(const std::string& source, CPlainTextSource& cop
     }
     std::string why;
     if (!copy.Spool(source, Budget(), Control(), &why)) {
-        CBasedApp::AppMessageBox("Can't load file " + source + "\n" + why);
-        g_bOperationFailed = 1;
-        return false;
+        return Fail("Can't load file " + source + "\n" + why);
     }
     m_pipeName = source;
     m_pipeCopy = copy.Path();
@@ -130,9 +173,7 @@ const std::string& CTextOperations::Shown(const std::string& path) const {
 bool CTextOperations::OpenPlainSource(const std::string& source, CPlainTextSource& plain) {
     std::string why;
     if (!plain.Open(source, ReadOptions(), Budget(), Control(), &why)) {
-        CBasedApp::AppMessageBox("Can't load file " + Shown(source) + "\n" + why);
-        g_bOperationFailed = 1;
-        return false;
+        return Fail("Can't load file " + Shown(source) + "\n" + why);
     }
     // Whatever an earlier run left loaded would only take from the budget.
     FreeFileLines();
@@ -144,10 +185,7 @@ bool CTextOperations::LoadSource(const std::string& source, const char* failure)
     if (LoadFileLines(source, Control(), &why, ReadOptions())) {
         return true;
     }
-    CBasedApp::AppMessageBox(std::string(failure) + " " + Shown(source) +
-                             (why.empty() ? "" : "\n" + why));
-    g_bOperationFailed = 1;
-    return false;
+    return Fail(std::string(failure) + " " + Shown(source) + (why.empty() ? "" : "\n" + why));
 }
 
 bool CTextOperations::OpenLineSource(const std::string& source, CLineReader& reader,
@@ -164,9 +202,7 @@ bool CTextOperations::OpenLineSource(const std::string& source, CLineReader& rea
         }
         why = reader.Failed() ? reader.FailureReason() : "The file is empty";
     }
-    CBasedApp::AppMessageBox("Can't load file " + source + (why.empty() ? "" : "\n" + why));
-    g_bOperationFailed = 1;
-    return false;
+    return Fail("Can't load file " + source + (why.empty() ? "" : "\n" + why));
 }
 
 bool CTextOperations::SourceReadToEnd(const std::string& source, const CLineReader& reader) {
@@ -174,9 +210,7 @@ bool CTextOperations::SourceReadToEnd(const std::string& source, const CLineRead
         return true;
     }
     const std::string& why = reader.FailureReason();
-    CBasedApp::AppMessageBox("Can't load file " + source + (why.empty() ? "" : "\n" + why));
-    g_bOperationFailed = 1;
-    return false;
+    return Fail("Can't load file " + source + (why.empty() ? "" : "\n" + why));
 }
 
 void CTextOperations::WriteLines(CTargetWriter& writer, const std::string_view* lines, size_t count,

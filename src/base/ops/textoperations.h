@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/dialogs/userdialogs.h"
 #include "base/run/runcontrol.h"
 
 class CProgressRun;
@@ -88,6 +89,11 @@ private:
     // Asks the user through the application's dialogs, unless the run was started with the
     // answer already given (a word to find chosen elsewhere in the program).
     std::optional<std::string> Prompt(const std::string& prompt, const std::string& initial = "");
+    // Shows what made the run fail in the application's standard box, notes it as the run's
+    // failure and flags the run; returns false.
+    bool Fail(const std::string& message, MsgOwner owner = MsgOwner::MainWindow);
+    // Opens the writer on the target as OpenOperationTarget does, noting a failure.
+    bool OpenTarget(CTargetWriter& writer, const std::string& target);
     // The stop request and progress of the run; null outside a run.
     CRunControl* Control() const;
     // How the run reads its sources; null outside a run (detection, the default code page).
@@ -152,7 +158,8 @@ private:
     // A target that is the source file itself is replaced by this run: from then on the source's
     // change is the run's own doing, and the run goes on reading the file it opened.
     void NoteTargetOf(const std::string& target);
-    // SourceUnchanged, then CommitOperationTarget; a target of a changed source is thrown away.
+    // SourceUnchanged, then CommitOperationTarget, noting a failure; a target of a changed
+    // source is thrown away.
     bool CommitTarget(CTargetWriter& writer, const std::string& target);
     // Writes the sorted line buffer to the target, in the encoding of its file, and frees it.
     bool SaveSorted(const std::string& target, LineEnd end = LineEnd::CrLf);

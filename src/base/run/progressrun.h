@@ -38,6 +38,12 @@ public:
     // One line about what a successful run did, for the status bar and the trace log; written
     // by the worker before m_bFinished is set.
     std::string m_strSummary;
+    // One line about what made a failed run fail ("Sort lines by length (Quick Sort In Memory1)
+    // failed: Can't open file /x/y: Permission denied"); written by the worker before
+    // m_bFinished is set.
+    std::string m_strFailure;
+    // Where the run's time comes from; null: the system's steady clock.
+    const IRunClock* m_pClock = nullptr;
     // The sorts put the greatest keys first; lines with equal keys still keep their file order.
     bool m_bDescending = false;
     // The locale whose collation "Sort By Locale" follows, as ICU names it; empty: the system's.

@@ -34,6 +34,18 @@ const char* CRunControl::PhaseName(Phase phase) {
             return "Matching lines";
         case Phase::MatchingParts:
             return "Matching lines in temporary files";
+        case Phase::Folding:
+            return "Folding case";
+        case Phase::Keying:
+            return "Computing sort keys";
+        case Phase::Saving:
+            return "Saving the target";
+        case Phase::Symbols:
+            return "Counting symbols";
+        case Phase::Words:
+            return "Collecting words";
+        case Phase::Occurrences:
+            return "Counting words";
     }
     return "";
 }
@@ -46,6 +58,9 @@ void CRunControl::BeginPhase(Phase phase, uint64_t total) noexcept {
     m_done.store(0, std::memory_order_relaxed);
     m_total.store(total, std::memory_order_relaxed);
     m_phase.store(static_cast<int32_t>(phase), std::memory_order_release);
+    if (m_phaseObserver) {
+        m_phaseObserver(phase, total);
+    }
 }
 
 CRunControl::Progress CRunControl::Read() const noexcept {
@@ -57,6 +72,66 @@ CRunControl::Progress CRunControl::Read() const noexcept {
         p.done = p.total;
     }
     return p;
+}
+
+namespace {
+
+class CSteadyRunClock final : public IRunClock {
+public:
+    std::chrono::nanoseconds Now() const override {
+        return std::chrono::steady_clock::now().time_since_epoch();
+    }
+};
+
+}  // namespace
+
+const IRunClock& SteadyRunClock() {
+    static const CSteadyRunClock clock;
+    return clock;
+}
+
+void CRunControl::StartClock(const IRunClock& clock) {
+    std::lock_guard lock(m_mutex);
+    m_clock = &clock;
+    m_worked = std::chrono::nanoseconds{0};
+    m_pauses = 0;
+    m_stretchStart = clock.Now();
+}
+
+void CRunControl::PauseClock() {
+    std::lock_guard lock(m_mutex);
+    if (m_clock && m_pauses++ == 0) {
+        m_worked += m_clock->Now() - m_stretchStart;
+    }
+}
+
+void CRunControl::ResumeClock() {
+    std::lock_guard lock(m_mutex);
+    if (m_clock && m_pauses > 0 && --m_pauses == 0) {
+        m_stretchStart = m_clock->Now();
+    }
+}
+
+double CRunControl::WorkSeconds() const {
+    std::lock_guard lock(m_mutex);
+    if (!m_clock) {
+        return 0;
+    }
+    const std::chrono::nanoseconds worked =
+        m_pauses > 0 ? m_worked : m_worked + (m_clock->Now() - m_stretchStart);
+    return std::chrono::duration<double>(worked).count();
+}
+
+void CRunControl::NoteFailure(const std::string& text) {
+    std::lock_guard lock(m_mutex);
+    if (m_failure.empty()) {
+        m_failure = text;
+    }
+}
+
+std::string CRunControl::Failure() const {
+    std::lock_guard lock(m_mutex);
+    return m_failure;
 }
 
 void CRunControl::SetOutcome(uint64_t count, std::string what) {

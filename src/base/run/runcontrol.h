@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstddef>
+#include <functional>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -13,6 +15,16 @@
 // operation had opened is released on the way out: temporary files are removed and targets stay
 // as they were.
 struct CRunStopped {};
+
+// Where a run's time comes from: the steady clock of the system, or a test's own.
+class IRunClock {
+public:
+    virtual ~IRunClock() = default;
+    virtual std::chrono::nanoseconds Now() const = 0;
+};
+
+// The system's steady clock.
+const IRunClock& SteadyRunClock();
 
 // How one run is watched and steered from outside its worker: the stop request, the progress of
 // the phase it is in and the figures of its summary. Every member may be used from any thread;
@@ -34,6 +46,12 @@ public:
         Sifting,        // duplicates among lines that were put in temporary files
         Matching,       // the lines of one file looked up among those of another
         MatchingParts,  // the same among lines that were put in temporary files
+        Folding,        // the case folding of every line, the keys of a dedupe ignoring case
+        Keying,         // the sort key of every line, computed once before the sort
+        Saving,         // the target made durable and put in place
+        Symbols,        // the statistics: every character counted
+        Words,          // the statistics: the distinct words gathered and ordered
+        Occurrences,    // the statistics: every word's occurrences counted in the text
     };
     static const char* PhaseName(Phase phase);
 
@@ -57,6 +75,11 @@ public:
             m_done.fetch_add(delta, std::memory_order_relaxed);
         }
     }
+    // Called on the worker with every phase that begins, in order; for a front end or a test
+    // that keeps the phases a run went through. Set before the run starts.
+    void SetPhaseObserver(std::function<void(Phase, uint64_t total)> observer) {
+        m_phaseObserver = std::move(observer);
+    }
     // While held, the phase and its progress stay as they are: a step of a larger phase (sorting
     // one of many runs of a file) does not show as a phase of its own that starts at 0 %. Stop
     // requests are seen as ever.
@@ -78,6 +101,19 @@ public:
     void NoteCommitted(const std::string& path);
     std::vector<std::string> Committed() const;
 
+    // The time the run worked: the clock starts with StartClock and stands still while a
+    // question waits for the user (PauseClock .. ResumeClock, which may nest). Any thread may
+    // read it.
+    void StartClock(const IRunClock& clock);
+    void PauseClock();
+    void ResumeClock();
+    double WorkSeconds() const;
+
+    // What made the run fail, in the words its message gave; the first failure is kept, the
+    // messages that follow from it are not.
+    void NoteFailure(const std::string& text);
+    std::string Failure() const;
+
     // "Dedupe Strings: 10,000,000 lines read, 5,012,345 written, 4,987,655 duplicates removed
     // in 1.4 s"
     std::string Summary(std::string_view operation, double seconds) const;
@@ -94,6 +130,12 @@ private:
     uint64_t m_outcomeCount = 0;
     std::string m_outcome;
     std::vector<std::string> m_committed;
+    std::string m_failure;
+    const IRunClock* m_clock = nullptr;
+    std::chrono::nanoseconds m_worked{0};  // before the current stretch
+    std::chrono::nanoseconds m_stretchStart{0};
+    int m_pauses = 0;
+    std::function<void(Phase, uint64_t)> m_phaseObserver;
 };
 
 // The checks of a worker's loops: cheap enough to call for every block of work.

@@ -1,11 +1,11 @@
 #include "base/runner/runner.h"
 
 #include <algorithm>
-#include <chrono>
 #include <exception>
 #include <iterator>
 #include <memory>
 #include <new>
+#include <system_error>
 #include <utility>
 
 #include "base/app/basedapp.h"
@@ -21,40 +21,49 @@ namespace {
 
 using Operation = bool (CTextOperations::*)(std::string, std::string);
 
+// How an operation uses its target, and so what it says when the target cannot be written.
+enum class TargetUse {
+    None,     // no target file, or files named after it (the parts of a split)
+    Open,     // "Can't open file" with the path
+    Save,     // the sorts: "Can't save file" with the path
+    Combine,  // "Combine all Files": its own words, in a box of its own
+};
+
 struct Dispatch {
     const char* name;
     Operation operation;
+    TargetUse target;
 };
 
 constexpr Dispatch kDispatch[] = {
-    {"Quick Sort In Memory", &CTextOperations::QuickSortInMemory},
-    {"Dedupe Strings", &CTextOperations::DedupeStrings},
-    {"Revert Strings", &CTextOperations::RevertStrings},
-    {"Split Files", &CTextOperations::SplitFiles},
-    {"Combine Files", &CTextOperations::CombineFiles},
-    {"Find", &CTextOperations::FindWord},
-    {"Generate folders", &CTextOperations::GenerateFolders},
-    {"Copy to Clipboard", &CTextOperations::CopyToClipboard},
-    {"Combine all Files", &CTextOperations::CombineAllFiles},
-    {"Quick Sort In Memory1", &CTextOperations::QuickSortInMemory1},
-    {"Quick Sort In Memory2", &CTextOperations::QuickSortInMemory2},
-    {"Quick Sort In Memory3", &CTextOperations::QuickSortInMemory3},
-    {"Dedupe Ignoring Case", &CTextOperations::DedupeIgnoringCase},
-    {"Dedupe Trimmed", &CTextOperations::DedupeTrimmed},
-    {"Dedupe Keep Last", &CTextOperations::DedupeKeepLast},
-    {"Unique Lines Only", &CTextOperations::UniqueLinesOnly},
-    {"Duplicate Lines Only", &CTextOperations::DuplicateLinesOnly},
-    {"Count Lines", &CTextOperations::CountLines},
-    {"Subtract File", &CTextOperations::SubtractFile},
-    {"Intersect Files", &CTextOperations::IntersectFiles},
-    {"Trim Lines", &CTextOperations::TrimLines},
-    {"Remove Empty Lines", &CTextOperations::RemoveEmptyLines},
-    {"Sort Ignoring Case", &CTextOperations::SortIgnoringCase},
-    {"Sort Natural", &CTextOperations::SortNatural},
-    {"Sort Numeric", &CTextOperations::SortNumeric},
-    {"Sort By Locale", &CTextOperations::SortByLocale},
-    {"Sort By Field", &CTextOperations::SortByField},
-    {"Shuffle Lines", &CTextOperations::ShuffleLines},
+    {"Quick Sort In Memory", &CTextOperations::QuickSortInMemory, TargetUse::Save},
+    {"Dedupe Strings", &CTextOperations::DedupeStrings, TargetUse::Open},
+    {"Revert Strings", &CTextOperations::RevertStrings, TargetUse::Open},
+    {"Split Files", &CTextOperations::SplitFiles, TargetUse::None},
+    {"Combine Files", &CTextOperations::CombineFiles, TargetUse::Open},
+    {"Find", &CTextOperations::FindWord, TargetUse::None},
+    {"Generate folders", &CTextOperations::GenerateFolders, TargetUse::None},
+    {"Copy to Clipboard", &CTextOperations::CopyToClipboard, TargetUse::Open},
+    {"Combine all Files", &CTextOperations::CombineAllFiles, TargetUse::Combine},
+    {"Quick Sort In Memory1", &CTextOperations::QuickSortInMemory1, TargetUse::Save},
+    {"Quick Sort In Memory2", &CTextOperations::QuickSortInMemory2, TargetUse::Save},
+    {"Quick Sort In Memory3", &CTextOperations::QuickSortInMemory3, TargetUse::Save},
+    {"Dedupe Ignoring Case", &CTextOperations::DedupeIgnoringCase, TargetUse::Open},
+    {"Dedupe Trimmed", &CTextOperations::DedupeTrimmed, TargetUse::Open},
+    {"Dedupe Keep Last", &CTextOperations::DedupeKeepLast, TargetUse::Open},
+    {"Unique Lines Only", &CTextOperations::UniqueLinesOnly, TargetUse::Open},
+    {"Duplicate Lines Only", &CTextOperations::DuplicateLinesOnly, TargetUse::Open},
+    {"Count Lines", &CTextOperations::CountLines, TargetUse::Open},
+    {"Subtract File", &CTextOperations::SubtractFile, TargetUse::Open},
+    {"Intersect Files", &CTextOperations::IntersectFiles, TargetUse::Open},
+    {"Trim Lines", &CTextOperations::TrimLines, TargetUse::Open},
+    {"Remove Empty Lines", &CTextOperations::RemoveEmptyLines, TargetUse::Open},
+    {"Sort Ignoring Case", &CTextOperations::SortIgnoringCase, TargetUse::Save},
+    {"Sort Natural", &CTextOperations::SortNatural, TargetUse::Save},
+    {"Sort Numeric", &CTextOperations::SortNumeric, TargetUse::Save},
+    {"Sort By Locale", &CTextOperations::SortByLocale, TargetUse::Save},
+    {"Sort By Field", &CTextOperations::SortByField, TargetUse::Save},
+    {"Shuffle Lines", &CTextOperations::ShuffleLines, TargetUse::Save},
 };
 
 constexpr std::string_view kSortingOperations[] = {
@@ -62,6 +71,49 @@ constexpr std::string_view kSortingOperations[] = {
     "Quick Sort In Memory3", "Sort Ignoring Case",    "Sort Natural",
     "Sort Numeric",          "Sort By Locale",        "Sort By Field",
 };
+
+// False, with the operation's own message shown and the failure noted, when the target cannot
+// be written: found before the source is read, an unwritable target does not wait for the
+// whole sort to fail.
+bool TargetWritable(TargetUse use, const std::string& target, CRunControl& control) {
+    if (use == TargetUse::None) {
+        return true;
+    }
+    const int error = CTargetWriter::CheckTarget(target);
+    if (error == 0) {
+        return true;
+    }
+    const std::string why = std::generic_category().message(error);
+    std::string text;
+    MsgOwner owner = MsgOwner::MainWindow;
+    switch (use) {
+        case TargetUse::Open:
+            text = "Can't open file " + target + "\n" + why;
+            break;
+        case TargetUse::Save:
+            text = "Can't save file " + target + "\n" + why;
+            break;
+        case TargetUse::Combine:
+            text = "Set tagert patch or can't open file\n" + why;
+            owner = MsgOwner::None;
+            break;
+        case TargetUse::None:
+            break;
+    }
+    control.NoteFailure(text);
+    CBasedApp::AppMessageBox(text, owner);
+    return false;
+}
+
+// "<title> failed", followed by what made it fail with its message's lines joined by ": ", as
+// one line for a status bar or a log.
+std::string FailureLine(const CProgressRun& run) {
+    std::string reason = run.m_control.Failure();
+    for (size_t at = reason.find('\n'); at != std::string::npos; at = reason.find('\n', at)) {
+        reason.replace(at, 1, ": ");
+    }
+    return run.Title() + " failed" + (reason.empty() ? "" : ": " + reason);
+}
 
 }  // namespace
 
@@ -90,7 +142,8 @@ void CProgressThread::Join() {
 void CProgressThread::Run() {
     CTextOperations operations(m_pDialog, this);
     const std::string& name = m_pDialog->m_strOperation;
-    const auto started = std::chrono::steady_clock::now();
+    CRunControl& control = m_pDialog->m_control;
+    control.StartClock(m_pDialog->m_pClock ? *m_pDialog->m_pClock : SteadyRunClock());
     const int32_t failedBefore = g_bOperationFailed;
     // What runs killed outright left in the temporary folder goes before this one adds to it.
     SweepTemporaryFiles(m_pDialog->m_budget.TemporaryFolder());
@@ -98,6 +151,12 @@ void CProgressThread::Run() {
     if (g_pApp) {
         g_pApp->RecoverInterruptedTargets();
     }
+    // A failure shown here is the run's own; the later messages only follow from it.
+    const auto fail = [&](const std::string& text) {
+        control.NoteFailure(text);
+        CBasedApp::ErrorMessage(text);
+        g_bOperationFailed = 1;
+    };
     try {
         const Dispatch* match = nullptr;
         for (const Dispatch& d : kDispatch) {
@@ -106,18 +165,19 @@ void CProgressThread::Run() {
                 break;
             }
         }
-        if (match) {
-            (operations.*(match->operation))(m_pDialog->m_strSource, m_pDialog->m_strTarget);
-        } else {
+        if (!match) {
             // A run that did nothing must not be reported as complete.
-            CBasedApp::ErrorMessage("Unknown operation: " + name);
+            fail("Unknown operation: " + name);
+        } else if (!TargetWritable(match->target, m_pDialog->m_strTarget, control)) {
             g_bOperationFailed = 1;
+        } else {
+            (operations.*(match->operation))(m_pDialog->m_strSource, m_pDialog->m_strTarget);
         }
     } catch (const CRunStopped&) {
         // Everything the operation had open was released on the way here: its temporary files
         // are gone and its targets are as they were. Parts of a split already in place stay.
         std::string text = "Operation stopped";
-        const std::vector<std::string> kept = m_pDialog->m_control.Committed();
+        const std::vector<std::string> kept = control.Committed();
         if (!kept.empty()) {
             text += "\nThese files were already complete and stay:";
             for (const std::string& path : kept) {
@@ -130,24 +190,21 @@ void CProgressThread::Run() {
     } catch (const std::string& text) {
         // The operation stopped half-way: whatever it wrote was not committed, so the run
         // failed and must not be reported as complete.
-        CBasedApp::ErrorMessage(text);
-        g_bOperationFailed = 1;
+        fail(text);
     } catch (const std::bad_alloc&) {
-        CBasedApp::ErrorMessage("Not enough memory to run " + name);
-        g_bOperationFailed = 1;
+        fail("Not enough memory to run " + name);
     } catch (const std::exception& e) {
-        CBasedApp::ErrorMessage(e.what());
-        g_bOperationFailed = 1;
+        fail(e.what());
     }
     // Lines left behind by a failure are not needed any more and may be large.
     FreeFileLines();
     if (!m_pDialog->m_bStopped && g_bOperationFailed == failedBefore && failedBefore == 0) {
-        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
-        m_pDialog->m_strSummary = m_pDialog->m_control.Summary(m_pDialog->Title(), took.count());
+        m_pDialog->m_strSummary = control.Summary(m_pDialog->Title(), control.WorkSeconds());
         g_Logger.AddEvent(std::make_unique<TraceComment>(-1, m_pDialog->m_strSummary));
     } else if (!m_pDialog->m_bStopped && g_bOperationFailed != 0) {
         // The log keeps the failure beside its summaries, so that a run is never only begun.
-        g_Logger.AddEvent(std::make_unique<TraceError>(-1, name + " failed"));
+        m_pDialog->m_strFailure = FailureLine(*m_pDialog);
+        g_Logger.AddEvent(std::make_unique<TraceError>(-1, m_pDialog->m_strFailure));
     }
     m_pDialog->m_bFinished = 1;
     if (m_onFinished) {

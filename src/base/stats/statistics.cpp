@@ -22,6 +22,7 @@
 #include "base/platform/file.h"
 #include "base/platform/path.h"
 #include "base/run/runbudget.h"
+#include "base/run/runcontrol.h"
 #include "base/stats/statstable.h"
 #include "base/stats/streamcounts.h"
 #include "base/stats/textcounts.h"
@@ -180,7 +181,9 @@ bool CStatistics::BuildStatistics() {
     try {
         bool filled = false;
         {
+            BeginPhase(m_pControl, CRunControl::Phase::Symbols, 0);
             std::vector<CSymbolCount> symbols = CountSymbols(g_pLines, lineCount);
+            BeginPhase(m_pControl, CRunControl::Phase::Words, 0);
             const CWordTally tally = CollectWords(g_pLines, lineCount);
             // The set the words were gathered in is gone; its pages go back before the next
             // peak instead of adding to it.
@@ -242,6 +245,7 @@ bool CStatistics::Fill(std::vector<CSymbolCount>& symbols, const CWordTally& tal
     }
     m_nSymbols = static_cast<int32_t>(m_arSymbols.size());
 
+    BeginPhase(m_pControl, CRunControl::Phase::Occurrences, 0);
     const std::vector<int64_t> counts = CountWordOccurrences(tally, automatonLimit);
     ReturnFreedMemory();
     m_arWords.reserve(tally.words.size());

@@ -227,6 +227,7 @@ bool CountFileText(const std::string& path, const TextReadOptions* options,
         countBlock();
         std::string().swap(block);
         counts.symbols = symbols.Take();
+        BeginPhase(control, CRunControl::Phase::Words, 0);
         counts.words = words.Finish();
     } catch (const CFailure& failure) {
         why = failure.message;

@@ -121,11 +121,15 @@ CMainFrame::CMainFrame(CBasedApp& app, QWidget* parent)
         label->setAlignment(Qt::AlignCenter);
         statusBar()->addPermanentWidget(label);
     }
+    // A menu's tip passing over the message pane leaves it empty; the end of the last run, a
+    // failure above all, stays told until the next run.
     connect(statusBar(), &QStatusBar::messageChanged, this, [this](const QString& text) {
         if (text.isEmpty()) {
-            statusBar()->showMessage(QStringLiteral("Ready"));
+            statusBar()->showMessage(m_lastRun.isEmpty() ? QStringLiteral("Ready") : m_lastRun);
         }
     });
+    connect(m_view, &CVazeradavView::runEnded, this,
+            [this](const QString& outcome) { m_lastRun = outcome; });
     connect(statusBarAction, &QAction::triggered, statusBar(), &QStatusBar::setVisible);
     // Full-screen mode and the bars' context menu show and hide the status bar as well; the
     // check mark follows whatever did.

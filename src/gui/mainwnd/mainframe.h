@@ -136,6 +136,9 @@ private:
     QMenu* m_trayMenu = nullptr;
     // Escape, while in full-screen mode.
     QAction* m_leaveFullScreen = nullptr;
+    // What the status bar says when nothing else is shown: the end of the last run, or empty
+    // for "Ready".
+    QString m_lastRun;
     QTimer m_autoSave;
     bool m_topmost = false;
     bool m_bFullScreen = false;

@@ -326,7 +326,10 @@ void CVazeradavView::RunOperation(const std::string& name, const std::string& op
         return;
     }
     if (g_bOperationFailed) {
+        // The boxes have told the failure; the history and the status bar keep it.
         g_bOperationFailed = 0;
+        m_app.AppendHistoryLine("End operation : " + name + " (failed)", kHistoryFile);
+        ShowInStatusBar(ToQt(dialog.m_run.m_strFailure));
         return;
     }
     m_app.AppendHistoryLine("End operation : " + name, kHistoryFile);
@@ -338,6 +341,7 @@ void CVazeradavView::ShowInStatusBar(const QString& text) {
     if (auto* frame = qobject_cast<QMainWindow*>(window()); frame && !text.isEmpty()) {
         frame->statusBar()->showMessage(text);
     }
+    emit runEnded(text);
 }
 
 void CVazeradavView::FocusNextPane(bool forward) {

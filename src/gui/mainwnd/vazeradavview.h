@@ -56,6 +56,8 @@ public:
 signals:
     // The tree asked for its context menu at a screen position.
     void treeContextMenuRequested(const QPoint& globalPos);
+    // A run ended: one line of what it did, or of what made it fail, for the status bar.
+    void runEnded(const QString& outcome);
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;

@@ -47,7 +47,6 @@ int CProgressDialog::exec() {
         setWindowTitle(m_strCaption);
     }
     m_run.m_bFinished = 0;
-    m_clock.start();
     m_refresh.start();
     // The worker starts once the dialog's event loop runs, so its close request cannot arrive
     // before the dialog is there to receive it.
@@ -112,7 +111,8 @@ void CProgressDialog::ShowProgress() {
         m_progress->setRange(0, 1000);
         m_progress->setValue(static_cast<int>(p.done * 1000 / p.total));
     }
-    const qint64 seconds = m_clock.isValid() ? m_clock.elapsed() / 1000 : 0;
+    // The run's own clock: it stands still while a question waits for the user.
+    const auto seconds = static_cast<qint64>(m_run.m_control.WorkSeconds());
     m_elapsed->setText(QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10,
                                                                        QLatin1Char('0')));
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QTimer>
 
 #include <memory>
@@ -13,10 +12,10 @@ class QProgressBar;
 class QPushButton;
 
 // The modal dialog shown while an operation runs on its worker thread: the phase the run is in,
-// a bar of how much of it is done (a busy bar where the amount is not known) and the time so
-// far. Enter, Escape and the close box are ignored; Stop asks the worker to abandon the run,
-// which leaves every target as it was. The dialog closes itself as soon as the worker has
-// finished.
+// a bar of how much of it is done (a busy bar where the amount is not known) and the time the
+// run has worked so far (not the time a question waited for the user). Enter, Escape and the
+// close box are ignored; Stop asks the worker to abandon the run, which leaves every target as
+// it was. The dialog closes itself as soon as the worker has finished.
 class CProgressDialog final : public QDialog {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(CProgressDialog)
@@ -48,6 +47,5 @@ private:
     QProgressBar* m_progress;
     QPushButton* m_stop;
     QTimer m_refresh;
-    QElapsedTimer m_clock;
     std::unique_ptr<CProgressThread> m_pThread;
 };

@@ -144,7 +144,8 @@ TEST_F(FindTest, TraceLogGetsTheSummaryOrTheFailureNotEachHit) {
     g_Logger.DetachSink();
     EXPECT_EQ(g_bOperationFailed, 1);
     ASSERT_FALSE(sink.lines.empty());
-    EXPECT_EQ(sink.lines.back(), "Find failed");
+    EXPECT_EQ(sink.lines.back(), "Find failed: Can't load file " + Path("missing.txt") +
+                                     ": No such file or directory");
 }
 
 // ---------------------------------------------------------------------------------------------

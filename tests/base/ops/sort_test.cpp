@@ -163,7 +163,7 @@ TEST_F(SortOperationTest, TargetMayBeTheSource) {
 struct FailureRow {
     const char* name;
     const char* operation;
-    bool emptySource;  // else the target cannot be created
+    bool emptySource;  // else the target cannot be created, unless the prompt is cancelled
     bool cancelPrompt;
     Lines expectedMessages;  // with SOURCE and TARGET standing for the paths
 };
@@ -176,7 +176,8 @@ class SortFailure : public SortOperationTest, public ::testing::WithParamInterfa
 TEST_P(SortFailure, ShowsItsMessageFlagsTheRunAndChangesNothing) {
     const auto& row = GetParam();
     const std::string source = Path("in.txt");
-    const std::string target = row.emptySource ? Path("out.txt") : Path("missing/out.txt");
+    const bool targetFails = !row.emptySource && !row.cancelPrompt;
+    const std::string target = targetFails ? Path("missing/out.txt") : Path("out.txt");
     WriteFile(source, row.emptySource ? "" : "b\r\na\r\n");
     if (!row.cancelPrompt) {
         dialogs.answers = {"a"};

@@ -542,6 +542,41 @@ TEST_F(StatsBeyondMemory, AStopRequestEndsTheCountingWithNothingBuilt) {
     EXPECT_TRUE(std::filesystem::is_empty(Path("temp")));
 }
 
+// The statistics tell each step as it runs, loaded or counted beyond memory: the wait after the
+// lines are counted is the count of the words, not "Counting lines" at 100 %.
+TEST_F(StatsBeyondMemory, EveryStepNamesItself) {
+    using Phase = CRunControl::Phase;
+    testutil::WriteFile(Path("big.txt"), GenerateLargeText(5));
+    const struct {
+        CRunBudget budget;
+        std::vector<Phase> phases;
+    } rows[] = {
+        {CRunBudget{}, {Phase::Counting, Phase::Symbols, Phase::Words, Phase::Occurrences}},
+        {Tiny(), {Phase::Counting, Phase::Words, Phase::Occurrences}},
+    };
+    for (const auto& row : rows) {
+        CRunControl control;
+        std::vector<Phase> seen;
+        control.SetPhaseObserver([&](Phase phase, uint64_t) {
+            if (seen.empty() || seen.back() != phase) {
+                seen.push_back(phase);
+            }
+        });
+        CStatistics s(Path("big.txt"));
+        s.SetRunBudget(row.budget);
+        s.SetRunControl(&control);
+        ASSERT_TRUE(s.BuildStatistics()) << s.GetBuildError();
+        std::vector<Phase> steps;
+        for (const Phase phase : seen) {
+            if (std::find(row.phases.begin(), row.phases.end(), phase) != row.phases.end()) {
+                steps.push_back(phase);
+            }
+        }
+        EXPECT_EQ(steps, row.phases) << "budget " << row.budget.Memory();
+        EXPECT_EQ(seen.back(), Phase::Occurrences);
+    }
+}
+
 TEST(StatsOccurrences, SlicedAutomatonsCountAsOne) {
     for (unsigned seed = 1; seed <= 40; ++seed) {
         std::mt19937 rng(seed);
