@@ -189,14 +189,13 @@ uint32_t CountOrder(std::string_view line) {
     return std::numeric_limits<uint32_t>::max() - static_cast<uint32_t>(count);
 }
 
-// Shows a failure and flags the run.
-bool Fail(const std::string& message) {
+}  // namespace
+
+bool CTextOperations::Fail(const std::string& message) {
     CBasedApp::AppMessageBox(message);
     g_bOperationFailed = 1;
     return false;
 }
-
-}  // namespace
 
 bool CTextOperations::OpenSourceWithLines(const std::string& source, CPlainTextSource& plain) {
     if (!OpenPlainSource(source, plain)) {

@@ -55,6 +55,16 @@ constexpr Dispatch kDispatch[] = {
     {"Sort By Locale", &CTextOperations::SortByLocale},
     {"Sort By Field", &CTextOperations::SortByField},
     {"Shuffle Lines", &CTextOperations::ShuffleLines},
+    {"Keep Lines Containing", &CTextOperations::KeepLinesContaining},
+    {"Remove Lines Containing", &CTextOperations::RemoveLinesContaining},
+    {"Keep Lines Matching", &CTextOperations::KeepLinesMatching},
+    {"Remove Lines Matching", &CTextOperations::RemoveLinesMatching},
+    {"Replace In Lines", &CTextOperations::ReplaceInLines},
+    {"Extract Matches", &CTextOperations::ExtractMatches},
+    {"Add To Lines", &CTextOperations::AddToLines},
+    {"Number Lines", &CTextOperations::NumberLines},
+    {"Join Lines", &CTextOperations::JoinLines},
+    {"Split Lines At", &CTextOperations::SplitLinesAt},
 };
 
 constexpr std::string_view kSortingOperations[] = {
