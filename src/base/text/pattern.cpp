@@ -60,6 +60,10 @@ int CPattern::Groups() const {
     return m_re->NumberOfCapturingGroups();
 }
 
+int CPattern::ProgramSize() const {
+    return m_re->ProgramSize();
+}
+
 bool CPattern::Finds(std::string_view line) const {
     if (!m_literal.empty()) {
         return line.find(m_literal) != std::string_view::npos;

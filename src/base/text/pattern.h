@@ -40,6 +40,10 @@ public:
     // Returns the number handed over.
     size_t Extract(std::string_view line, const std::function<void(std::string_view)>& take) const;
 
+    // The size of the program RE2 compiled the expression to: the work per byte of text is
+    // bounded by it.
+    int ProgramSize() const;
+
     // The expression's own text when it holds no operator at all: then a plain search finds the
     // same lines, faster. Empty otherwise.
     const std::string& Literal() const { return m_literal; }
