@@ -54,7 +54,10 @@ if [ "${1:-run}" = windows ] && [ ! -f "$re2_source/re2/unicode_groups.cc" ]; th
         -o APT::Get::List-Cleanup=0
     work=$(mktemp -d)
     trap 'rm -rf "$work"' EXIT
-    (cd "$work" && apt-get source --download-only re2 && dpkg-source -x re2_*.dsc re2) >/dev/null
+    # apt checks every file it fetches against the archive's signed index; the uploader's own
+    # signature on the .dsc needs a keyring Debian does not install by default.
+    (cd "$work" && apt-get source --download-only re2 && dpkg-source --no-check -x re2_*.dsc re2) \
+        >/dev/null
     (cd "$work/re2/re2" &&
         perl make_perl_groups.pl >perl_groups.cc &&
         python3 make_unicode_casefold.py >unicode_casefold.cc &&
