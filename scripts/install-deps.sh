@@ -7,7 +7,7 @@ packages=(build-essential cmake ninja-build ccache pkg-config qt6-base-dev libgl
 case "${1:-run}" in
     run) ;;
     test) packages+=(xvfb xauth x11-utils xdotool clang libclang-rt-dev) ;;
-    bench) packages+=(mawk coreutils time) ;;
+    bench) packages+=(mawk coreutils time ripgrep) ;;
     # The cross build for Windows and its test run under Wine: no Qt, no ICU (Windows' own
     # National Language Support stands in for it), GoogleTest and RE2 built from their sources
     # (RE2's from Debian's source package, whose tables are generated from unicode-data).
