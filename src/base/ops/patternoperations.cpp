@@ -19,6 +19,7 @@
 #include "base/io/linebuffer.h"
 #include "base/io/plaintextsource.h"
 #include "base/io/targetwriter.h"
+#include "base/lines/linefeeds.h"
 #include "base/ops/operationtargets.h"
 #include "base/ops/textoperations.h"
 #include "base/run/progressrun.h"
@@ -30,6 +31,10 @@ struct CTextOperations::LineRewriting {
     // Writes what the line turns into, each line of it ended with EndLine; returns the number
     // of lines written.
     std::function<uint64_t(std::string_view line, CTargetWriter& writer)> line;
+    // Where it can, takes many whole lines at once instead (`count` of them, each with its line
+    // end as the file has it) and writes what they turn into; returns the number of lines
+    // written. May be empty.
+    std::function<uint64_t(std::string_view lines, uint64_t count, CTargetWriter& writer)> lines;
     // Writes what follows the last line; returns the number of lines written. May be empty.
     std::function<uint64_t(CTargetWriter& writer)> end;
     // The count of the summary's outcome, and its words; no outcome without them.
@@ -77,7 +82,16 @@ bool CTextOperations::RewriteLines(std::string source, const std::string& target
     BeginPhase(Control(), CRunControl::Phase::Writing, plain.Size());
     uint64_t lines = 0;
     std::string why;
-    if (!StreamFileLines(text, Budget(), Control(), sink, lines, &why)) {
+    // Lines copied as they are get their line ends from the writer as lines ended with EndLine
+    // do, as long as it changes them.
+    const bool inBlocks = rewriting.lines && writer.LineEnds() != TargetLineEnds::Keep;
+    const BlockSink blocks = [&](std::string_view many, uint64_t count) {
+        written += rewriting.lines(many, count, writer);
+        return !writer.Failed();
+    };
+    const bool read = inBlocks ? StreamFileBlocks(text, Budget(), Control(), blocks, sink, lines, &why)
+                               : StreamFileLines(text, Budget(), Control(), sink, lines, &why);
+    if (!read) {
         writer.Discard();
         return Fail(why);
     }
@@ -96,10 +110,10 @@ bool CTextOperations::RewriteLines(std::string source, const std::string& target
 }
 
 bool CTextOperations::PickLines(std::string source, const std::string& target, bool keep,
-                                const std::function<bool(std::string_view)>& finds) {
+                                const CPattern& pattern) {
     LineRewriting picking;
     picking.line = [&](std::string_view line, CTargetWriter& writer) -> uint64_t {
-        if (finds(line) != keep) {
+        if (pattern.Finds(line) != keep) {
             ++picking.outcome;
             return 0;
         }
@@ -107,6 +121,45 @@ bool CTextOperations::PickLines(std::string source, const std::string& target, b
         writer.EndLine();
         return 1;
     };
+    if (pattern.SearchesLines()) {
+        // Only the lines the search lands in are looked at one by one; the lines between are
+        // passed over, or written as they are, at the speed of the search.
+        picking.lines = [&](std::string_view many, uint64_t count,
+                            CTargetWriter& writer) -> uint64_t {
+            uint64_t found = 0;
+            size_t copied = 0;  // where the lines not yet written start, when keeping the rest
+            size_t at = 0;
+            while (at < many.size()) {
+                const char* hit = pattern.FindInLines(many, at);
+                if (!hit) {
+                    break;
+                }
+                const char* before = LastLineFeed(many.data() + at, hit - (many.data() + at));
+                const size_t start = before ? before + 1 - many.data() : at;
+                const size_t end = many.find('\n', hit - many.data());
+                std::string_view line = many.substr(start, end - start);
+                if (!line.empty() && line.back() == '\r') {
+                    line.remove_suffix(1);
+                }
+                at = end + 1;
+                if (!pattern.Finds(line)) {
+                    continue;
+                }
+                ++found;
+                if (keep) {
+                    writer.Write(many.substr(start, at - start));
+                } else {
+                    writer.Write(many.substr(copied, start - copied));
+                    copied = at;
+                }
+            }
+            if (!keep) {
+                writer.Write(many.substr(copied));
+            }
+            picking.outcome += keep ? count - found : found;
+            return keep ? found : count - found;
+        };
+    }
     picking.one = "line removed";
     picking.many = "lines removed";
     return RewriteLines(std::move(source), target, picking);
@@ -129,10 +182,9 @@ bool CTextOperations::KeepLinesContaining(std::string source, std::string target
     if (!Answered(text)) {
         return false;
     }
-    const std::string_view sought = *text;
-    return PickLines(std::move(source), target, true, [sought](std::string_view line) {
-        return line.find(sought) != std::string_view::npos;
-    });
+    CPattern pattern;
+    pattern.SetText(*text);
+    return PickLines(std::move(source), target, true, pattern);
 }
 
 bool CTextOperations::RemoveLinesContaining(std::string source, std::string target) {
@@ -140,10 +192,9 @@ bool CTextOperations::RemoveLinesContaining(std::string source, std::string targ
     if (!Answered(text)) {
         return false;
     }
-    const std::string_view sought = *text;
-    return PickLines(std::move(source), target, false, [sought](std::string_view line) {
-        return line.find(sought) != std::string_view::npos;
-    });
+    CPattern pattern;
+    pattern.SetText(*text);
+    return PickLines(std::move(source), target, false, pattern);
 }
 
 bool CTextOperations::KeepLinesMatching(std::string source, std::string target) {
@@ -156,8 +207,7 @@ bool CTextOperations::KeepLinesMatching(std::string source, std::string target) 
     if (!pattern.Compile(*expression, &why)) {
         return Fail(why);
     }
-    return PickLines(std::move(source), target, true,
-                     [&pattern](std::string_view line) { return pattern.Finds(line); });
+    return PickLines(std::move(source), target, true, pattern);
 }
 
 bool CTextOperations::RemoveLinesMatching(std::string source, std::string target) {
@@ -170,8 +220,7 @@ bool CTextOperations::RemoveLinesMatching(std::string source, std::string target
     if (!pattern.Compile(*expression, &why)) {
         return Fail(why);
     }
-    return PickLines(std::move(source), target, false,
-                     [&pattern](std::string_view line) { return pattern.Finds(line); });
+    return PickLines(std::move(source), target, false, pattern);
 }
 
 bool CTextOperations::ReplaceInLines(std::string source, std::string target) {

@@ -23,6 +23,7 @@ enum class GroupChoice;
 // and trailing blanks.
 enum class GroupKey { Line, Folded, Trimmed };
 class CByteKeyMaker;
+class CPattern;
 
 // The symbols typed at the prompt of "Quick Sort In Memory3"; kept until its next run.
 extern std::string g_strSortSymbols;
@@ -207,9 +208,9 @@ private:
     // each reads its source once, as it comes, and writes as it goes.
     struct LineRewriting;
     bool RewriteLines(std::string source, const std::string& target, LineRewriting& rewriting);
-    // Keeps the lines in which `finds` finds something, or those in which it finds nothing.
+    // Keeps the lines in which `pattern` finds something, or those in which it finds nothing.
     bool PickLines(std::string source, const std::string& target, bool keep,
-                   const std::function<bool(std::string_view)>& finds);
+                   const CPattern& pattern);
     // Shows the message, flags the run as failed and returns false.
     static bool Fail(const std::string& message);
     // Writes what the operations of lineoperations.cpp give; counted and reported as

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace {
 
@@ -37,11 +38,28 @@ bool CPattern::Compile(std::string_view expression, std::string* why) {
         return false;
     }
     m_re = std::move(re);
+    m_lines.reset();
     m_literal.clear();
     if (expression.find_first_of(kOperators) == std::string_view::npos) {
         m_literal = expression;
+    } else if (expression.find('$') == std::string_view::npos &&
+               expression.find("\\z") == std::string_view::npos &&
+               expression.find("\\A") == std::string_view::npos) {
+        options.set_never_nl(true);
+        auto lines = std::make_unique<RE2>("(?m)" + std::string(expression), options);
+        if (lines->ok()) {
+            m_lines = std::move(lines);
+        }
     }
     return true;
+}
+
+void CPattern::SetText(std::string_view text) {
+    RE2::Options options;
+    options.set_log_errors(false);
+    m_re = std::make_unique<RE2>(RE2::QuoteMeta(Piece(text)), options);
+    m_lines.reset();
+    m_literal = text;
 }
 
 bool CPattern::SetReplacement(std::string_view replacement, std::string* why) {
@@ -69,6 +87,25 @@ bool CPattern::Finds(std::string_view line) const {
         return line.find(m_literal) != std::string_view::npos;
     }
     return m_re->Match(Piece(line), 0, line.size(), RE2::UNANCHORED, nullptr, 0);
+}
+
+const char* CPattern::FindInLines(std::string_view lines, size_t from) const {
+    if (!m_literal.empty()) {
+#ifdef __GLIBC__
+        // The C library's search skips ahead by the text sought; a search for its first
+        // character stops at every occurrence of it.
+        return static_cast<const char*>(::memmem(lines.data() + from, lines.size() - from,
+                                                 m_literal.data(), m_literal.size()));
+#else
+        const size_t at = lines.find(m_literal, from);
+        return at == std::string_view::npos ? nullptr : lines.data() + at;
+#endif
+    }
+    re2::StringPiece found;
+    if (!m_lines->Match(Piece(lines), from, lines.size(), RE2::UNANCHORED, &found, 1)) {
+        return nullptr;
+    }
+    return found.data();
 }
 
 size_t CPattern::Replace(std::string_view line, std::string& out) const {

@@ -23,6 +23,8 @@ public:
     // Compiles `expression`; false with "Invalid regular expression: " and RE2's reason, which
     // names the part of the expression at fault ("missing ): (a(b"), in `why`.
     bool Compile(std::string_view expression, std::string* why);
+    // Makes it find `text` itself, no character of it special.
+    void SetText(std::string_view text);
     // The replacement that Replace writes for each match: `\0` is the whole match, `\1`-`\9` its
     // groups, `\\` a backslash. False with the reason in `why` for a backslash before anything
     // else or a group the expression does not have.
@@ -44,12 +46,23 @@ public:
     // bounded by it.
     int ProgramSize() const;
 
+    // Whether FindInLines can look through many lines at once: not for an expression that
+    // anchors at the end of a line or of the text ($, \z) or at its start (\A), since a line of
+    // CR LF ends before its CR, and many lines are one text.
+    bool SearchesLines() const { return m_lines != nullptr || !m_literal.empty(); }
+    // Where in `lines` (whole lines, each ending with LF) from `from` on the expression may find
+    // something in a line: a position inside the first such line; null when in none. A line it
+    // points into must still be asked with Finds (the CR of a CR LF is no part of the line).
+    const char* FindInLines(std::string_view lines, size_t from) const;
+
     // The expression's own text when it holds no operator at all: then a plain search finds the
     // same lines, faster. Empty otherwise.
     const std::string& Literal() const { return m_literal; }
 
 private:
     std::unique_ptr<re2::RE2> m_re;
+    // The same expression in multi-line mode, matching no LF: it runs over many lines at once.
+    std::unique_ptr<re2::RE2> m_lines;
     std::string m_replacement;
     std::string m_literal;
 };

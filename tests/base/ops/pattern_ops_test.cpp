@@ -106,8 +106,7 @@ struct ToolRow {
     const char* operation;
     Answers answers;
     const char* command;  // reads SOURCE; the answers in single quotes have none
-    // sed steps over one byte, not one character, after an empty match, and so cuts the
-    // characters of UTF-8 apart: such rows are compared on ASCII only.
+    // Rows where the tools read UTF-8 otherwise: compared on ASCII only.
     bool asciiOnly = false;
 };
 
@@ -119,6 +118,9 @@ const ToolRow kToolRows[] = {
     {"Keep Lines Matching", {"^a|c$"}, "grep -E -e '^a|c$'"},
     {"Keep Lines Matching", {"\xC3\xA9+x"}, "grep -E -e '\xC3\xA9+x'"},
     {"Remove Lines Matching", {"(ab)+"}, "grep -vE -e '(ab)+'"},
+    // Not after the last character of a line: the CR of a CR LF is no part of the line. (RE2's
+    // \w is ASCII's, grep's in UTF-8 takes every letter: compared on ASCII.)
+    {"Keep Lines Matching", {"z\\W"}, "grep -E -e 'z\\W'", true},
     {"Remove Lines Matching", {"^[A-Z]"}, "grep -vE -e '^[A-Z]'"},
     {"Extract Matches", {"[0-9]+"}, "grep -oE -e '[0-9]+'"},
     {"Extract Matches", {"b[ac]*"}, "grep -oE -e 'b[ac]*'"},
@@ -126,6 +128,8 @@ const ToolRow kToolRows[] = {
     {"Extract Matches", {"\xE6\x97\xA5+"}, "grep -oE -e '\xE6\x97\xA5+'"},
     {"Replace In Lines", {"(a)(b+)", "\\2\\1"}, "sed -E 's/(a)(b+)/\\2\\1/g'"},
     {"Replace In Lines", {"[0-9]+", "<\\0>"}, "sed -E 's/[0-9]+/<&>/g'"},
+    // sed steps over one byte, not one character, after an empty match, and so cuts the
+    // characters of UTF-8 apart.
     {"Replace In Lines", {"z*", "-"}, "sed -E 's/z*/-/g'", true},
     {"Replace In Lines", {"^ +| +$", ""}, "sed -E 's/^ +| +$//g'"},
     {"Replace In Lines", {"\xC3\xA9", "e"}, "sed -E 's/\xC3\xA9/e/g'"},
