@@ -149,6 +149,31 @@ if available "Subtract File"; then
         "$cli" run --answer "$second" "Subtract File" "$lines" "$out/subtract.txt" -- \
         sh -c "LC_ALL=C grep -Fxv -f '$second' '$lines' >'$out/grep-subtract.txt'"
 fi
+# Lines by text and by pattern: the text and the expressions hit about 7 % of the corpus's lines
+# ("ing " and words ending in "ing"); the tools read the same CR LF lines.
+if available "Keep Lines Containing"; then
+    row "Keep Lines Containing" 1.0 - "$lines_size" "LC_ALL=C grep -F" \
+        "$cli" run --answer "ing " "Keep Lines Containing" "$lines" "$out/containing.txt" -- \
+        sh -c "LC_ALL=C grep -F 'ing ' '$lines' >'$out/grep-containing.txt'"
+    row "Keep Lines Matching" 1.5 - "$lines_size" "LC_ALL=C grep -E" \
+        "$cli" run --answer '[a-z]+ing\b' "Keep Lines Matching" "$lines" "$out/matching.txt" -- \
+        sh -c "LC_ALL=C grep -E '[a-z]+ing\\b' '$lines' >'$out/grep-matching.txt'"
+    row "Remove Lines Matching" 1.5 - "$lines_size" "LC_ALL=C grep -vE" \
+        "$cli" run --answer '[a-z]+ing\b' "Remove Lines Matching" "$lines" "$out/removed.txt" -- \
+        sh -c "LC_ALL=C grep -vE '[a-z]+ing\\b' '$lines' >'$out/grep-removed.txt'"
+    row "Replace In Lines" 0.5 - "$lines_size" "LC_ALL=C sed -E s///g" \
+        "$cli" run --answer '([a-z]+)ing\b' --answer '\1ed' "Replace In Lines" "$lines" \
+        "$out/replaced.txt" -- \
+        sh -c "LC_ALL=C sed -E 's/([a-z]+)ing\\b/\\1ed/g' '$lines' >'$out/sed-replaced.txt'"
+    row "Extract Matches" 1.0 - "$lines_size" "LC_ALL=C grep -oE" \
+        "$cli" run --answer '[a-z]+ing\b' "Extract Matches" "$lines" "$out/extracted.txt" -- \
+        sh -c "LC_ALL=C grep -oE '[a-z]+ing\\b' '$lines' >'$out/grep-extracted.txt'"
+    if command -v rg >/dev/null; then
+        row "Keep Lines Matching" - - "$lines_size" "rg" \
+            "$cli" run --answer '[a-z]+ing\b' "Keep Lines Matching" "$lines" "$out/matching.txt" \
+            -- sh -c "rg --no-config -N '[a-z]+ing\\b' '$lines' >'$out/rg-matching.txt'"
+    fi
+fi
 if "$cli" stats --html "$out/Stat.html" "$text" >/dev/null 2>&1; then
     row "statistics (43 MB text)" 8 - "$text_size" "wc -w" \
         "$cli" stats --html "$out/Stat.html" "$text" -- wc -w "$text"

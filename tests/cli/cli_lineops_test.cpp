@@ -26,12 +26,13 @@ TEST_P(CliLineOps, Row) {
     testutil::TempDir dir;
     testutil::WriteFile(dir / "in.txt", "b\r\n a\r\nB\r\na \r\nb\r\n");
     testutil::WriteFile(dir / "second.txt", "b\na\n");
+    testutil::WriteFile(dir / "out.txt", "old\n");
     const auto result = testutil::RunProcess(VAZERADAV_CLI, row.args, dir.path().string());
     EXPECT_EQ(result.status, row.status) << result.err;
     EXPECT_EQ(result.out, row.out);
     if (row.status == 2) {
         EXPECT_NE(result.err.find("--line-ends"), std::string::npos) << result.err;
-        EXPECT_FALSE(std::filesystem::exists(dir / "out.txt"));
+        EXPECT_EQ(testutil::ReadFile(dir / "out.txt"), "old\n");
     } else {
         EXPECT_EQ(testutil::ReadFile(dir / "out.txt"), row.target);
     }
@@ -62,6 +63,24 @@ INSTANTIATE_TEST_SUITE_P(
                    0,
                    "",
                    "b\r\na\r\nB\r\na\r\nb\r\n"},
+        LineOpsRow{"KeepMatchingIgnoringCase",
+                   {"run", "--quiet", "--answer", "(?i)^b", "Keep Lines Matching", "in.txt",
+                    "out.txt"},
+                   0,
+                   "",
+                   "b\r\nB\r\nb\r\n"},
+        LineOpsRow{"ReplaceTakesTwoAnswers",
+                   {"run", "--quiet", "--answer", "^ *(\\w)", "--answer", "[\\1]",
+                    "Replace In Lines", "in.txt", "out.txt"},
+                   0,
+                   "",
+                   "[b]\r\n[a]\r\n[B]\r\n[a] \r\n[b]\r\n"},
+        LineOpsRow{"AFaultyExpressionWritesNothing",
+                   {"run", "--quiet", "--answer", "(a(b", "Remove Lines Matching", "in.txt",
+                    "out.txt"},
+                   1,
+                   "[Vazeradav] Invalid regular expression: missing ): (a(b\n",
+                   "old\n"},
         LineOpsRow{"UnknownLineEnds",
                    {"run", "--line-ends", "cr", "Trim Lines", "in.txt", "out.txt"},
                    2,

@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QPointer>
 #include <QPushButton>
@@ -167,6 +169,39 @@ private slots:
         QTest::keySequence(results->View(), CloseKey(key));
         QVERIFY(!results->isVisible());
         QCOMPARE(results->Model().rowCount(), 0);
+    }
+
+    // The filter box shows the hits whose line an expression finds something in; a faulty
+    // expression says why and leaves the list as it was; the copy takes what is shown.
+    void findResultsFilterByARegularExpression() {
+        Environment env;
+        QVERIFY(env.Start());
+        testutil::WriteFile(env.Path("in.txt"), NumberedLines("cat ", 300) + "Cat 7\r\n");
+        env.answers = {"at"};
+        RunFromTree(env, QStringLiteral("Find a word"), env.Path("in.txt"), env.Path("out.txt"));
+        CFindResultsWindow* results = env.app->QtDialogs().FindResults();
+        QVERIFY(results);
+        QCOMPARE(results->Model().rowCount(), 301);
+
+        results->FilterBox()->setText(QStringLiteral("(?i)^cat 7\\d?$"));
+        results->ApplyFilterNow();
+        QCOMPARE(results->Shown().rowCount(), 12);  // cat 7, cat 70-79, Cat 7
+        QVERIFY(results->windowTitle().contains(QStringLiteral("12 shown")));
+        results->Copy();
+        QVERIFY(QApplication::clipboard()->text().startsWith(QStringLiteral("8\t")));
+        QCOMPARE(QApplication::clipboard()->text().count(QLatin1Char('\n')), 12);
+
+        results->FilterBox()->setText(QStringLiteral("(cat"));
+        results->ApplyFilterNow();
+        QVERIFY(!results->FilterError()->isHidden());
+        QCOMPARE(results->FilterError()->text(),
+                 QStringLiteral("Invalid regular expression: missing ): (cat"));
+        QCOMPARE(results->Shown().rowCount(), 12);
+
+        results->FilterBox()->clear();
+        results->ApplyFilterNow();
+        QVERIFY(results->FilterError()->isHidden());
+        QCOMPARE(results->Shown().rowCount(), 301);
     }
 
     void traceLogOpensOnTheScreenInFrontAndClosesFromTheKeyboard_data() { AddCloseKeyRows(); }

@@ -72,6 +72,16 @@ bool MatchFileLines(const MemberFile& probe, const MemberFile& set, const CRunBu
 bool StreamFileLines(const MemberFile& file, const CRunBudget& budget, CRunControl* control,
                      const LineSink& sink, uint64_t& lines, std::string* why);
 
+// Hands the lines of a file over as StreamFileLines does, but many at a time where it can:
+// `blocks` takes views of whole lines with their line ends as the file has them (each line's last
+// byte is its LF, a CR before it belongs to the line end), and the number of lines in the view;
+// `sink` takes the lines that do not come that way: one longer than the read buffer, in pieces,
+// and a last line without a line end. False from either ends the reading early, as a success.
+using BlockSink = std::function<bool(std::string_view lines, uint64_t count)>;
+bool StreamFileBlocks(const MemberFile& file, const CRunBudget& budget, CRunControl* control,
+                      const BlockSink& blocks, const LineSink& sink, uint64_t& lines,
+                      std::string* why);
+
 // Whether a file holds a line at all: it is not empty and does not start with Ctrl+Z. False
 // with the message to show in `why` when it cannot be read.
 bool FileHasLines(const MemberFile& file, bool& any, std::string* why);

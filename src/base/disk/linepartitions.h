@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "base/lines/bigarray.h"
+#include "base/lines/linefeeds.h"
 #include "base/lines/linehashset.h"
 #include "base/platform/file.h"
 #include "base/run/runcontrol.h"
@@ -260,6 +261,29 @@ public:
             if (m_begin == 0 && m_end == m_capacity) {
                 ReadLongLine(lines, onPiece);
                 return true;
+            }
+            Refill();
+        }
+    }
+
+    // All the whole lines the buffer holds from the next line on, as one view with their line
+    // ends (each line's last byte is its LF), refilling the buffer first when it holds none.
+    // False when no whole line comes that way: at the end of the data (a last line without a
+    // line end may be left) and before a line longer than the buffer; Next then hands it over.
+    bool NextLines(const char*& data, size_t& size) {
+        for (;;) {
+            char* const buffer = m_buffer.get();
+            if (m_begin < m_end) {
+                const char* start = buffer + m_begin;
+                if (const char* lf = LastLineFeed(start, m_end - m_begin)) {
+                    data = start;
+                    size = static_cast<size_t>(lf - start) + 1;
+                    m_begin += size;
+                    return true;
+                }
+            }
+            if (m_atEnd || (m_begin == 0 && m_end == m_capacity)) {
+                return false;
             }
             Refill();
         }

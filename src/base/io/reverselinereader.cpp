@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "base/io/linebuffer.h"
+#include "base/lines/linefeeds.h"
 #include "base/run/runcontrol.h"
 
 namespace {
@@ -28,19 +29,6 @@ bool ReadAt(platform::NativeFile file, char* to, size_t size, uint64_t offset) {
         return false;
     }
     return true;
-}
-
-const char* LastLineFeed(const char* begin, size_t size) {
-#ifdef __GLIBC__
-    return static_cast<const char*>(::memrchr(begin, '\n', size));
-#else
-    for (size_t i = size; i > 0; --i) {
-        if (begin[i - 1] == '\n') {
-            return begin + i - 1;
-        }
-    }
-    return nullptr;
-#endif
 }
 
 }  // namespace

@@ -24,6 +24,7 @@ enum class GroupChoice;
 // and trailing blanks.
 enum class GroupKey { Line, Folded, Trimmed };
 class CByteKeyMaker;
+class CPattern;
 
 // The symbols typed at the prompt of "Quick Sort In Memory3"; kept until its next run.
 extern std::string g_strSortSymbols;
@@ -81,6 +82,16 @@ public:
     bool SortByLocale(std::string source, std::string target);
     bool SortByField(std::string source, std::string target);
     bool ShuffleLines(std::string source, std::string target);
+    bool KeepLinesContaining(std::string source, std::string target);
+    bool RemoveLinesContaining(std::string source, std::string target);
+    bool KeepLinesMatching(std::string source, std::string target);
+    bool RemoveLinesMatching(std::string source, std::string target);
+    bool ReplaceInLines(std::string source, std::string target);
+    bool ExtractMatches(std::string source, std::string target);
+    bool AddToLines(std::string source, std::string target);
+    bool NumberLines(std::string source, std::string target);
+    bool JoinLines(std::string source, std::string target);
+    bool SplitLinesAt(std::string source, std::string target);
 
     CProgressRun* m_pDialog = nullptr;
     CProgressThread* m_pThread = nullptr;
@@ -200,6 +211,13 @@ private:
     bool MatchSecondFile(const std::string& source, const std::string& target, bool keepPresent);
     // "Trim Lines" and "Remove Empty Lines": each line by itself.
     bool FilterLines(std::string source, const std::string& target, bool trim);
+    // The operations that turn each line by itself into lines of the target (patternoperations.cpp):
+    // each reads its source once, as it comes, and writes as it goes.
+    struct LineRewriting;
+    bool RewriteLines(std::string source, const std::string& target, LineRewriting& rewriting);
+    // Keeps the lines in which `pattern` finds something, or those in which it finds nothing.
+    bool PickLines(std::string source, const std::string& target, bool keep,
+                   const CPattern& pattern);
     // Writes what the operations of lineoperations.cpp give; counted and reported as
     // `outcome` of lines read.
     bool FinishLineTarget(CTargetWriter& writer, const std::string& target, uint64_t read,

@@ -64,6 +64,16 @@ constexpr Dispatch kDispatch[] = {
     {"Sort By Locale", &CTextOperations::SortByLocale, TargetUse::Save},
     {"Sort By Field", &CTextOperations::SortByField, TargetUse::Save},
     {"Shuffle Lines", &CTextOperations::ShuffleLines, TargetUse::Save},
+    {"Keep Lines Containing", &CTextOperations::KeepLinesContaining, TargetUse::Open},
+    {"Remove Lines Containing", &CTextOperations::RemoveLinesContaining, TargetUse::Open},
+    {"Keep Lines Matching", &CTextOperations::KeepLinesMatching, TargetUse::Open},
+    {"Remove Lines Matching", &CTextOperations::RemoveLinesMatching, TargetUse::Open},
+    {"Replace In Lines", &CTextOperations::ReplaceInLines, TargetUse::Open},
+    {"Extract Matches", &CTextOperations::ExtractMatches, TargetUse::Open},
+    {"Add To Lines", &CTextOperations::AddToLines, TargetUse::Open},
+    {"Number Lines", &CTextOperations::NumberLines, TargetUse::Open},
+    {"Join Lines", &CTextOperations::JoinLines, TargetUse::Open},
+    {"Split Lines At", &CTextOperations::SplitLinesAt, TargetUse::Open},
 };
 
 constexpr std::string_view kSortingOperations[] = {

@@ -19,6 +19,10 @@ inline constexpr const char* kOperationNames[] = {
     "Remove Empty Lines",
     "Sort Ignoring Case",    "Sort Natural",          "Sort Numeric",
     "Sort By Locale",        "Sort By Field",         "Shuffle Lines",
+    "Keep Lines Containing", "Remove Lines Containing", "Keep Lines Matching",
+    "Remove Lines Matching", "Replace In Lines",      "Extract Matches",
+    "Add To Lines",          "Number Lines",          "Join Lines",
+    "Split Lines At",
 };
 
 // Whether the operation puts lines in an order of keys, so that a descending run means

@@ -8,13 +8,16 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLocale>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
 
 #include <algorithm>
 
+#include "base/text/pattern.h"
 #include "gui/common/qtports.h"
 #include "gui/common/runwindow.h"
 
@@ -92,10 +95,46 @@ QString CFindResultsModel::RowsAsText(const std::vector<int>& rows) const {
     return text;
 }
 
+std::vector<char> CFindResultsFilter::JudgeRows(const CPattern& pattern,
+                                                const std::vector<QString>& texts) {
+    std::vector<char> judged(texts.size());
+    for (size_t i = 0; i < texts.size(); ++i) {
+        judged[i] = pattern.Finds(texts[i].toStdString()) ? 1 : 0;
+    }
+    return judged;
+}
+
+void CFindResultsFilter::SetPattern(std::shared_ptr<const CPattern> pattern,
+                                    std::vector<char> judged) {
+    m_pattern = std::move(pattern);
+    m_judged = std::move(judged);
+    invalidateFilter();
+}
+
+void CFindResultsFilter::ClearPattern() {
+    m_pattern.reset();
+    m_judged = {};
+    invalidateFilter();
+}
+
+bool CFindResultsFilter::filterAcceptsRow(int row, const QModelIndex& parent) const {
+    if (!m_pattern) {
+        return true;
+    }
+    if (static_cast<size_t>(row) < m_judged.size()) {
+        return m_judged[static_cast<size_t>(row)] != 0;
+    }
+    const QModelIndex text = sourceModel()->index(row, CFindResultsModel::TextColumn, parent);
+    return m_pattern->Finds(sourceModel()->data(text, Qt::DisplayRole).toString().toStdString());
+}
+
 CFindResultsWindow::CFindResultsWindow(QWidget* parent)
     : QWidget(parent, Qt::Window),
       m_model(this),
+      m_filter(this),
       m_heading(new QLabel(this)),
+      m_filterBox(new QLineEdit(this)),
+      m_filterError(new QLabel(this)),
       m_view(new QTableView(this)),
       m_copy(new QPushButton(tr("&Copy"), this)),
       m_save(new QPushButton(tr("&Save..."), this)) {
@@ -109,7 +148,25 @@ CFindResultsWindow::CFindResultsWindow(QWidget* parent)
     }
     m_heading->setObjectName(QStringLiteral("heading"));
     m_heading->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_view->setModel(&m_model);
+    m_filter.setSourceModel(&m_model);
+    m_filterBox->setObjectName(QStringLiteral("filter"));
+    m_filterBox->setClearButtonEnabled(true);
+    m_filterBox->setPlaceholderText(tr("Filter the lines by a regular expression"));
+    m_filterBox->setToolTip(
+        tr("Shows only the hits whose line the expression finds something in (RE2's syntax: "
+           "(?i) at the start ignores case, ^ and $ are the line's ends). Empty shows all."));
+    m_filterError->setObjectName(QStringLiteral("filterError"));
+    m_filterError->setWordWrap(true);
+    m_filterError->hide();
+    // Judged once the user stops typing, not on every key.
+    m_filterDelay.setSingleShot(true);
+    m_filterDelay.setInterval(250);
+    connect(m_filterBox, &QLineEdit::textChanged, &m_filterDelay,
+            static_cast<void (QTimer::*)()>(&QTimer::start));
+    connect(&m_filterDelay, &QTimer::timeout, this, &CFindResultsWindow::StartFilter);
+    connect(&m_judging, &QFutureWatcher<std::vector<char>>::finished, this,
+            &CFindResultsWindow::FilterJudged);
+    m_view->setModel(&m_filter);
     m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_view->setWordWrap(false);
@@ -132,6 +189,8 @@ CFindResultsWindow::CFindResultsWindow(QWidget* parent)
     runwindow::AddCloseKeys(*this);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_heading);
+    layout->addWidget(m_filterBox);
+    layout->addWidget(m_filterError);
     layout->addWidget(m_view, 1);
     layout->addWidget(buttons);
     resize(760, 420);
@@ -147,7 +206,7 @@ bool CFindResultsWindow::eventFilter(QObject* watched, QEvent* event) {
 void CFindResultsWindow::Begin(const QString& word, const QString& source) {
     m_word = word;
     m_source = source;
-    m_model.Clear();
+    ClearRows();
     ShowCount();
 }
 
@@ -156,9 +215,67 @@ void CFindResultsWindow::Append(std::vector<FindResultRow> rows) {
     ShowCount();
 }
 
+void CFindResultsWindow::StartFilter() {
+    m_filterDelay.stop();
+    const std::string expression = FromQt(m_filterBox->text());
+    if (expression.empty()) {
+        m_judgedPattern.reset();
+        m_filterError->hide();
+        m_filter.ClearPattern();
+        ShowCount();
+        return;
+    }
+    auto pattern = std::make_shared<CPattern>();
+    std::string why;
+    if (!pattern->Compile(expression, &why)) {
+        // The list stays as the last good expression left it.
+        m_filterError->setText(ToQt(why));
+        m_filterError->show();
+        return;
+    }
+    m_filterError->hide();
+    std::vector<QString> texts;
+    texts.reserve(static_cast<size_t>(m_model.rowCount()));
+    for (int row = 0; row < m_model.rowCount(); ++row) {
+        texts.push_back(m_model.Row(row).text);  // shared, not copied
+    }
+    m_judgedPattern = pattern;
+    m_judging.setFuture(QtConcurrent::run([pattern, texts = std::move(texts)] {
+        return CFindResultsFilter::JudgeRows(*pattern, texts);
+    }));
+}
+
+void CFindResultsWindow::FilterJudged() {
+    if (!m_judgedPattern || m_judging.isCanceled()) {
+        return;
+    }
+    m_filter.SetPattern(std::move(m_judgedPattern), m_judging.result());
+    m_judgedPattern.reset();
+    ShowCount();
+}
+
+void CFindResultsWindow::ClearRows() {
+    m_judgedPattern.reset();
+    m_model.Clear();
+    if (m_filter.Filtering()) {
+        m_filter.ForgetJudged();
+    }
+}
+
+void CFindResultsWindow::ApplyFilterNow() {
+    StartFilter();
+    if (m_judgedPattern) {
+        m_judging.waitForFinished();
+        FilterJudged();
+    }
+}
+
 void CFindResultsWindow::ShowCount() {
     const int hits = m_model.rowCount();
-    const QString count = hits == 1 ? tr("1 hit") : tr("%1 hits").arg(QLocale().toString(hits));
+    QString count = hits == 1 ? tr("1 hit") : tr("%1 hits").arg(QLocale().toString(hits));
+    if (m_filter.Filtering()) {
+        count = tr("%1, %2 shown").arg(count, QLocale().toString(m_filter.rowCount()));
+    }
     m_heading->setText(tr("\"%1\" in %2: %3").arg(m_word, m_source, count));
     // The count in the title too: it shows in the task bar while the list fills.
     setWindowTitle(tr("Find results - %1").arg(count));
@@ -169,12 +286,12 @@ void CFindResultsWindow::ShowCount() {
 std::vector<int> CFindResultsWindow::ChosenRows() const {
     std::vector<int> rows;
     for (const QModelIndex& index : m_view->selectionModel()->selectedRows()) {
-        rows.push_back(index.row());
+        rows.push_back(m_filter.mapToSource(index).row());
     }
     if (rows.empty()) {
-        rows.resize(static_cast<size_t>(m_model.rowCount()));
+        rows.resize(static_cast<size_t>(m_filter.rowCount()));
         for (size_t i = 0; i < rows.size(); ++i) {
-            rows[i] = static_cast<int>(i);
+            rows[i] = m_filter.mapToSource(m_filter.index(static_cast<int>(i), 0)).row();
         }
     }
     std::sort(rows.begin(), rows.end());
@@ -192,7 +309,7 @@ bool CFindResultsWindow::Save() {
 
 void CFindResultsWindow::closeEvent(QCloseEvent* event) {
     // A list of a million hits holds hundreds of megabytes: closed, the window keeps none.
-    m_model.Clear();
+    ClearRows();
     ShowCount();
     QWidget::closeEvent(event);
 }
