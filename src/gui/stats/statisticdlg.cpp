@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "base/app/basedapp.h"
+#include "base/fileutil/fileutil.h"
 #include "base/io/linebuffer.h"
 #include "base/io/targetwriter.h"
 #include "base/run/runbudget.h"
@@ -54,33 +55,12 @@ struct CStatiscticDlg::TablePage {
 
 namespace {
 
-// Runs `work` on a worker thread with the wait cursor while the window keeps repainting; input
-// waits until the work is done, as it would for a modal step.
-void RunAside(const std::function<void()>& work) {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    QEventLoop loop;
-    std::thread worker([&] {
-        work();
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-    });
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-    worker.join();
-    QApplication::restoreOverrideCursor();
-}
-
-// Reads the report from disk (never a cached copy) and lays it out as a document. The report
-// of a large file holds tens of thousands of rows, which takes seconds to parse: done aside.
-QTextDocument* LoadReport(const QString& path) {
-    QTextDocument* document = nullptr;
-    RunAside([&] {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            return;
-        }
-        document = new QTextDocument;
-        document->setHtml(QString::fromUtf8(file.readAll()));  // the report is UTF-8
-        document->moveToThread(QApplication::instance()->thread());
-    });
+// The page of a report, parsed aside: parsing thousands of rows takes longer than the GUI
+// thread may be kept from its events.
+std::unique_ptr<QTextDocument> ParsePage(const std::string& html) {
+    auto document = std::make_unique<QTextDocument>();
+    document->setHtml(QString::fromUtf8(html.data(), static_cast<qsizetype>(html.size())));
+    document->moveToThread(QApplication::instance()->thread());
     return document;
 }
 
@@ -131,6 +111,9 @@ CStatiscticDlg::CStatiscticDlg(const QString& fileName, QWidget* parent)
 
 CStatiscticDlg::~CStatiscticDlg() {
     StopWorker();
+    if (m_reportWorker.joinable()) {
+        m_reportWorker.join();  // it reads the statistics
+    }
     if (g_pStatDlg == this) {
         g_pStatDlg = nullptr;
     }
@@ -177,6 +160,7 @@ bool CStatiscticDlg::WaitUntilBuilt() {
         m_worker.join();
     }
     OnCounted();
+    WaitForReport();
     return m_shown;
 }
 
@@ -213,12 +197,13 @@ void CStatiscticDlg::OnCounted() {
         QDialog::reject();
         return;
     }
-    bool written = false;
-    RunAside([&] { written = m_stats->WriteReport(); });  // which says so itself when it fails
-    if (!written) {
-        QDialog::reject();
-        return;
-    }
+    // The report is written aside; the tabs follow once it is there.
+    m_phase->setText(QStringLiteral("Writing the report"));
+    m_progress->setRange(0, 0);
+    StartReportJob({});
+}
+
+void CStatiscticDlg::ShowTabs() {
     m_shown = true;
     delete m_progressPane;
     m_progressPane = nullptr;
@@ -226,8 +211,19 @@ void CStatiscticDlg::OnCounted() {
     m_tabs = new QTabWidget(this);
     m_tabs->setObjectName(QStringLiteral("tabs"));
     auto* reportPage = new QWidget(m_tabs);
-    new QVBoxLayout(reportPage);
-    reportPage->layout()->setContentsMargins(0, 0, 0, 0);
+    auto* reportLayout = new QVBoxLayout(reportPage);
+    reportLayout->setContentsMargins(0, 0, 0, 0);
+    auto* bar = new QHBoxLayout;
+    bar->setContentsMargins(4, 4, 4, 0);
+    m_reportNote = new QLabel(reportPage);
+    m_reportNote->setObjectName(QStringLiteral("reportNote"));
+    m_openInBrowser = new QPushButton(QStringLiteral("Open in browser"), reportPage);
+    m_openInBrowser->setObjectName(QStringLiteral("openInBrowser"));
+    m_openInBrowser->setToolTip(QStringLiteral("Show the whole report in the desktop's browser"));
+    connect(m_openInBrowser, &QPushButton::clicked, this, &CStatiscticDlg::OpenReportInBrowser);
+    bar->addWidget(m_reportNote, 1);
+    bar->addWidget(m_openInBrowser);
+    reportLayout->addLayout(bar);
     m_tabs->addTab(reportPage, QStringLiteral("Report"));
     BuildTablePage(*m_words, Kind::Words);
     m_tabs->addTab(m_words->widget, QStringLiteral("Words"));
@@ -237,6 +233,7 @@ void CStatiscticDlg::OnCounted() {
     m_charts->setObjectName(QStringLiteral("charts"));
     m_tabs->addTab(m_charts, QStringLiteral("Charts"));
     layout()->addWidget(m_tabs);
+    UpdateReportNote();
 
     const QFileInfo report(ToQt(m_stats->GetReportPath()));
     const bool large = report.size() > kLargeReportBytes;
@@ -276,9 +273,7 @@ QTextBrowser* CStatiscticDlg::View() {
         connect(m_view, &QTextBrowser::anchorClicked, this, &CStatiscticDlg::OnAnchorClicked);
         page->layout()->addWidget(m_view);
     }
-    if (m_view && m_reportStale) {
-        ShowReport();
-    }
+    ShowReport();
     return m_view;
 }
 
@@ -483,23 +478,137 @@ void CStatiscticDlg::OnAnchorClicked(const QUrl& url) {
 }
 
 void CStatiscticDlg::OnReportCommand(const QString& command) {
-    // The filter dialog is a window of its own and runs here; sorting and rewriting the
-    // report of a large file are done aside.
-    const std::string text = FromQt(command);
-    CStatistics::CommandResult result = CStatistics::CommandResult::WriteFailed;
-    if (text == "2") {
-        result = m_stats->OnReportCommand(text);
-    } else {
-        RunAside([&] { result = m_stats->OnReportCommand(text); });
+    m_commands.push_back(command);
+    if (!m_reportBusy) {
+        RunNextCommand();
     }
-    if (result != CStatistics::CommandResult::Rewritten) {
+}
+
+void CStatiscticDlg::RunNextCommand() {
+    while (!m_reportBusy && !m_commands.empty()) {
+        ReportJob job;
+        job.command = FromQt(m_commands.front());
+        m_commands.pop_front();
+        // The filter dialog is a window of its own and runs here; the filtering goes aside.
+        if (job.command == "2" && !m_stats->AskFilter(job.filter)) {
+            continue;  // cancelled: the report stays as it was
+        }
+        StartReportJob(std::move(job));
+    }
+}
+
+void CStatiscticDlg::StartReportJob(ReportJob job) {
+    m_reportBusy = true;
+    m_job = std::move(job);
+    if (m_openInBrowser) {
+        m_openInBrowser->setEnabled(false);
+    }
+    if (m_reportNote) {
+        m_reportNote->setText(m_job.toBrowser ? QStringLiteral("Writing the report...")
+                                              : QStringLiteral("Working..."));
+    }
+    const std::string path =
+        FromQt(m_job.toBrowser ? BrowserReportPath() : ToQt(m_stats->GetReportPath()));
+    // The lists stay as they are for the tables, which read them while this works: a command
+    // changes a copy, which takes their place when it is done.
+    m_reportWorker = std::thread([this, path] {
+        std::unique_ptr<CStatistics> changed;
+        if (!m_job.command.empty()) {
+            changed = std::make_unique<CStatistics>(*m_stats);
+            changed->ApplyReportCommand(m_job.command, m_job.filter);
+        }
+        CStatistics& stats = changed ? *changed : *m_stats;
+        m_reportWritten = stats.WriteReportTo(path);
+        if (m_reportWritten && !m_job.toBrowser) {
+            m_jobPage = ParsePage(stats.ReportPreview(kPageRows));
+        }
+        m_changed = std::move(changed);
+        QMetaObject::invokeMethod(this, &CStatiscticDlg::OnReportJobDone, Qt::QueuedConnection);
+    });
+}
+
+void CStatiscticDlg::OnReportJobDone() {
+    if (!m_reportBusy) {
+        return;  // this is the queued call after a wait did it
+    }
+    m_reportWorker.join();
+    m_reportBusy = false;
+    if (m_jobPage) {
+        m_page = std::move(m_jobPage);
+    }
+    if (m_openInBrowser) {
+        m_openInBrowser->setEnabled(true);
+    }
+    const bool first = !m_shown;
+    if (m_changed) {
+        *m_stats = std::move(*m_changed);
+        m_changed.reset();
+        // The shown words changed order or filter; the table follows.
+        m_words->model->Reload();
+        ApplyFilter(Kind::Words);
+    }
+    if (!m_reportWritten) {
+        const std::string path =
+            m_job.toBrowser ? FromQt(BrowserReportPath()) : m_stats->GetReportPath();
+        CBasedApp::AppMessageBox("Can't save file " + path);
+        if (first) {
+            m_commands.clear();
+            QDialog::reject();  // nothing to show
+            emit reportDone();
+            return;
+        }
+    } else if (m_job.toBrowser) {
+        g_pApp->Launcher().Open(FromQt(BrowserReportPath()), std::string());
+    }
+    if (first) {
+        ShowTabs();
+    } else {
+        UpdateReportNote();
+        ShowReport();
+    }
+    RunNextCommand();
+    if (!m_reportBusy) {
+        emit reportDone();
+    }
+}
+
+void CStatiscticDlg::WaitForReport() {
+    while (m_reportBusy) {
+        QEventLoop loop;
+        connect(this, &CStatiscticDlg::reportDone, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+}
+
+void CStatiscticDlg::OpenReportInBrowser() {
+    if (m_reportBusy) {
+        return;  // the button is off meanwhile
+    }
+    ReportJob job;
+    job.toBrowser = true;
+    StartReportJob(std::move(job));
+}
+
+QString CStatiscticDlg::BrowserReportPath() const {
+    const QFileInfo source(ToQt(m_stats->GetFileName()));
+    return ToQt(g_pApp->GetTempFolder()) + source.completeBaseName() + QStringLiteral("-report.html");
+}
+
+void CStatiscticDlg::UpdateReportNote() {
+    if (!m_reportNote) {
         return;
     }
-    // The shown words changed order or filter; the table follows.
-    m_words->model->Reload();
-    ApplyFilter(Kind::Words);
-    m_reportStale = true;
-    ShowReport();
+    const size_t words = m_stats->GetShownWords().size();
+    const size_t symbols = m_stats->GetSymbols().size();
+    if (words <= kPageRows && symbols <= kPageRows) {
+        m_reportNote->setText(QStringLiteral("The whole report"));
+        return;
+    }
+    m_reportNote->setText(
+        QStringLiteral("The first %1 rows of %2 words and %3 symbols; the browser shows them all")
+            .arg(QString::fromStdString(FormatNumber(static_cast<int64_t>(kPageRows), true)),
+                 QString::fromStdString(FormatNumber(static_cast<int64_t>(words), true)),
+                 QString::fromStdString(FormatNumber(static_cast<int64_t>(symbols), true))));
 }
 
 void CStatiscticDlg::ShowReport() {
@@ -509,17 +618,13 @@ void CStatiscticDlg::ShowReport() {
         }
         return;
     }
-    if (!m_reportStale) {
-        return;
+    if (!m_page) {
+        return;  // the view shows the report as it is
     }
-    QTextDocument* document = LoadReport(ToQt(m_stats->GetReportPath()));
-    if (!document) {
-        return;
-    }
-    m_reportStale = false;
     // The view deletes its first, built-in document itself; later ones are ours.
     QTextDocument* old = m_view->document();
     const bool oldIsOurs = old && old->parent() == m_view;
+    QTextDocument* document = m_page.release();
     document->setParent(m_view);
     m_view->setDocument(document);
     if (oldIsOurs) {

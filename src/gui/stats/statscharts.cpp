@@ -10,10 +10,10 @@
 #include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QHorizontalBarSeries>
 #include <QLineSeries>
-#include <QLogValueAxis>
 #include <QSet>
 #include <QValueAxis>
 #include <QVBoxLayout>
@@ -93,17 +93,43 @@ QValueAxis* CountAxis(const QString& title, double maximum) {
     return axis;
 }
 
-QLogValueAxis* LogAxis(const QString& title, double maximum) {
-    auto* axis = new QLogValueAxis;
+// A log axis over the logarithms of the values up to `maximum`, from 1 to a whole decade above
+// it so that the curve's ends are never on the frame. Its labels are set once the chart knows its
+// size (FitDecadeLabels).
+QCategoryAxis* LogAxis(const QString& title, double maximum) {
+    auto* axis = new QCategoryAxis;
     axis->setTitleText(title);
-    axis->setBase(10);
-    axis->setLabelFormat(QStringLiteral("%.0f"));
-    // Minor grid lines at every unit of a decade crowd a small chart.
-    axis->setMinorTickCount(0);
+    axis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
     axis->setTruncateLabels(false);
-    // A whole decade above the largest value, so that the curve's ends are never on the frame.
-    axis->setRange(1, std::pow(10.0, std::floor(std::log10(std::max(maximum, 1.0))) + 1));
+    const double decades = std::floor(std::log10(std::max(maximum, 1.0))) + 1;
+    axis->setRange(0, decades);
+    axis->setStartValue(-1);
     return axis;
+}
+
+// Labels the decades of `axis` that have room on a plot `length` pixels long.
+void FitDecadeLabels(QCategoryAxis* axis, double length, Qt::Orientation orientation) {
+    const int decades = static_cast<int>(std::lround(axis->max()));
+    const QFontMetricsF metrics(axis->labelsFont());
+    // The widest label with a gap of its own size; upright, the labels' height with room between.
+    const double labelPixels = orientation == Qt::Horizontal
+                                   ? metrics.horizontalAdvance(QStringLiteral("100 k")) * 1.5
+                                   : metrics.height() * 2.0;
+    const std::vector<int> labelled =
+        LabelledDecades(decades, length / std::max(decades, 1), labelPixels);
+    QStringList wanted;
+    for (const int decade : labelled) {
+        wanted << ToQt(DecadeLabel(decade));
+    }
+    if (axis->categoriesLabels() == wanted) {
+        return;  // relabelling would move the plot, which would call this again
+    }
+    for (const QString& label : axis->categoriesLabels()) {
+        axis->remove(label);
+    }
+    for (size_t i = 0; i < labelled.size(); ++i) {
+        axis->append(wanted[static_cast<qsizetype>(i)], labelled[i]);
+    }
 }
 
 // The lengths whose bars get a label: all of a few; of more, 1, every fifth and the last.
@@ -182,14 +208,25 @@ QChart* RankChart(const std::vector<CRankPoint>& ranks) {
             maximum = std::max(maximum, static_cast<double>(point.nWholeCount));
         }
     }
+    for (QPointF& point : points) {
+        point = QPointF(std::log10(point.x()), std::log10(point.y()));
+    }
     auto* series = new QLineSeries;
     series->replace(points);
     // A line of a few points, or of one, would hardly show where they are.
     series->setPointsVisible(points.size() <= 30);
-    return NewChart(QStringLiteral("Rank and frequency (log-log)"), series,
-                    LogAxis(QStringLiteral("Rank"),
-                            ranks.empty() ? 1.0 : static_cast<double>(ranks.back().nRank)),
-                    LogAxis(QStringLiteral("Times as a word of its own"), maximum));
+    QCategoryAxis* rankAxis =
+        LogAxis(QStringLiteral("Rank"), ranks.empty() ? 1.0 : static_cast<double>(ranks.back().nRank));
+    QCategoryAxis* countAxis = LogAxis(QStringLiteral("Times as a word of its own"), maximum);
+    QChart* chart =
+        NewChart(QStringLiteral("Rank and frequency (log-log)"), series, rankAxis, countAxis);
+    const auto fit = [rankAxis, countAxis](const QRectF& plot) {
+        FitDecadeLabels(rankAxis, plot.width(), Qt::Horizontal);
+        FitDecadeLabels(countAxis, plot.height(), Qt::Vertical);
+    };
+    QObject::connect(chart, &QChart::plotAreaChanged, chart, fit);
+    fit(chart->plotArea());
+    return chart;
 }
 
 void Replace(QChartView* view, QChart* chart) {
@@ -256,6 +293,30 @@ std::string LengthLabel(size_t index) {
         label += '+';
     }
     return label;
+}
+
+std::string DecadeLabel(int decade) {
+    static constexpr const char* kUnits[] = {"", " k", " M", " G", " T", " P", " E"};
+    const int unit = std::clamp(decade / 3, 0, 6);
+    std::string label = "1";
+    label.append(static_cast<size_t>(decade - unit * 3), '0');
+    return label + kUnits[unit];
+}
+
+std::vector<int> LabelledDecades(int decades, double pixels, double labelPixels) {
+    // Steps that keep the labels on round decades: 1, 10, 100... or 1, 100 k, 10 G...
+    int step = 1;
+    for (const int candidate : {1, 2, 3, 5, 10, 20}) {
+        step = candidate;
+        if (pixels * candidate >= labelPixels) {
+            break;
+        }
+    }
+    std::vector<int> labelled;
+    for (int decade = 0; decade <= decades; decade += step) {
+        labelled.push_back(decade);
+    }
+    return labelled;
 }
 
 CStatsCharts::CStatsCharts(QWidget* parent) : QWidget(parent) {
