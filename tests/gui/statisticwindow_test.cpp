@@ -346,13 +346,13 @@ private slots:
         QTextBrowser* report = window->findChild<QTextBrowser*>(QStringLiteral("report"));
         QVERIFY(report);
         const auto page = [&] { return report->toPlainText(); };
-        QVERIFY(page().contains(QStringLiteral("w001999")));
-        QVERIFY(!page().contains(QStringLiteral("w002000")));
+        QVERIFY(page().contains(QStringLiteral("w000999")));
+        QVERIFY(!page().contains(QStringLiteral("w001000")));
         QVERIFY(!page().contains(QStringLiteral("w199999")));
-        QVERIFY(page().contains(QStringLiteral("and 198,000 more words")));
+        QVERIFY(page().contains(QStringLiteral("and 199,000 more words")));
         QVERIFY(window->findChild<QLabel*>(QStringLiteral("reportNote"))
                     ->text()
-                    .contains(QStringLiteral("200,000 words")));
+                    .contains(QStringLiteral("the first 1,000 of 200,000 words")));
 
         // "on amount" twice: the most frequent first, although it was the last of the list.
         emit report->anchorClicked(QUrl(QStringLiteral("app:1")));

@@ -51,12 +51,24 @@ QList<qreal> BarValues(QChartView* view) {
     return values;
 }
 
+// The words of the bar chart, or the labels along the bottom of the others.
 QStringList Categories(QChartView* view) {
     const QList<QAbstractAxis*> axes = view->chart()->axes();
     for (QAbstractAxis* axis : axes) {
         if (auto* categories = qobject_cast<QBarCategoryAxis*>(axis)) {
             return categories->categories();
         }
+    }
+    for (QAbstractAxis* axis : view->chart()->axes(Qt::Horizontal)) {
+        if (auto* categories = qobject_cast<QCategoryAxis*>(axis)) {
+            return categories->categoriesLabels();
+        }
+    }
+    return {};
+}
+
+QStringList CountLabels(QChartView* view, Qt::Orientation orientation) {
+    for (QAbstractAxis* axis : view->chart()->axes(orientation)) {
         if (auto* categories = qobject_cast<QCategoryAxis*>(axis)) {
             return categories->categoriesLabels();
         }
@@ -190,9 +202,9 @@ private slots:
     void logAxesLabelDecadesAsPeopleReadThem_data() {
         QTest::addColumn<int>("decade");
         QTest::addColumn<QString>("label");
-        const std::pair<int, const char*> rows[] = {{0, "1"},       {1, "10"},    {2, "100"},
-                                                    {3, "1 k"},     {4, "10 k"},  {5, "100 k"},
-                                                    {6, "1 M"},     {9, "1 G"},   {13, "10 T"}};
+        const std::pair<int, const char*> rows[] = {{0, "1"},   {1, "10"},   {2, "100"},
+                                                    {3, "1 k"}, {4, "10 k"}, {5, "100 k"},
+                                                    {6, "1 M"}, {9, "1 G"},  {13, "10 T"}};
         for (const auto& [decade, label] : rows) {
             QTest::newRow(label) << decade << QString::fromLatin1(label);
         }
@@ -223,6 +235,28 @@ private slots:
         for (size_t i = 1; i < got.size(); ++i) {
             QVERIFY((got[i] - got[i - 1]) * pixels >= 50.0);
         }
+    }
+
+    // Counts read short ("200 k") in round steps, a few of them, so that they never run together.
+    void countAxesLabelRoundStepsShortly_data() {
+        QTest::addColumn<double>("maximum");
+        QTest::addColumn<QStringList>("labels");
+        QTest::newRow("small") << 3.0 << QStringLiteral("0|1|2|3|4|5").split(QLatin1Char('|'));
+        QTest::newRow("hundreds") << 730.0
+                                  << QStringLiteral("0|200|400|600|800").split(QLatin1Char('|'));
+        QTest::newRow("a million")
+            << 941003.0 << QStringLiteral("0|200 k|400 k|600 k|800 k|1 M").split(QLatin1Char('|'));
+        QTest::newRow("halves")
+            << 2400000.0 << QStringLiteral("0|500 k|1 M|1.5 M|2 M|2.5 M").split(QLatin1Char('|'));
+    }
+    void countAxesLabelRoundStepsShortly() {
+        QFETCH(double, maximum);
+        QFETCH(QStringList, labels);
+        QStringList got;
+        for (const auto& [value, text] : CountTicks(maximum)) {
+            got << QString::fromStdString(text);
+        }
+        QCOMPARE(got, labels);
     }
 
     // On a small chart of a long list the rank axis shows fewer decades than it spans, and no two
@@ -289,11 +323,14 @@ private slots:
         QVERIFY(curve);
         // Drawn over the logarithms, which the axes label as the values.
         const double three = std::log10(3.0);
-        QCOMPARE(curve->points(), (QList<QPointF>{{0, three},
-                                                  {std::log10(2.0), three},
-                                                  {std::log10(3.0), 0},
-                                                  {std::log10(4.0), 0}}));
+        QCOMPARE(
+            curve->points(),
+            (QList<QPointF>{
+                {0, three}, {std::log10(2.0), three}, {std::log10(3.0), 0}, {std::log10(4.0), 0}}));
         QCOMPARE(Categories(rank), (QStringList{QStringLiteral("1"), QStringLiteral("10")}));
+        QCOMPARE(CountLabels(lengths, Qt::Vertical),
+                 (QStringList{QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2"),
+                              QStringLiteral("3"), QStringLiteral("4"), QStringLiteral("5")}));
 
         // Drawn again from nothing, the charts are emptied, not added to.
         charts.Show(CChartData{});

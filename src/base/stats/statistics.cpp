@@ -401,8 +401,7 @@ void CStatistics::WriteReportHtml(const TextSink& out, size_t maxRows) {
     out("td.td1{ vertical-align:middle; text-align:center; }");
     out("td.td2{ vertical-align:middle; text-align:left; }");
     out("p.p1{ margin:5px;}");
-    out(
-        "</style></head><body bgcolor='#FFFFFF' topmargin='10' rightmargin='0' "
+    out("</style></head><body bgcolor='#FFFFFF' topmargin='10' rightmargin='0' "
         "leftmargin='0' rightmargin='0'><center>");
     out("<form action='app:dialog' method='post'>");
 
@@ -439,15 +438,13 @@ void CStatistics::WriteReportHtml(const TextSink& out, size_t maxRows) {
               [](const StWordData& word) -> std::string_view { return word.strWord; });
     out("</table>");
 
-    out(
-        "<p><table width=90%> <td class=td1 bgcolor=#f0f0ff width=30%><b>Max "
+    out("<p><table width=90%> <td class=td1 bgcolor=#f0f0ff width=30%><b>Max "
         "Length:</b></td>");
     out(kValueCell);
     out(FormatNumber(m_nMaxLength, true));
     out("</td>");
 
-    out(
-        "<p><table width=90%><td class=td1 bgcolor=#f0f0ff width=30%><b>Min "
+    out("<p><table width=90%><td class=td1 bgcolor=#f0f0ff width=30%><b>Min "
         "Length:</b></td>");
     out(kValueCell);
     out(FormatNumber(m_nMinLength, true));

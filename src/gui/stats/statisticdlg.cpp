@@ -37,7 +37,6 @@
 #include "gui/common/qtports.h"
 #include "gui/common/runwindow.h"
 #include "gui/stats/statdlg.h"
-#include "gui/stats/statscharts.h"
 
 CStatiscticDlg* g_pStatDlg = nullptr;
 
@@ -259,7 +258,12 @@ void CStatiscticDlg::OnTabChanged(int index) {
         ShowReport();
     } else if (index == kChartsTab && !m_chartsDrawn) {
         m_chartsDrawn = true;
-        m_charts->Show(*m_stats);
+        if (m_chartData) {
+            m_charts->Show(*m_chartData);
+            m_chartData.reset();
+        } else {
+            m_charts->Show(*m_stats);
+        }
     }
 }
 
@@ -302,7 +306,11 @@ void CStatiscticDlg::BuildTablePage(TablePage& page, Kind kind) {
     bar->addWidget(save);
     layout->addLayout(bar);
 
-    page.model = new CStatsTableModel(*m_stats, kind, page.widget);
+    std::optional<CStatsTableModel::Figures>& figures =
+        kind == Kind::Words ? m_wordFigures : m_symbolFigures;
+    page.model = figures ? new CStatsTableModel(*m_stats, kind, std::move(*figures), page.widget)
+                         : new CStatsTableModel(*m_stats, kind, page.widget);
+    figures.reset();
     page.table = new QTableView(page.widget);
     page.table->setObjectName(QString::fromLatin1(words ? "wordsTable" : "symbolsTable"));
     page.table->setModel(page.model);
@@ -511,7 +519,9 @@ void CStatiscticDlg::StartReportJob(ReportJob job) {
         FromQt(m_job.toBrowser ? BrowserReportPath() : ToQt(m_stats->GetReportPath()));
     // The lists stay as they are for the tables, which read them while this works: a command
     // changes a copy, which takes their place when it is done.
-    m_reportWorker = std::thread([this, path] {
+    const bool first = !m_shown;
+    m_reportWorker = std::thread([this, path, first] {
+        m_leftover.reset();
         std::unique_ptr<CStatistics> changed;
         if (!m_job.command.empty()) {
             changed = std::make_unique<CStatistics>(*m_stats);
@@ -521,6 +531,13 @@ void CStatiscticDlg::StartReportJob(ReportJob job) {
         m_reportWritten = stats.WriteReportTo(path);
         if (m_reportWritten && !m_job.toBrowser) {
             m_jobPage = ParsePage(stats.ReportPreview(kPageRows));
+        }
+        if (changed || first) {
+            m_wordFigures = CStatsTableModel::FiguresOf(stats, Kind::Words);
+        }
+        if (first) {
+            m_symbolFigures = CStatsTableModel::FiguresOf(stats, Kind::Symbols);
+            m_chartData = ChartDataOf(stats.GetWords());
         }
         m_changed = std::move(changed);
         QMetaObject::invokeMethod(this, &CStatiscticDlg::OnReportJobDone, Qt::QueuedConnection);
@@ -541,10 +558,12 @@ void CStatiscticDlg::OnReportJobDone() {
     }
     const bool first = !m_shown;
     if (m_changed) {
-        *m_stats = std::move(*m_changed);
-        m_changed.reset();
+        // The old lists are freed aside, with the next work or the window.
+        std::swap(*m_stats, *m_changed);
+        m_leftover = std::move(m_changed);
         // The shown words changed order or filter; the table follows.
-        m_words->model->Reload();
+        m_words->model->Reload(std::move(*m_wordFigures));
+        m_wordFigures.reset();
         ApplyFilter(Kind::Words);
     }
     if (!m_reportWritten) {
@@ -591,24 +610,33 @@ void CStatiscticDlg::OpenReportInBrowser() {
 
 QString CStatiscticDlg::BrowserReportPath() const {
     const QFileInfo source(ToQt(m_stats->GetFileName()));
-    return ToQt(g_pApp->GetTempFolder()) + source.completeBaseName() + QStringLiteral("-report.html");
+    return ToQt(g_pApp->GetTempFolder()) + source.completeBaseName() +
+           QStringLiteral("-report.html");
 }
 
 void CStatiscticDlg::UpdateReportNote() {
     if (!m_reportNote) {
         return;
     }
+    const auto number = [](size_t value) {
+        return QString::fromStdString(FormatNumber(static_cast<int64_t>(value), true));
+    };
+    QStringList cut;
     const size_t words = m_stats->GetShownWords().size();
     const size_t symbols = m_stats->GetSymbols().size();
-    if (words <= kPageRows && symbols <= kPageRows) {
+    if (words > kPageRows) {
+        cut << QStringLiteral("the first %1 of %2 words").arg(number(kPageRows), number(words));
+    }
+    if (symbols > kPageRows) {
+        cut << QStringLiteral("the first %1 of %2 symbols").arg(number(kPageRows), number(symbols));
+    }
+    if (cut.isEmpty()) {
         m_reportNote->setText(QStringLiteral("The whole report"));
         return;
     }
-    m_reportNote->setText(
-        QStringLiteral("The first %1 rows of %2 words and %3 symbols; the browser shows them all")
-            .arg(QString::fromStdString(FormatNumber(static_cast<int64_t>(kPageRows), true)),
-                 QString::fromStdString(FormatNumber(static_cast<int64_t>(words), true)),
-                 QString::fromStdString(FormatNumber(static_cast<int64_t>(symbols), true))));
+    QString text = QStringLiteral("Shown here: %1; \"Open in browser\" shows all of them")
+                       .arg(cut.join(QStringLiteral(" and ")));
+    m_reportNote->setText(text);
 }
 
 void CStatiscticDlg::ShowReport() {

@@ -7,12 +7,14 @@
 #include <atomic>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
 #include "base/run/runcontrol.h"
 #include "base/stats/statistics.h"
 #include "base/stats/statstable.h"
+#include "gui/stats/statscharts.h"
 #include "gui/stats/statstablemodel.h"
 
 class QComboBox;
@@ -26,7 +28,6 @@ class QTextBrowser;
 class QTextDocument;
 class QUrl;
 class CQtFilterDialog;
-class CStatsCharts;
 
 // The statistics window of one file. It opens at once and counts on a worker thread, with a bar
 // of the progress; closing it stops the count. Then it shows the tabs:
@@ -50,7 +51,7 @@ public:
     static constexpr qint64 kLargeReportBytes = 2 * 1024 * 1024;
     // The page shows at most this many symbols and as many words; a page of this size is laid
     // out in well under a tenth of a second.
-    static constexpr size_t kPageRows = 2000;
+    static constexpr size_t kPageRows = 1000;
 
     CStatiscticDlg(const QString& fileName, QWidget* parent = nullptr);
     ~CStatiscticDlg() override;
@@ -162,7 +163,12 @@ private:
     std::thread m_reportWorker;
     bool m_reportBusy = false;
     ReportJob m_job;
-    std::unique_ptr<CStatistics> m_changed;  // the lists as the command left them
+    std::unique_ptr<CStatistics> m_changed;   // the lists as the command left them
+    std::unique_ptr<CStatistics> m_leftover;  // the lists they replaced, freed by the next work
+    // What the tables and the charts need of the lists, worked out aside.
+    std::optional<CStatsTableModel::Figures> m_wordFigures;
+    std::optional<CStatsTableModel::Figures> m_symbolFigures;
+    std::optional<CChartData> m_chartData;
     std::unique_ptr<QTextDocument> m_jobPage;  // the worker's, taken when it is done
     std::unique_ptr<QTextDocument> m_page;     // laid out into the view when it is shown
     bool m_reportWritten = false;

@@ -15,7 +15,6 @@
 #include <QHorizontalBarSeries>
 #include <QLineSeries>
 #include <QSet>
-#include <QValueAxis>
 #include <QVBoxLayout>
 
 #include "base/stats/statstable.h"
@@ -57,7 +56,8 @@ QChart* NewChart(const QString& title, QAbstractSeries* series, QAbstractAxis* h
     auto* chart = new QChart;
     chart->setTitle(title);
     chart->legend()->hide();
-    chart->setMargins(QMargins(4, 4, 4, 4));
+    // Room on the right for the last label, which stands centred on the axis's end.
+    chart->setMargins(QMargins(4, 4, 18, 4));
     QFont font = chart->titleFont();
     font.setBold(true);
     chart->setTitleFont(font);
@@ -83,13 +83,17 @@ double Largest(const QList<qreal>& values) {
     return values.isEmpty() ? 0.0 : *std::max_element(values.begin(), values.end());
 }
 
-QValueAxis* CountAxis(const QString& title, double maximum) {
-    auto* axis = new QValueAxis;
+QCategoryAxis* CountAxis(const QString& title, double maximum) {
+    auto* axis = new QCategoryAxis;
     axis->setTitleText(title);
-    axis->setLabelFormat(QStringLiteral("%.0f"));
-    // Below 5 the nice ticks would fall between whole numbers.
-    axis->setRange(0, std::max(maximum, 5.0));
-    axis->applyNiceNumbers();
+    axis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    axis->setTruncateLabels(false);
+    const auto ticks = CountTicks(maximum);
+    axis->setRange(0, ticks.back().first);
+    axis->setStartValue(-1);
+    for (const auto& [value, label] : ticks) {
+        axis->append(ToQt(label), value);
+    }
     return axis;
 }
 
@@ -215,8 +219,8 @@ QChart* RankChart(const std::vector<CRankPoint>& ranks) {
     series->replace(points);
     // A line of a few points, or of one, would hardly show where they are.
     series->setPointsVisible(points.size() <= 30);
-    QCategoryAxis* rankAxis =
-        LogAxis(QStringLiteral("Rank"), ranks.empty() ? 1.0 : static_cast<double>(ranks.back().nRank));
+    QCategoryAxis* rankAxis = LogAxis(
+        QStringLiteral("Rank"), ranks.empty() ? 1.0 : static_cast<double>(ranks.back().nRank));
     QCategoryAxis* countAxis = LogAxis(QStringLiteral("Times as a word of its own"), maximum);
     QChart* chart =
         NewChart(QStringLiteral("Rank and frequency (log-log)"), series, rankAxis, countAxis);
@@ -317,6 +321,42 @@ std::vector<int> LabelledDecades(int decades, double pixels, double labelPixels)
         labelled.push_back(decade);
     }
     return labelled;
+}
+
+std::vector<std::pair<double, std::string>> CountTicks(double maximum) {
+    // Below 5 the steps would fall between whole numbers.
+    maximum = std::max(maximum, 5.0);
+    double step = 1;
+    for (double magnitude = 1;; magnitude *= 10) {
+        const double* found = nullptr;
+        static constexpr double kSteps[] = {1, 2, 5};
+        for (const double& candidate : kSteps) {
+            if (candidate * magnitude * 5 >= maximum) {
+                found = &candidate;
+                break;
+            }
+        }
+        if (found) {
+            step = *found * magnitude;
+            break;
+        }
+    }
+    std::vector<std::pair<double, std::string>> ticks;
+    const int count = static_cast<int>(std::ceil(maximum / step - 1e-9));
+    for (int k = 0; k <= count; ++k) {
+        const double value = step * k;
+        static constexpr std::pair<double, const char*> kUnits[] = {
+            {1e12, " T"}, {1e9, " G"}, {1e6, " M"}, {1e3, " k"}};
+        std::string label = QString::number(value, 'g', 12).toStdString();
+        for (const auto& [unit, suffix] : kUnits) {
+            if (value >= unit) {
+                label = QString::number(value / unit, 'g', 4).toStdString() + suffix;
+                break;
+            }
+        }
+        ticks.emplace_back(value, label);
+    }
+    return ticks;
 }
 
 CStatsCharts::CStatsCharts(QWidget* parent) : QWidget(parent) {

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/stats/statistics.h"
@@ -51,6 +52,9 @@ std::string DecadeLabel(int decade);
 // label needs `labelPixels` with the gap that keeps it apart: every one when there is room, else
 // every 2nd, 5th, 10th... always 0 among them, so that labels never overlap.
 std::vector<int> LabelledDecades(int decades, double pixels, double labelPixels);
+// The labelled values of a count axis from 0 to at least `maximum`: at most six, in steps of 1,
+// 2 or 5 times a power of ten, written short ("250 k", "1.5 M").
+std::vector<std::pair<double, std::string>> CountTicks(double maximum);
 
 // The charts of a file's words: the most frequent words, the histogram of word lengths, and the
 // rank-frequency curve on log-log axes. The chart views are named "wordsChart", "lengthsChart"

@@ -349,8 +349,8 @@ TEST_F(ReportTest, PreviewShowsTheFirstRowsAndHowManyMore) {
     EXPECT_EQ(s.ReportPreview(6), Html());
 
     // A command applied with settings asked before changes the lists as the dialog would.
-    s.ApplyReportCommand("2", Filter(CFilterSettings::kModeWithout, CFilterSettings::kKindWord,
-                                     "e"));
+    s.ApplyReportCommand("2",
+                         Filter(CFilterSettings::kModeWithout, CFilterSettings::kKindWord, "e"));
     EXPECT_EQ(WordLabels(s.ReportPreview(3)),
               (std::vector<std::string>{"d", "c", "b", "&hellip; and 1 more word"}));
     EXPECT_EQ(filterDialog.shown, 0);
