@@ -368,11 +368,15 @@ QComboBox* CStatiscticDlg::MatchCombo(Kind kind) const {
 
 void CStatiscticDlg::UpdateRowCount(Kind kind) {
     TablePage& page = Page(kind);
-    const auto shown = static_cast<qulonglong>(page.model->ShownRows().size());
-    const auto all = static_cast<qulonglong>(page.model->ListSize());
+    const auto number = [](size_t value) {
+        return QString::fromStdString(FormatNumber(static_cast<int64_t>(value), true));
+    };
+    const size_t shown = page.model->ShownRows().size();
+    const size_t all = page.model->ListSize();
     const QString noun = kind == Kind::Words ? QStringLiteral("words") : QStringLiteral("symbols");
-    page.rows->setText(shown == all ? QStringLiteral("%1 %2").arg(all).arg(noun)
-                                    : QStringLiteral("%1 of %2 %3").arg(shown).arg(all).arg(noun));
+    page.rows->setText(shown == all
+                           ? QStringLiteral("%1 %2").arg(number(all), noun)
+                           : QStringLiteral("%1 of %2 %3").arg(number(shown), number(all), noun));
 }
 
 void CStatiscticDlg::ApplyFilter(Kind kind) {
