@@ -346,13 +346,13 @@ private slots:
         QTextBrowser* report = window->findChild<QTextBrowser*>(QStringLiteral("report"));
         QVERIFY(report);
         const auto page = [&] { return report->toPlainText(); };
-        QVERIFY(page().contains(QStringLiteral("w000999")));
-        QVERIFY(!page().contains(QStringLiteral("w001000")));
+        QVERIFY(page().contains(QStringLiteral("w000499")));
+        QVERIFY(!page().contains(QStringLiteral("w000500")));
         QVERIFY(!page().contains(QStringLiteral("w199999")));
-        QVERIFY(page().contains(QStringLiteral("and 199,000 more words")));
+        QVERIFY(page().contains(QStringLiteral("and 199,500 more words")));
         QVERIFY(window->findChild<QLabel*>(QStringLiteral("reportNote"))
                     ->text()
-                    .contains(QStringLiteral("the first 1,000 of 200,000 words")));
+                    .contains(QStringLiteral("the first 500 of 200,000 words")));
 
         // "on amount" twice: the most frequent first, although it was the last of the list.
         emit report->anchorClicked(QUrl(QStringLiteral("app:1")));

@@ -51,7 +51,7 @@ public:
     static constexpr qint64 kLargeReportBytes = 2 * 1024 * 1024;
     // The page shows at most this many symbols and as many words; a page of this size is laid
     // out in well under a tenth of a second.
-    static constexpr size_t kPageRows = 1000;
+    static constexpr size_t kPageRows = 500;
 
     CStatiscticDlg(const QString& fileName, QWidget* parent = nullptr);
     ~CStatiscticDlg() override;
