@@ -7,6 +7,7 @@
 #include "base/app/programfolder.h"
 #include "base/run/runbudget.h"
 #include "gui/app/vazeradavapp.h"
+#include "gui/common/guilatency.h"
 #include "gui/common/icons.h"
 
 namespace {
@@ -28,6 +29,7 @@ int RunProgram(int argc, char* argv[]) {
     if (!app.Start(arguments, exitCode)) {
         return exitCode;
     }
+    const CGuiLatencyProbe latency;  // measures only when the developer asks
     exitCode = QApplication::exec();
     const int finishCode = app.Finish();
     return exitCode != 0 ? exitCode : finishCode;

@@ -457,13 +457,17 @@ private slots:
                 return order;
             };
             QCOMPARE(wordOrder(), std::string("bac"));
-            emit view->anchorClicked(QUrl(QStringLiteral("app:0")));
+            const auto click = [&](const char* address) {
+                emit view->anchorClicked(QUrl(QString::fromLatin1(address)));
+                dialog.WaitForReport();
+            };
+            click("app:0");
             QCOMPARE(wordOrder(), std::string("abc"));
-            emit view->anchorClicked(QUrl(QStringLiteral("APP:0")));  // any letter case
+            click("APP:0");  // any letter case
             QCOMPARE(wordOrder(), std::string("cba"));
-            emit view->anchorClicked(QUrl(QStringLiteral("app:1")));
+            click("app:1");
             QCOMPARE(wordOrder(), std::string("bac"));  // counts 1, 2, 3
-            emit view->anchorClicked(QUrl(QStringLiteral("app:3")));
+            click("app:3");
             QVERIFY(!dialog.Statistics().IsFiltered());
             // The page shows what the file holds after the last command.
             QVERIFY(view->toPlainText().contains(QStringLiteral("Count of Lines")));

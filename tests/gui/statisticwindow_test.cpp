@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -20,6 +21,8 @@
 #include <vector>
 
 #include "base/io/linebuffer.h"
+#include "base/tools/externaltool.h"
+#include "gui/common/qtports.h"
 #include "gui/mainwnd/historycombo.h"
 #include "gui/ops/findresultswindow.h"
 #include "gui/stats/statisticdlg.h"
@@ -31,6 +34,15 @@ using Kind = CStatsTableModel::Kind;
 using Match = CStatsTableModel::Match;
 
 namespace {
+
+class RecordingLauncher final : public ILauncher {
+public:
+    bool Open(const std::string& command, const std::string&) override {
+        commands.push_back(command);
+        return true;
+    }
+    std::vector<std::string> commands;
+};
 
 // Counts (every occurrence / as a word): cat 3/2, catalog 1/1, Dog 1/1, a 4/1... see kText.
 constexpr const char* kText = "cat Dog catalog\r\ncat a bird\r\n";
@@ -300,29 +312,67 @@ private slots:
         QCOMPARE(window->Tabs()->currentIndex(), int(CStatiscticDlg::kReportTab));
         QVERIFY(window->View());
         emit window->View()->anchorClicked(QUrl(QStringLiteral("app:0")));
+        window->WaitForReport();
         QCOMPARE(Column0(*window->Model(Kind::Words)), std::string("Dog a bird cat catalog "));
     }
 
-    // A report of megabytes would take seconds and hundreds of megabytes to lay out: the window
-    // opens on the words and lays it out only when its tab is chosen.
-    void aLargeReportWaitsUntilItsTabIsChosen() {
+    // A report of megabytes would take a minute and gigabytes to lay out: the window opens on
+    // the words, and the report's tab shows its first rows and how many more there are; its
+    // links still order and filter the whole list, and the browser gets all of it.
+    void aLargeReportShowsItsFirstRowsAndTheBrowserAll() {
         Environment env;
         QVERIFY(env.Start());
+        RecordingLauncher launcher;
+        env.app->SetLauncher(&launcher);
+        constexpr int kWords = 200000;
         std::string text;
-        for (int k = 0; k < 40000; ++k) {
-            text += "word" + std::to_string(k) + (k % 10 == 9 ? "\r\n" : " ");
+        char word[16];
+        for (int k = 0; k < kWords; ++k) {
+            // Of one length: no word is found inside another, each counts once.
+            std::snprintf(word, sizeof word, "w%06d", k);
+            text += word;
+            text += k % 10 == 9 ? "\r\n" : " ";
         }
+        text += "w199999 w199999\r\n";  // the most frequent word is the last to appear
         const auto window = Window(env, text);
         QVERIFY(window);
         QVERIFY(QFileInfo(QString::fromStdString(env.Path("Stat.html"))).size() >
                 CStatiscticDlg::kLargeReportBytes);
         QCOMPARE(window->Tabs()->currentIndex(), int(CStatiscticDlg::kWordsTab));
         QVERIFY(!window->findChild<QTextBrowser*>(QStringLiteral("report")));
-        QCOMPARE(window->Model(Kind::Words)->rowCount(), 40000);
+        QCOMPARE(window->Model(Kind::Words)->rowCount(), kWords);
+
         window->Tabs()->setCurrentIndex(CStatiscticDlg::kReportTab);
         QTextBrowser* report = window->findChild<QTextBrowser*>(QStringLiteral("report"));
         QVERIFY(report);
-        QVERIFY(report->toPlainText().contains(QStringLiteral("word39999")));
+        const auto page = [&] { return report->toPlainText(); };
+        QVERIFY(page().contains(QStringLiteral("w000499")));
+        QVERIFY(!page().contains(QStringLiteral("w000500")));
+        QVERIFY(!page().contains(QStringLiteral("w199999")));
+        QVERIFY(page().contains(QStringLiteral("and 199,500 more words")));
+        QVERIFY(window->findChild<QLabel*>(QStringLiteral("reportNote"))
+                    ->text()
+                    .contains(QStringLiteral("the first 500 of 200,000 words")));
+
+        // "on amount" twice: the most frequent first, although it was the last of the list.
+        emit report->anchorClicked(QUrl(QStringLiteral("app:1")));
+        emit report->anchorClicked(QUrl(QStringLiteral("app:1")));
+        QVERIFY(window->IsReportBusy());
+        window->WaitForReport();
+        QVERIFY(page().contains(QStringLiteral("w199999")));
+        QCOMPARE(window->Statistics().GetShownWords().front().strWord, std::string("w199999"));
+        QCOMPARE(window->Model(Kind::Words)->TextAt(0), std::string("w199999"));
+
+        // The browser gets the whole report, in the order the links left it.
+        window->findChild<QPushButton*>(QStringLiteral("openInBrowser"))->click();
+        window->WaitForReport();
+        const std::string whole = FromQt(window->BrowserReportPath());
+        QCOMPARE(launcher.commands, std::vector<std::string>{whole});
+        const std::string html = testutil::ReadFile(whole);
+        QVERIFY(html.find(">w000000</b>") != std::string::npos);
+        QVERIFY(html.find(">w199999</b>") < html.find(">w000000</b>"));
+        QVERIFY(html.find("more words") == std::string::npos);
+        QVERIFY(env.messages.empty());
     }
 
     // The statistics, the lines they were counted from and the models go with the window.

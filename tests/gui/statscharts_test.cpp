@@ -5,6 +5,7 @@
 #include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
+#include <QFontMetricsF>
 #include <QHorizontalBarSeries>
 #include <QLineSeries>
 #include <QtTest>
@@ -50,12 +51,24 @@ QList<qreal> BarValues(QChartView* view) {
     return values;
 }
 
+// The words of the bar chart, or the labels along the bottom of the others.
 QStringList Categories(QChartView* view) {
     const QList<QAbstractAxis*> axes = view->chart()->axes();
     for (QAbstractAxis* axis : axes) {
         if (auto* categories = qobject_cast<QBarCategoryAxis*>(axis)) {
             return categories->categories();
         }
+    }
+    for (QAbstractAxis* axis : view->chart()->axes(Qt::Horizontal)) {
+        if (auto* categories = qobject_cast<QCategoryAxis*>(axis)) {
+            return categories->categoriesLabels();
+        }
+    }
+    return {};
+}
+
+QStringList CountLabels(QChartView* view, Qt::Orientation orientation) {
+    for (QAbstractAxis* axis : view->chart()->axes(orientation)) {
         if (auto* categories = qobject_cast<QCategoryAxis*>(axis)) {
             return categories->categoriesLabels();
         }
@@ -186,6 +199,98 @@ private slots:
         }
     }
 
+    void logAxesLabelDecadesAsPeopleReadThem_data() {
+        QTest::addColumn<int>("decade");
+        QTest::addColumn<QString>("label");
+        const std::pair<int, const char*> rows[] = {{0, "1"},   {1, "10"},   {2, "100"},
+                                                    {3, "1 k"}, {4, "10 k"}, {5, "100 k"},
+                                                    {6, "1 M"}, {9, "1 G"},  {13, "10 T"}};
+        for (const auto& [decade, label] : rows) {
+            QTest::newRow(label) << decade << QString::fromLatin1(label);
+        }
+    }
+    void logAxesLabelDecadesAsPeopleReadThem() {
+        QFETCH(int, decade);
+        QFETCH(QString, label);
+        QCOMPARE(QString::fromStdString(DecadeLabel(decade)), label);
+    }
+
+    // Labels never closer than they need: every decade where there is room, else every 2nd,
+    // 3rd, 5th... always from 1.
+    void logAxesLabelOnlyTheDecadesThatHaveRoom_data() {
+        QTest::addColumn<int>("decades");
+        QTest::addColumn<double>("pixels");
+        QTest::addColumn<QList<int>>("labelled");
+        QTest::newRow("room for all") << 3 << 80.0 << QList<int>{0, 1, 2, 3};
+        QTest::newRow("every second") << 6 << 30.0 << QList<int>{0, 2, 4, 6};
+        QTest::newRow("every third") << 7 << 20.0 << QList<int>{0, 3, 6};
+        QTest::newRow("cramped") << 7 << 5.0 << QList<int>{0};
+    }
+    void logAxesLabelOnlyTheDecadesThatHaveRoom() {
+        QFETCH(int, decades);
+        QFETCH(double, pixels);
+        QFETCH(QList<int>, labelled);
+        const std::vector<int> got = LabelledDecades(decades, pixels, 50.0);
+        QCOMPARE(QList<int>(got.begin(), got.end()), labelled);
+        for (size_t i = 1; i < got.size(); ++i) {
+            QVERIFY((got[i] - got[i - 1]) * pixels >= 50.0);
+        }
+    }
+
+    // Counts read short ("200 k") in round steps, a few of them, so that they never run together.
+    void countAxesLabelRoundStepsShortly_data() {
+        QTest::addColumn<double>("maximum");
+        QTest::addColumn<QStringList>("labels");
+        QTest::newRow("small") << 3.0 << QStringLiteral("0|1|2|3|4|5").split(QLatin1Char('|'));
+        QTest::newRow("hundreds") << 730.0
+                                  << QStringLiteral("0|200|400|600|800").split(QLatin1Char('|'));
+        QTest::newRow("a million")
+            << 941003.0 << QStringLiteral("0|200 k|400 k|600 k|800 k|1 M").split(QLatin1Char('|'));
+        QTest::newRow("halves")
+            << 2400000.0 << QStringLiteral("0|500 k|1 M|1.5 M|2 M|2.5 M").split(QLatin1Char('|'));
+    }
+    void countAxesLabelRoundStepsShortly() {
+        QFETCH(double, maximum);
+        QFETCH(QStringList, labels);
+        QStringList got;
+        for (const auto& [value, text] : CountTicks(maximum)) {
+            got << QString::fromStdString(text);
+        }
+        QCOMPARE(got, labels);
+    }
+
+    // On a small chart of a long list the rank axis shows fewer decades than it spans, and no two
+    // labels overlap.
+    void rankAxisLabelsDoNotOverlap() {
+        CChartData values;
+        for (uint64_t rank = 1; rank <= 10000000; rank *= 10) {
+            values.ranks.push_back({rank, static_cast<int64_t>(20000000 / rank)});
+        }
+        CStatsCharts charts;
+        charts.resize(520, 420);
+        charts.Show(values);
+        QVERIFY(guitest::ShowAndSettle(charts));
+        auto* rank = charts.findChild<QChartView*>(QStringLiteral("rankChart"));
+        const QStringList labels = Categories(rank);
+        QVERIFY(labels.size() >= 2);
+        QVERIFY(labels.size() < 9);  // 1 to 100 M would be nine
+        QCOMPARE(labels.front(), QStringLiteral("1"));
+        const QFontMetricsF metrics(rank->chart()->axes(Qt::Horizontal).front()->labelsFont());
+        double widest = 0;
+        for (const QString& label : labels) {
+            widest = std::max(widest, metrics.horizontalAdvance(label));
+        }
+        const double spacing = rank->chart()->plotArea().width() / 8.0;  // per decade
+        auto* axis = qobject_cast<QCategoryAxis*>(rank->chart()->axes(Qt::Horizontal).front());
+        QVERIFY(axis);
+        const QStringList shown = axis->categoriesLabels();
+        for (qsizetype i = 1; i < shown.size(); ++i) {
+            const double apart =
+                (axis->endValue(shown[i]) - axis->endValue(shown[i - 1])) * spacing;
+            QVERIFY2(apart > widest, qPrintable(shown[i]));
+        }
+    }
+
     void showDrawsTheWordsOfAFile() {
         guitest::Environment env;
         const std::string path = env.Path("in.txt");
@@ -216,7 +321,16 @@ private slots:
                               QStringLiteral("7"), QStringLiteral("8")}));
         auto* curve = qobject_cast<QLineSeries*>(OnlySeries(rank));
         QVERIFY(curve);
-        QCOMPARE(curve->points(), (QList<QPointF>{{1, 3}, {2, 3}, {3, 1}, {4, 1}}));
+        // Drawn over the logarithms, which the axes label as the values.
+        const double three = std::log10(3.0);
+        QCOMPARE(
+            curve->points(),
+            (QList<QPointF>{
+                {0, three}, {std::log10(2.0), three}, {std::log10(3.0), 0}, {std::log10(4.0), 0}}));
+        QCOMPARE(Categories(rank), (QStringList{QStringLiteral("1"), QStringLiteral("10")}));
+        QCOMPARE(CountLabels(lengths, Qt::Vertical),
+                 (QStringList{QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2"),
+                              QStringLiteral("3"), QStringLiteral("4"), QStringLiteral("5")}));
 
         // Drawn again from nothing, the charts are emptied, not added to.
         charts.Show(CChartData{});

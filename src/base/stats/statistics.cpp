@@ -34,7 +34,7 @@ namespace {
 constexpr uint64_t kLeastAutomatonBytes = uint64_t{16} << 20;
 
 // Text from the file or its path must not become markup in the report, nor break its UTF-8.
-void WriteEscaped(CTargetWriter& out, std::string_view text) {
+void WriteEscaped(const TextSink& out, std::string_view text) {
     char code[8];
     size_t start = 0;
     size_t size = 1;
@@ -67,24 +67,46 @@ void WriteEscaped(CTargetWriter& out, std::string_view text) {
                     continue;
                 }
         }
-        out.Write(text.substr(start, k - start));
-        out.Write(shown);
+        out(text.substr(start, k - start));
+        out(shown);
         start = k + size;
     }
-    out.Write(text.substr(start));
+    out(text.substr(start));
 }
 
 constexpr std::string_view kRowOpener =
     "<p><table width=90%><tr><td class=td1 bgcolor=#f0f0ff width=30%><b>";
 constexpr std::string_view kValueCell = "<td class=td2 bgcolor=#f0f0ff>&nbsp;&nbsp;&nbsp;";
 
-void WriteRow(CTargetWriter& out, std::string_view label, int64_t count) {
-    out.Write(kRowOpener);
+void WriteRow(const TextSink& out, std::string_view label, int64_t count) {
+    out(kRowOpener);
     WriteEscaped(out, label);
-    out.Write("</b></td>");
-    out.Write(kValueCell);
-    out.Write(FormatNumber(count, true));
-    out.Write("</td></tr>");
+    out("</b></td>");
+    out(kValueCell);
+    out(FormatNumber(count, true));
+    out("</td></tr>");
+}
+
+// The rows of a list, the first `maxRows` of it (0: all) and then how many more it holds.
+template <typename Entry, typename Label>
+void WriteRows(const TextSink& out, const std::vector<Entry>& list, size_t maxRows,
+               std::string_view noun, Label label) {
+    const size_t shown = maxRows == 0 ? list.size() : std::min(maxRows, list.size());
+    for (size_t k = 0; k < shown; ++k) {
+        WriteRow(out, label(list[k]), list[k].nCount);
+    }
+    if (shown < list.size()) {
+        out(kRowOpener);
+        out("&hellip; and ");
+        const size_t more = list.size() - shown;
+        out(FormatNumber(static_cast<int64_t>(more), true));
+        out(" more ");
+        out(noun);
+        out(more == 1 ? "" : "s");
+        out("</b></td>");
+        out(kValueCell);
+        out("</td></tr>");
+    }
 }
 
 // Why a file gave no lines to count, from what its load said. The file is not asked again: a
@@ -273,6 +295,14 @@ void CStatistics::SortWords(bool byText, std::vector<StWordData>& list) {
 
 bool CStatistics::ApplyFilter() {
     CFilterSettings settings;
+    if (!AskFilter(settings)) {
+        return false;
+    }
+    ApplyFilter(settings);
+    return true;
+}
+
+bool CStatistics::AskFilter(CFilterSettings& settings) {
     for (;;) {
         if (!m_pFilterDialog || !m_pFilterDialog->Run(settings)) {
             return false;
@@ -283,10 +313,12 @@ bool CStatistics::ApplyFilter() {
                    ParseLeadingInt64(settings.m_strValue) == 0) {
             dialogs::AppMessageBox("Enter number value");
         } else {
-            break;
+            return true;
         }
     }
+}
 
+void CStatistics::ApplyFilter(const CFilterSettings& settings) {
     const bool byNumber = settings.m_nKind == CFilterSettings::kKindNumber;
     const bool without = settings.m_nMode == CFilterSettings::kModeWithout;
     if (!without) {
@@ -312,7 +344,7 @@ bool CStatistics::ApplyFilter() {
                 m_arFilterWords.push_back(entry);
             }
         }
-        return true;
+        return;
     }
     size_t k = 0;
     for (; k < m_arWords.size() && !matches(m_arWords[k]); ++k) {
@@ -323,7 +355,6 @@ bool CStatistics::ApplyFilter() {
             m_arFilterWords.push_back(m_arWords[k]);
         }
     }
-    return true;
 }
 
 void CStatistics::CancelFilter() {
@@ -338,88 +369,98 @@ int64_t CStatistics::GetMidLength() const {
 
 bool CStatistics::WriteReport() {
     const std::string path = GetReportPath();
-    CTargetWriter out;
-    if (out.Open(path)) {
-        out.Write("<DOCTYPE HTML PUBLIC '-//W3C//DTD HTML 4.0 Transitional//EN'>");
-        // Symbols and words are UTF-8; without the declaration a browser guesses.
-        out.Write("<html><head><meta charset=\"utf-8\"><title>Untitled</title><style>");
-        out.Write("body,table,td{ font-family:arial; font-size:12px; vertical-align:center; }");
-        out.Write("a{ text-decoration:none; color:navy;}");
-        out.Write("a:hover{ text-decoration:underline; color:red;}");
-        out.Write("a.a1:hover{ text-decoration:none; color:red;}");
-        out.Write("table.t1{ border:1px solid silver;}\t");
-        out.Write(".f1{ font-size:20; font-weight:bold; }");
-        out.Write("hr{ height=1;}");
-        out.Write("td.td1{ vertical-align:middle; text-align:center; }");
-        out.Write("td.td2{ vertical-align:middle; text-align:left; }");
-        out.Write("p.p1{ margin:5px;}");
-        out.Write(
-            "</style></head><body bgcolor='#FFFFFF' topmargin='10' rightmargin='0' "
-            "leftmargin='0' rightmargin='0'><center>");
-        out.Write("<form action='app:dialog' method='post'>");
-
-        out.Write("<br><br><h5> <b>Statistic for ");
-        WriteEscaped(out, m_strFileName);
-        out.Write("</b> </h5>");
-
-        out.Write(kRowOpener);
-        out.Write("Count of Lines:</b></td>");
-        out.Write(kValueCell);
-        out.Write(FormatNumber(m_nLines, true));
-        out.Write("</td></tr></table>");
-
-        out.Write(kRowOpener);
-        out.Write("<a href='app:2'> filter </a>");
-        out.Write("</b></td>");
-        out.Write(kValueCell);
-        out.Write("<a href='app:3'> cancel filter </a>");
-        out.Write("</td></tr>");
-
-        out.Write(kRowOpener);
-        out.Write("Symbols</b></td>");
-        out.Write(kRowOpener);
-        out.Write("<a href='app:0'>on alphabet</a>");
-        out.Write("</b></td>");
-        out.Write(kValueCell);
-        out.Write("<a href='app:1'>   on amount</a></td></tr>");
-        for (const StBukvData& symbol : m_arSymbols) {
-            WriteRow(out, symbol.strSymbol, symbol.nCount);
-        }
-
-        out.Write(kRowOpener);
-        out.Write("Words</b></td>");
-        for (const StWordData& word : GetShownWords()) {
-            WriteRow(out, word.strWord, word.nCount);
-        }
-        out.Write("</table>");
-
-        out.Write(
-            "<p><table width=90%> <td class=td1 bgcolor=#f0f0ff width=30%><b>Max "
-            "Length:</b></td>");
-        out.Write(kValueCell);
-        out.Write(FormatNumber(m_nMaxLength, true));
-        out.Write("</td>");
-
-        out.Write(
-            "<p><table width=90%><td class=td1 bgcolor=#f0f0ff width=30%><b>Min "
-            "Length:</b></td>");
-        out.Write(kValueCell);
-        out.Write(FormatNumber(m_nMinLength, true));
-        out.Write("</td>");
-
-        m_nSumLength = SumOfLengths(m_arWords);
-        out.Write(kRowOpener);
-        out.Write("Mid Length:</b></td>");
-        out.Write(kValueCell);
-        out.Write(FormatNumber(GetMidLength(), true));
-        out.Write("</td></tr>");
-        out.Write("</body></html>");
-        if (out.Commit()) {
-            return true;
-        }
+    if (WriteReportTo(path)) {
+        return true;
     }
     dialogs::AppMessageBox("Can't save file " + path);
     return false;
+}
+
+bool CStatistics::WriteReportTo(const std::string& path) {
+    CTargetWriter out;
+    if (!out.Open(path)) {
+        return false;
+    }
+    WriteReportHtml([&](std::string_view part) { out.Write(part); }, 0);
+    return out.Commit();
+}
+
+std::string CStatistics::ReportPreview(size_t maxRows) {
+    std::string html;
+    WriteReportHtml([&](std::string_view part) { html += part; }, std::max<size_t>(maxRows, 1));
+    return html;
+}
+
+void CStatistics::WriteReportHtml(const TextSink& out, size_t maxRows) {
+    out("<DOCTYPE HTML PUBLIC '-//W3C//DTD HTML 4.0 Transitional//EN'>");
+    // Symbols and words are UTF-8; without the declaration a browser guesses.
+    out("<html><head><meta charset=\"utf-8\"><title>Untitled</title><style>");
+    out("body,table,td{ font-family:arial; font-size:12px; vertical-align:center; }");
+    out("a{ text-decoration:none; color:navy;}");
+    out("a:hover{ text-decoration:underline; color:red;}");
+    out("a.a1:hover{ text-decoration:none; color:red;}");
+    out("table.t1{ border:1px solid silver;}\t");
+    out(".f1{ font-size:20; font-weight:bold; }");
+    out("hr{ height=1;}");
+    out("td.td1{ vertical-align:middle; text-align:center; }");
+    out("td.td2{ vertical-align:middle; text-align:left; }");
+    out("p.p1{ margin:5px;}");
+    out("</style></head><body bgcolor='#FFFFFF' topmargin='10' rightmargin='0' "
+        "leftmargin='0' rightmargin='0'><center>");
+    out("<form action='app:dialog' method='post'>");
+
+    out("<br><br><h5> <b>Statistic for ");
+    WriteEscaped(out, m_strFileName);
+    out("</b> </h5>");
+
+    out(kRowOpener);
+    out("Count of Lines:</b></td>");
+    out(kValueCell);
+    out(FormatNumber(m_nLines, true));
+    out("</td></tr></table>");
+
+    out(kRowOpener);
+    out("<a href='app:2'> filter </a>");
+    out("</b></td>");
+    out(kValueCell);
+    out("<a href='app:3'> cancel filter </a>");
+    out("</td></tr>");
+
+    out(kRowOpener);
+    out("Symbols</b></td>");
+    out(kRowOpener);
+    out("<a href='app:0'>on alphabet</a>");
+    out("</b></td>");
+    out(kValueCell);
+    out("<a href='app:1'>   on amount</a></td></tr>");
+    WriteRows(out, m_arSymbols, maxRows, "symbol",
+              [](const StBukvData& symbol) -> std::string_view { return symbol.strSymbol; });
+
+    out(kRowOpener);
+    out("Words</b></td>");
+    WriteRows(out, GetShownWords(), maxRows, "word",
+              [](const StWordData& word) -> std::string_view { return word.strWord; });
+    out("</table>");
+
+    out("<p><table width=90%> <td class=td1 bgcolor=#f0f0ff width=30%><b>Max "
+        "Length:</b></td>");
+    out(kValueCell);
+    out(FormatNumber(m_nMaxLength, true));
+    out("</td>");
+
+    out("<p><table width=90%><td class=td1 bgcolor=#f0f0ff width=30%><b>Min "
+        "Length:</b></td>");
+    out(kValueCell);
+    out(FormatNumber(m_nMinLength, true));
+    out("</td>");
+
+    m_nSumLength = SumOfLengths(m_arWords);
+    out(kRowOpener);
+    out("Mid Length:</b></td>");
+    out(kValueCell);
+    out(FormatNumber(GetMidLength(), true));
+    out("</td></tr>");
+    out("</body></html>");
 }
 
 CStatistics::CommandResult CStatistics::OnReportCommand(const std::string& command) {
@@ -430,6 +471,15 @@ CStatistics::CommandResult CStatistics::OnReportCommand(const std::string& comma
 }
 
 bool CStatistics::ApplyReportCommand(const std::string& command) {
+    CFilterSettings filter;
+    if (command == "2" && !AskFilter(filter)) {
+        return false;
+    }
+    ApplyReportCommand(command, filter);
+    return true;
+}
+
+void CStatistics::ApplyReportCommand(const std::string& command, const CFilterSettings& filter) {
     std::vector<StWordData>& shown = m_bFiltered ? m_arFilterWords : m_arWords;
     if (command == "0") {
         SortWords(true, shown);
@@ -437,11 +487,10 @@ bool CStatistics::ApplyReportCommand(const std::string& command) {
     if (command == "1") {
         SortWords(false, shown);
     }
-    if (command == "2" && !ApplyFilter()) {
-        return false;
+    if (command == "2") {
+        ApplyFilter(filter);
     }
     if (command == "3") {
         CancelFilter();
     }
-    return true;
 }

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -10,6 +13,9 @@
 #include "base/text/encoding.h"
 
 class CRunControl;
+
+// Where text is written, piece by piece.
+using TextSink = std::function<void(std::string_view)>;
 
 // The statistics of one text file: lines, distinct characters and words with their counts, word
 // lengths in characters; the orderings and the filter of the word list; and the HTML report
@@ -95,10 +101,21 @@ public:
     // Runs the filter dialog until its value passes, then rebuilds the filtered list from the
     // whole word list. False when the dialog was cancelled: nothing changed.
     bool ApplyFilter();
+    // The two halves of ApplyFilter, so that a window can ask on its own thread and filter a
+    // large list aside: the dialog until its value passes (false when cancelled), and the
+    // filtering by settings that passed.
+    bool AskFilter(CFilterSettings& settings);
+    void ApplyFilter(const CFilterSettings& settings);
     void CancelFilter();
 
     // Writes the report. On failure shows "Can't save file" and the path, and returns false.
     bool WriteReport();
+    // Writes the report to `path` instead; false when it could not be written, nothing said.
+    bool WriteReportTo(const std::string& path);
+    // The report's HTML with at most `maxRows` rows of symbols and of words, each list cut short
+    // followed by a row that says how many more it holds: a page that can be laid out at once
+    // whatever the size of the file. The links are those of the whole report.
+    std::string ReportPreview(size_t maxRows);
 
     // The command of a clicked "app:" link: "0" on alphabet, "1" on amount, "2" filter, "3"
     // cancel filter; any other text only rewrites the report. A cancelled filter leaves the
@@ -107,6 +124,8 @@ public:
     // The same command's change to the word lists, without writing the report; false when the
     // filter was cancelled.
     bool ApplyReportCommand(const std::string& command);
+    // The same with the filter's settings asked before (AskFilter), so that no dialog is shown.
+    void ApplyReportCommand(const std::string& command, const CFilterSettings& filter);
 
     const std::vector<StWordData>& GetFilterWords() const { return m_arFilterWords; }
     const std::vector<StBukvData>& GetSymbols() const { return m_arSymbols; }
@@ -140,6 +159,8 @@ private:
     // Fills the lists from the counts, in their orders; false when memory ran out.
     bool Fill(std::vector<CSymbolCount>& symbols, const CWordTally& tally, uint64_t automatonLimit);
     bool BuildStreamed();
+    // The report's HTML, with at most `maxRows` symbols and words (0: all of them).
+    void WriteReportHtml(const TextSink& out, size_t maxRows);
 
     std::vector<StWordData> m_arFilterWords;  // copies of the entries that passed the filter
     std::vector<StBukvData> m_arSymbols;      // in order of first appearance, never reordered

@@ -36,8 +36,6 @@ struct CTableOptions {
     size_t top = 0;  // only the first rows; 0: all
 };
 
-using TextSink = std::function<void(std::string_view)>;
-
 // The rows of the shown word list (the filtered one while a filter is in force).
 void WriteWordTable(const CStatistics& stats, const CTableOptions& options, const TextSink& out);
 // The same of the given rows of that list, as a table with its header, ranked among all of it.

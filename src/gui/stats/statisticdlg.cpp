@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "base/app/basedapp.h"
+#include "base/fileutil/fileutil.h"
 #include "base/io/linebuffer.h"
 #include "base/io/targetwriter.h"
 #include "base/run/runbudget.h"
@@ -36,7 +37,6 @@
 #include "gui/common/qtports.h"
 #include "gui/common/runwindow.h"
 #include "gui/stats/statdlg.h"
-#include "gui/stats/statscharts.h"
 
 CStatiscticDlg* g_pStatDlg = nullptr;
 
@@ -54,33 +54,12 @@ struct CStatiscticDlg::TablePage {
 
 namespace {
 
-// Runs `work` on a worker thread with the wait cursor while the window keeps repainting; input
-// waits until the work is done, as it would for a modal step.
-void RunAside(const std::function<void()>& work) {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    QEventLoop loop;
-    std::thread worker([&] {
-        work();
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-    });
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-    worker.join();
-    QApplication::restoreOverrideCursor();
-}
-
-// Reads the report from disk (never a cached copy) and lays it out as a document. The report
-// of a large file holds tens of thousands of rows, which takes seconds to parse: done aside.
-QTextDocument* LoadReport(const QString& path) {
-    QTextDocument* document = nullptr;
-    RunAside([&] {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            return;
-        }
-        document = new QTextDocument;
-        document->setHtml(QString::fromUtf8(file.readAll()));  // the report is UTF-8
-        document->moveToThread(QApplication::instance()->thread());
-    });
+// The page of a report, parsed aside: parsing thousands of rows takes longer than the GUI
+// thread may be kept from its events.
+std::unique_ptr<QTextDocument> ParsePage(const std::string& html) {
+    auto document = std::make_unique<QTextDocument>();
+    document->setHtml(QString::fromUtf8(html.data(), static_cast<qsizetype>(html.size())));
+    document->moveToThread(QApplication::instance()->thread());
     return document;
 }
 
@@ -131,6 +110,9 @@ CStatiscticDlg::CStatiscticDlg(const QString& fileName, QWidget* parent)
 
 CStatiscticDlg::~CStatiscticDlg() {
     StopWorker();
+    if (m_reportWorker.joinable()) {
+        m_reportWorker.join();  // it reads the statistics
+    }
     if (g_pStatDlg == this) {
         g_pStatDlg = nullptr;
     }
@@ -177,6 +159,7 @@ bool CStatiscticDlg::WaitUntilBuilt() {
         m_worker.join();
     }
     OnCounted();
+    WaitForReport();
     return m_shown;
 }
 
@@ -213,12 +196,13 @@ void CStatiscticDlg::OnCounted() {
         QDialog::reject();
         return;
     }
-    bool written = false;
-    RunAside([&] { written = m_stats->WriteReport(); });  // which says so itself when it fails
-    if (!written) {
-        QDialog::reject();
-        return;
-    }
+    // The report is written aside; the tabs follow once it is there.
+    m_phase->setText(QStringLiteral("Writing the report"));
+    m_progress->setRange(0, 0);
+    StartReportJob({});
+}
+
+void CStatiscticDlg::ShowTabs() {
     m_shown = true;
     delete m_progressPane;
     m_progressPane = nullptr;
@@ -226,8 +210,19 @@ void CStatiscticDlg::OnCounted() {
     m_tabs = new QTabWidget(this);
     m_tabs->setObjectName(QStringLiteral("tabs"));
     auto* reportPage = new QWidget(m_tabs);
-    new QVBoxLayout(reportPage);
-    reportPage->layout()->setContentsMargins(0, 0, 0, 0);
+    auto* reportLayout = new QVBoxLayout(reportPage);
+    reportLayout->setContentsMargins(0, 0, 0, 0);
+    auto* bar = new QHBoxLayout;
+    bar->setContentsMargins(4, 4, 4, 0);
+    m_reportNote = new QLabel(reportPage);
+    m_reportNote->setObjectName(QStringLiteral("reportNote"));
+    m_openInBrowser = new QPushButton(QStringLiteral("Open in browser"), reportPage);
+    m_openInBrowser->setObjectName(QStringLiteral("openInBrowser"));
+    m_openInBrowser->setToolTip(QStringLiteral("Show the whole report in the desktop's browser"));
+    connect(m_openInBrowser, &QPushButton::clicked, this, &CStatiscticDlg::OpenReportInBrowser);
+    bar->addWidget(m_reportNote, 1);
+    bar->addWidget(m_openInBrowser);
+    reportLayout->addLayout(bar);
     m_tabs->addTab(reportPage, QStringLiteral("Report"));
     BuildTablePage(*m_words, Kind::Words);
     m_tabs->addTab(m_words->widget, QStringLiteral("Words"));
@@ -237,6 +232,7 @@ void CStatiscticDlg::OnCounted() {
     m_charts->setObjectName(QStringLiteral("charts"));
     m_tabs->addTab(m_charts, QStringLiteral("Charts"));
     layout()->addWidget(m_tabs);
+    UpdateReportNote();
 
     const QFileInfo report(ToQt(m_stats->GetReportPath()));
     const bool large = report.size() > kLargeReportBytes;
@@ -262,7 +258,12 @@ void CStatiscticDlg::OnTabChanged(int index) {
         ShowReport();
     } else if (index == kChartsTab && !m_chartsDrawn) {
         m_chartsDrawn = true;
-        m_charts->Show(*m_stats);
+        if (m_chartData) {
+            m_charts->Show(*m_chartData);
+            m_chartData.reset();
+        } else {
+            m_charts->Show(*m_stats);
+        }
     }
 }
 
@@ -276,9 +277,7 @@ QTextBrowser* CStatiscticDlg::View() {
         connect(m_view, &QTextBrowser::anchorClicked, this, &CStatiscticDlg::OnAnchorClicked);
         page->layout()->addWidget(m_view);
     }
-    if (m_view && m_reportStale) {
-        ShowReport();
-    }
+    ShowReport();
     return m_view;
 }
 
@@ -307,7 +306,11 @@ void CStatiscticDlg::BuildTablePage(TablePage& page, Kind kind) {
     bar->addWidget(save);
     layout->addLayout(bar);
 
-    page.model = new CStatsTableModel(*m_stats, kind, page.widget);
+    std::optional<CStatsTableModel::Figures>& figures =
+        kind == Kind::Words ? m_wordFigures : m_symbolFigures;
+    page.model = figures ? new CStatsTableModel(*m_stats, kind, std::move(*figures), page.widget)
+                         : new CStatsTableModel(*m_stats, kind, page.widget);
+    figures.reset();
     page.table = new QTableView(page.widget);
     page.table->setObjectName(QString::fromLatin1(words ? "wordsTable" : "symbolsTable"));
     page.table->setModel(page.model);
@@ -365,11 +368,15 @@ QComboBox* CStatiscticDlg::MatchCombo(Kind kind) const {
 
 void CStatiscticDlg::UpdateRowCount(Kind kind) {
     TablePage& page = Page(kind);
-    const auto shown = static_cast<qulonglong>(page.model->ShownRows().size());
-    const auto all = static_cast<qulonglong>(page.model->ListSize());
+    const auto number = [](size_t value) {
+        return QString::fromStdString(FormatNumber(static_cast<int64_t>(value), true));
+    };
+    const size_t shown = page.model->ShownRows().size();
+    const size_t all = page.model->ListSize();
     const QString noun = kind == Kind::Words ? QStringLiteral("words") : QStringLiteral("symbols");
-    page.rows->setText(shown == all ? QStringLiteral("%1 %2").arg(all).arg(noun)
-                                    : QStringLiteral("%1 of %2 %3").arg(shown).arg(all).arg(noun));
+    page.rows->setText(shown == all
+                           ? QStringLiteral("%1 %2").arg(number(all), noun)
+                           : QStringLiteral("%1 of %2 %3").arg(number(shown), number(all), noun));
 }
 
 void CStatiscticDlg::ApplyFilter(Kind kind) {
@@ -483,23 +490,157 @@ void CStatiscticDlg::OnAnchorClicked(const QUrl& url) {
 }
 
 void CStatiscticDlg::OnReportCommand(const QString& command) {
-    // The filter dialog is a window of its own and runs here; sorting and rewriting the
-    // report of a large file are done aside.
-    const std::string text = FromQt(command);
-    CStatistics::CommandResult result = CStatistics::CommandResult::WriteFailed;
-    if (text == "2") {
-        result = m_stats->OnReportCommand(text);
-    } else {
-        RunAside([&] { result = m_stats->OnReportCommand(text); });
+    m_commands.push_back(command);
+    if (!m_reportBusy) {
+        RunNextCommand();
     }
-    if (result != CStatistics::CommandResult::Rewritten) {
+}
+
+void CStatiscticDlg::RunNextCommand() {
+    while (!m_reportBusy && !m_commands.empty()) {
+        ReportJob job;
+        job.command = FromQt(m_commands.front());
+        m_commands.pop_front();
+        // The filter dialog is a window of its own and runs here; the filtering goes aside.
+        if (job.command == "2" && !m_stats->AskFilter(job.filter)) {
+            continue;  // cancelled: the report stays as it was
+        }
+        StartReportJob(std::move(job));
+    }
+}
+
+void CStatiscticDlg::StartReportJob(ReportJob job) {
+    m_reportBusy = true;
+    m_job = std::move(job);
+    if (m_openInBrowser) {
+        m_openInBrowser->setEnabled(false);
+    }
+    if (m_reportNote) {
+        m_reportNote->setText(m_job.toBrowser ? QStringLiteral("Writing the report...")
+                                              : QStringLiteral("Working..."));
+    }
+    const std::string path =
+        FromQt(m_job.toBrowser ? BrowserReportPath() : ToQt(m_stats->GetReportPath()));
+    // The lists stay as they are for the tables, which read them while this works: a command
+    // changes a copy, which takes their place when it is done.
+    const bool first = !m_shown;
+    m_reportWorker = std::thread([this, path, first] {
+        m_leftover.reset();
+        std::unique_ptr<CStatistics> changed;
+        if (!m_job.command.empty()) {
+            changed = std::make_unique<CStatistics>(*m_stats);
+            changed->ApplyReportCommand(m_job.command, m_job.filter);
+        }
+        CStatistics& stats = changed ? *changed : *m_stats;
+        m_reportWritten = stats.WriteReportTo(path);
+        if (m_reportWritten && !m_job.toBrowser) {
+            m_jobPage = ParsePage(stats.ReportPreview(kPageRows));
+        }
+        if (changed || first) {
+            m_wordFigures = CStatsTableModel::FiguresOf(stats, Kind::Words);
+        }
+        if (first) {
+            m_symbolFigures = CStatsTableModel::FiguresOf(stats, Kind::Symbols);
+            m_chartData = ChartDataOf(stats.GetWords());
+        }
+        m_changed = std::move(changed);
+        QMetaObject::invokeMethod(this, &CStatiscticDlg::OnReportJobDone, Qt::QueuedConnection);
+    });
+}
+
+void CStatiscticDlg::OnReportJobDone() {
+    if (!m_reportBusy) {
+        return;  // this is the queued call after a wait did it
+    }
+    m_reportWorker.join();
+    m_reportBusy = false;
+    if (m_jobPage) {
+        m_page = std::move(m_jobPage);
+    }
+    if (m_openInBrowser) {
+        m_openInBrowser->setEnabled(true);
+    }
+    const bool first = !m_shown;
+    if (m_changed) {
+        // The old lists are freed aside, with the next work or the window.
+        std::swap(*m_stats, *m_changed);
+        m_leftover = std::move(m_changed);
+        // The shown words changed order or filter; the table follows.
+        m_words->model->Reload(std::move(*m_wordFigures));
+        m_wordFigures.reset();
+        ApplyFilter(Kind::Words);
+    }
+    if (!m_reportWritten) {
+        const std::string path =
+            m_job.toBrowser ? FromQt(BrowserReportPath()) : m_stats->GetReportPath();
+        CBasedApp::AppMessageBox("Can't save file " + path);
+        if (first) {
+            m_commands.clear();
+            QDialog::reject();  // nothing to show
+            emit reportDone();
+            return;
+        }
+    } else if (m_job.toBrowser) {
+        g_pApp->Launcher().Open(FromQt(BrowserReportPath()), std::string());
+    }
+    if (first) {
+        ShowTabs();
+    } else {
+        UpdateReportNote();
+        ShowReport();
+    }
+    RunNextCommand();
+    if (!m_reportBusy) {
+        emit reportDone();
+    }
+}
+
+void CStatiscticDlg::WaitForReport() {
+    while (m_reportBusy) {
+        QEventLoop loop;
+        connect(this, &CStatiscticDlg::reportDone, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+}
+
+void CStatiscticDlg::OpenReportInBrowser() {
+    if (m_reportBusy) {
+        return;  // the button is off meanwhile
+    }
+    ReportJob job;
+    job.toBrowser = true;
+    StartReportJob(std::move(job));
+}
+
+QString CStatiscticDlg::BrowserReportPath() const {
+    const QFileInfo source(ToQt(m_stats->GetFileName()));
+    return ToQt(g_pApp->GetTempFolder()) + source.completeBaseName() +
+           QStringLiteral("-report.html");
+}
+
+void CStatiscticDlg::UpdateReportNote() {
+    if (!m_reportNote) {
         return;
     }
-    // The shown words changed order or filter; the table follows.
-    m_words->model->Reload();
-    ApplyFilter(Kind::Words);
-    m_reportStale = true;
-    ShowReport();
+    const auto number = [](size_t value) {
+        return QString::fromStdString(FormatNumber(static_cast<int64_t>(value), true));
+    };
+    QStringList cut;
+    const size_t words = m_stats->GetShownWords().size();
+    const size_t symbols = m_stats->GetSymbols().size();
+    if (words > kPageRows) {
+        cut << QStringLiteral("the first %1 of %2 words").arg(number(kPageRows), number(words));
+    }
+    if (symbols > kPageRows) {
+        cut << QStringLiteral("the first %1 of %2 symbols").arg(number(kPageRows), number(symbols));
+    }
+    if (cut.isEmpty()) {
+        m_reportNote->setText(QStringLiteral("The whole report"));
+        return;
+    }
+    QString text = QStringLiteral("Shown here: %1; \"Open in browser\" shows all of them")
+                       .arg(cut.join(QStringLiteral(" and ")));
+    m_reportNote->setText(text);
 }
 
 void CStatiscticDlg::ShowReport() {
@@ -509,17 +650,13 @@ void CStatiscticDlg::ShowReport() {
         }
         return;
     }
-    if (!m_reportStale) {
-        return;
+    if (!m_page) {
+        return;  // the view shows the report as it is
     }
-    QTextDocument* document = LoadReport(ToQt(m_stats->GetReportPath()));
-    if (!document) {
-        return;
-    }
-    m_reportStale = false;
     // The view deletes its first, built-in document itself; later ones are ours.
     QTextDocument* old = m_view->document();
     const bool oldIsOurs = old && old->parent() == m_view;
+    QTextDocument* document = m_page.release();
     document->setParent(m_view);
     m_view->setDocument(document);
     if (oldIsOurs) {

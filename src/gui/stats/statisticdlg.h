@@ -5,32 +5,39 @@
 #include <QTimer>
 
 #include <atomic>
+#include <deque>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
 #include "base/run/runcontrol.h"
 #include "base/stats/statistics.h"
 #include "base/stats/statstable.h"
+#include "gui/stats/statscharts.h"
 #include "gui/stats/statstablemodel.h"
 
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
+class QPushButton;
 class QTabWidget;
 class QTableView;
 class QTextBrowser;
+class QTextDocument;
 class QUrl;
 class CQtFilterDialog;
-class CStatsCharts;
 
 // The statistics window of one file. It opens at once and counts on a worker thread, with a bar
 // of the progress; closing it stops the count. Then it shows the tabs:
 // - "Report": the report Stat.html, whose "app:" links are not followed but come back as
-//   commands that order or filter the word list, after which the page is read again from disk.
-//   A large report takes long to lay out and much memory, so it is laid out only when its tab
-//   is first chosen, and the window opens on "Words" instead.
+//   commands that order or filter the word list. The page shows the report's first rows (the
+//   whole report of a large text would take a minute and gigabytes to lay out) and how many
+//   more there are; the links work on the whole list, and "Open in browser" shows all of it.
+//   Ordering, filtering and writing the report happen on a worker thread on a copy of the
+//   lists, which replaces them when done: the window answers all the while. A large report is
+//   laid out only when its tab is first chosen, and the window opens on "Words" instead.
 // - "Words" and "Symbols": sortable tables with a filter, copy of the selected rows and saving
 //   as CSV, TSV or JSON; a word's context menu can start "Find" for it on the same file.
 // - "Charts": the most frequent words, the word lengths, and rank against frequency.
@@ -42,6 +49,9 @@ public:
     enum Tab { kReportTab, kWordsTab, kSymbolsTab, kChartsTab };
     // A report larger than this opens on the Words tab.
     static constexpr qint64 kLargeReportBytes = 2 * 1024 * 1024;
+    // The page shows at most this many symbols and as many words; a page of this size is laid
+    // out in well under a tenth of a second.
+    static constexpr size_t kPageRows = 500;
 
     CStatiscticDlg(const QString& fileName, QWidget* parent = nullptr);
     ~CStatiscticDlg() override;
@@ -57,8 +67,18 @@ public:
     bool Build();
     bool IsBuilt() const { return m_shown; }
 
-    // Runs a report command as a click on "app:<command>" does.
+    // Runs a report command as a click on "app:<command>" does: the filter dialog at once, the
+    // rest aside; a command given while one is at work waits for it.
     void OnReportCommand(const QString& command);
+    // Waits until the report's work aside (the commands given, the report written) is done and
+    // shown, as its end would.
+    void WaitForReport();
+    bool IsReportBusy() const { return m_reportBusy; }
+    // Writes the whole report to the program's Temp folder, aside, and opens it with the
+    // desktop's browser.
+    void OpenReportInBrowser();
+    // Where OpenReportInBrowser writes.
+    QString BrowserReportPath() const;
 
     CStatistics& Statistics() { return *m_stats; }
     // Where the report is written; the program folder's Stat.html unless set before Start().
@@ -90,12 +110,26 @@ public:
 signals:
     // "Find" for this word on the statistics' file was chosen in the word table.
     void findRequested(const QString& word);
+    // The report's work aside ended and its result is shown.
+    void reportDone();
 
 private:
     struct TablePage;
+    // A piece of the report's work: a command on a copy of the lists (none: as they are), and
+    // where the whole report goes.
+    struct ReportJob {
+        std::string command;
+        CFilterSettings filter;
+        bool toBrowser = false;
+    };
     void ShowProgress();
     void OnCounted();
+    void ShowTabs();
     void ShowReport();
+    void StartReportJob(ReportJob job);
+    void OnReportJobDone();
+    void RunNextCommand();
+    void UpdateReportNote();
     void OnAnchorClicked(const QUrl& url);
     void OnTabChanged(int index);
     void BuildTablePage(TablePage& page, CStatsTableModel::Kind kind);
@@ -123,7 +157,22 @@ private:
     QWidget* m_progressPane = nullptr;
     QTabWidget* m_tabs = nullptr;
     QTextBrowser* m_view = nullptr;
-    bool m_reportStale = true;  // the view does not show the report as it is on disk
+    QLabel* m_reportNote = nullptr;
+    QPushButton* m_openInBrowser = nullptr;
+    // The report's work aside, and what it left for the GUI thread to take.
+    std::thread m_reportWorker;
+    bool m_reportBusy = false;
+    ReportJob m_job;
+    std::unique_ptr<CStatistics> m_changed;   // the lists as the command left them
+    std::unique_ptr<CStatistics> m_leftover;  // the lists they replaced, freed by the next work
+    // What the tables and the charts need of the lists, worked out aside.
+    std::optional<CStatsTableModel::Figures> m_wordFigures;
+    std::optional<CStatsTableModel::Figures> m_symbolFigures;
+    std::optional<CChartData> m_chartData;
+    std::unique_ptr<QTextDocument> m_jobPage;  // the worker's, taken when it is done
+    std::unique_ptr<QTextDocument> m_page;     // laid out into the view when it is shown
+    bool m_reportWritten = false;
+    std::deque<QString> m_commands;  // given while the work was busy, in order
     std::unique_ptr<TablePage> m_words;
     std::unique_ptr<TablePage> m_symbols;
     CStatsCharts* m_charts = nullptr;

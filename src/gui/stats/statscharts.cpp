@@ -10,12 +10,11 @@
 #include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QHorizontalBarSeries>
 #include <QLineSeries>
-#include <QLogValueAxis>
 #include <QSet>
-#include <QValueAxis>
 #include <QVBoxLayout>
 
 #include "base/stats/statstable.h"
@@ -57,7 +56,8 @@ QChart* NewChart(const QString& title, QAbstractSeries* series, QAbstractAxis* h
     auto* chart = new QChart;
     chart->setTitle(title);
     chart->legend()->hide();
-    chart->setMargins(QMargins(4, 4, 4, 4));
+    // Room on the right for the last label, which stands centred on the axis's end.
+    chart->setMargins(QMargins(4, 4, 18, 4));
     QFont font = chart->titleFont();
     font.setBold(true);
     chart->setTitleFont(font);
@@ -83,27 +83,57 @@ double Largest(const QList<qreal>& values) {
     return values.isEmpty() ? 0.0 : *std::max_element(values.begin(), values.end());
 }
 
-QValueAxis* CountAxis(const QString& title, double maximum) {
-    auto* axis = new QValueAxis;
+QCategoryAxis* CountAxis(const QString& title, double maximum) {
+    auto* axis = new QCategoryAxis;
     axis->setTitleText(title);
-    axis->setLabelFormat(QStringLiteral("%.0f"));
-    // Below 5 the nice ticks would fall between whole numbers.
-    axis->setRange(0, std::max(maximum, 5.0));
-    axis->applyNiceNumbers();
+    axis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    axis->setTruncateLabels(false);
+    const auto ticks = CountTicks(maximum);
+    axis->setRange(0, ticks.back().first);
+    axis->setStartValue(-1);
+    for (const auto& [value, label] : ticks) {
+        axis->append(ToQt(label), value);
+    }
     return axis;
 }
 
-QLogValueAxis* LogAxis(const QString& title, double maximum) {
-    auto* axis = new QLogValueAxis;
+// A log axis over the logarithms of the values up to `maximum`, from 1 to a whole decade above
+// it so that the curve's ends are never on the frame. Its labels are set once the chart knows its
+// size (FitDecadeLabels).
+QCategoryAxis* LogAxis(const QString& title, double maximum) {
+    auto* axis = new QCategoryAxis;
     axis->setTitleText(title);
-    axis->setBase(10);
-    axis->setLabelFormat(QStringLiteral("%.0f"));
-    // Minor grid lines at every unit of a decade crowd a small chart.
-    axis->setMinorTickCount(0);
+    axis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
     axis->setTruncateLabels(false);
-    // A whole decade above the largest value, so that the curve's ends are never on the frame.
-    axis->setRange(1, std::pow(10.0, std::floor(std::log10(std::max(maximum, 1.0))) + 1));
+    const double decades = std::floor(std::log10(std::max(maximum, 1.0))) + 1;
+    axis->setRange(0, decades);
+    axis->setStartValue(-1);
     return axis;
+}
+
+// Labels the decades of `axis` that have room on a plot `length` pixels long.
+void FitDecadeLabels(QCategoryAxis* axis, double length, Qt::Orientation orientation) {
+    const int decades = static_cast<int>(std::lround(axis->max()));
+    const QFontMetricsF metrics(axis->labelsFont());
+    // The widest label with a gap of its own size; upright, the labels' height with room between.
+    const double labelPixels = orientation == Qt::Horizontal
+                                   ? metrics.horizontalAdvance(QStringLiteral("100 k")) * 1.5
+                                   : metrics.height() * 2.0;
+    const std::vector<int> labelled =
+        LabelledDecades(decades, length / std::max(decades, 1), labelPixels);
+    QStringList wanted;
+    for (const int decade : labelled) {
+        wanted << ToQt(DecadeLabel(decade));
+    }
+    if (axis->categoriesLabels() == wanted) {
+        return;  // relabelling would move the plot, which would call this again
+    }
+    for (const QString& label : axis->categoriesLabels()) {
+        axis->remove(label);
+    }
+    for (size_t i = 0; i < labelled.size(); ++i) {
+        axis->append(wanted[static_cast<qsizetype>(i)], labelled[i]);
+    }
 }
 
 // The lengths whose bars get a label: all of a few; of more, 1, every fifth and the last.
@@ -182,14 +212,25 @@ QChart* RankChart(const std::vector<CRankPoint>& ranks) {
             maximum = std::max(maximum, static_cast<double>(point.nWholeCount));
         }
     }
+    for (QPointF& point : points) {
+        point = QPointF(std::log10(point.x()), std::log10(point.y()));
+    }
     auto* series = new QLineSeries;
     series->replace(points);
     // A line of a few points, or of one, would hardly show where they are.
     series->setPointsVisible(points.size() <= 30);
-    return NewChart(QStringLiteral("Rank and frequency (log-log)"), series,
-                    LogAxis(QStringLiteral("Rank"),
-                            ranks.empty() ? 1.0 : static_cast<double>(ranks.back().nRank)),
-                    LogAxis(QStringLiteral("Times as a word of its own"), maximum));
+    QCategoryAxis* rankAxis = LogAxis(
+        QStringLiteral("Rank"), ranks.empty() ? 1.0 : static_cast<double>(ranks.back().nRank));
+    QCategoryAxis* countAxis = LogAxis(QStringLiteral("Times as a word of its own"), maximum);
+    QChart* chart =
+        NewChart(QStringLiteral("Rank and frequency (log-log)"), series, rankAxis, countAxis);
+    const auto fit = [rankAxis, countAxis](const QRectF& plot) {
+        FitDecadeLabels(rankAxis, plot.width(), Qt::Horizontal);
+        FitDecadeLabels(countAxis, plot.height(), Qt::Vertical);
+    };
+    QObject::connect(chart, &QChart::plotAreaChanged, chart, fit);
+    fit(chart->plotArea());
+    return chart;
 }
 
 void Replace(QChartView* view, QChart* chart) {
@@ -256,6 +297,66 @@ std::string LengthLabel(size_t index) {
         label += '+';
     }
     return label;
+}
+
+std::string DecadeLabel(int decade) {
+    static constexpr const char* kUnits[] = {"", " k", " M", " G", " T", " P", " E"};
+    const int unit = std::clamp(decade / 3, 0, 6);
+    std::string label = "1";
+    label.append(static_cast<size_t>(decade - unit * 3), '0');
+    return label + kUnits[unit];
+}
+
+std::vector<int> LabelledDecades(int decades, double pixels, double labelPixels) {
+    // Steps that keep the labels on round decades: 1, 10, 100... or 1, 100 k, 10 G...
+    int step = 1;
+    for (const int candidate : {1, 2, 3, 5, 10, 20}) {
+        step = candidate;
+        if (pixels * candidate >= labelPixels) {
+            break;
+        }
+    }
+    std::vector<int> labelled;
+    for (int decade = 0; decade <= decades; decade += step) {
+        labelled.push_back(decade);
+    }
+    return labelled;
+}
+
+std::vector<std::pair<double, std::string>> CountTicks(double maximum) {
+    // Below 5 the steps would fall between whole numbers.
+    maximum = std::max(maximum, 5.0);
+    double step = 1;
+    for (double magnitude = 1;; magnitude *= 10) {
+        const double* found = nullptr;
+        static constexpr double kSteps[] = {1, 2, 5};
+        for (const double& candidate : kSteps) {
+            if (candidate * magnitude * 5 >= maximum) {
+                found = &candidate;
+                break;
+            }
+        }
+        if (found) {
+            step = *found * magnitude;
+            break;
+        }
+    }
+    std::vector<std::pair<double, std::string>> ticks;
+    const int count = static_cast<int>(std::ceil(maximum / step - 1e-9));
+    for (int k = 0; k <= count; ++k) {
+        const double value = step * k;
+        static constexpr std::pair<double, const char*> kUnits[] = {
+            {1e12, " T"}, {1e9, " G"}, {1e6, " M"}, {1e3, " k"}};
+        std::string label = QString::number(value, 'g', 12).toStdString();
+        for (const auto& [unit, suffix] : kUnits) {
+            if (value >= unit) {
+                label = QString::number(value / unit, 'g', 4).toStdString() + suffix;
+                break;
+            }
+        }
+        ticks.emplace_back(value, label);
+    }
+    return ticks;
 }
 
 CStatsCharts::CStatsCharts(QWidget* parent) : QWidget(parent) {

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/stats/statistics.h"
@@ -45,9 +46,20 @@ CChartData ChartDataOf(const std::vector<StWordData>& words);
 // The label of the length histogram's bar `index`: "1", "2"... and "30+" for the capped one.
 std::string LengthLabel(size_t index);
 
+// The label of 10 to the power `decade` on a log axis: 1, 10, 100, 1 k, 10 k, 100 k, 1 M, ...
+std::string DecadeLabel(int decade);
+// The decades 0..`decades` of a log axis that get a label when a decade is `pixels` long and a
+// label needs `labelPixels` with the gap that keeps it apart: every one when there is room, else
+// every 2nd, 5th, 10th... always 0 among them, so that labels never overlap.
+std::vector<int> LabelledDecades(int decades, double pixels, double labelPixels);
+// The labelled values of a count axis from 0 to at least `maximum`: at most six, in steps of 1,
+// 2 or 5 times a power of ten, written short ("250 k", "1.5 M").
+std::vector<std::pair<double, std::string>> CountTicks(double maximum);
+
 // The charts of a file's words: the most frequent words, the histogram of word lengths, and the
 // rank-frequency curve on log-log axes. The chart views are named "wordsChart", "lengthsChart"
-// and "rankChart".
+// and "rankChart". The curve is drawn over the ten-based logarithms of rank and count, so that
+// its axes can label the decades as people read them ("1 k") and as many as have room.
 class CStatsCharts final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(CStatsCharts)

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <utility>
 
 #include "base/fileutil/fileutil.h"
 #include "base/stats/statstable.h"
@@ -41,8 +42,29 @@ QString Percent(int64_t part, int64_t whole) {
 }  // namespace
 
 CStatsTableModel::CStatsTableModel(const CStatistics& stats, Kind kind, QObject* parent)
+    : CStatsTableModel(stats, kind, FiguresOf(stats, kind), parent) {}
+
+CStatsTableModel::CStatsTableModel(const CStatistics& stats, Kind kind, Figures figures,
+                                   QObject* parent)
     : QAbstractTableModel(parent), m_stats(stats), m_kind(kind) {
-    Reload();
+    Reload(std::move(figures));
+}
+
+CStatsTableModel::Figures CStatsTableModel::FiguresOf(const CStatistics& stats, Kind kind) {
+    Figures figures;
+    if (kind == Kind::Words) {
+        const std::vector<StWordData>& words = stats.GetShownWords();
+        figures.ranks = WordRanks(words);
+        figures.lengths.reserve(words.size());
+        for (const StWordData& word : words) {
+            figures.lengths.push_back(static_cast<uint32_t>(CountCharacters(word.strWord)));
+        }
+        figures.total = stats.GetWordOccurrences();
+    } else {
+        figures.ranks = SymbolRanks(stats.GetSymbols());
+        figures.total = CharacterTotal(stats.GetSymbols());
+    }
+    return figures;
 }
 
 size_t CStatsTableModel::ListSize() const {
@@ -59,27 +81,21 @@ std::string CStatsTableModel::TextAt(int row) const {
 }
 
 void CStatsTableModel::Reload() {
+    Reload(FiguresOf(m_stats, m_kind));
+}
+
+void CStatsTableModel::Reload(Figures figures) {
     beginResetModel();
     const size_t size = ListSize();
     m_sorted.resize(size);
     std::iota(m_sorted.begin(), m_sorted.end(), uint32_t{0});
-    m_lengths.clear();
     m_folded.clear();
     m_folded.shrink_to_fit();
     m_foldedEnds.clear();
     m_foldedEnds.shrink_to_fit();
-    if (m_kind == Kind::Words) {
-        const std::vector<StWordData>& words = m_stats.GetShownWords();
-        m_ranks = WordRanks(words);
-        m_lengths.reserve(size);
-        for (const StWordData& word : words) {
-            m_lengths.push_back(static_cast<uint32_t>(CountCharacters(word.strWord)));
-        }
-        m_total = m_stats.GetWordOccurrences();
-    } else {
-        m_ranks = SymbolRanks(m_stats.GetSymbols());
-        m_total = CharacterTotal(m_stats.GetSymbols());
-    }
+    m_ranks = std::move(figures.ranks);
+    m_lengths = std::move(figures.lengths);
+    m_total = figures.total;
     endResetModel();
     if (m_sortColumn >= 0) {
         sort(m_sortColumn, m_sortOrder);

@@ -25,10 +25,25 @@ public:
     enum WordColumn { kWord, kCount, kWholeCount, kWordShare, kLength, kWordRank };
     enum SymbolColumn { kSymbol, kSymbolCount, kSymbolShare, kSymbolRank };
 
+    // What a list's rows need that takes long to work out for a large list: the ranks, the
+    // lengths of the words, and what the shares are of. FiguresOf reads the statistics only, so
+    // it can run aside while the table shows the list.
+    struct Figures {
+        std::vector<uint32_t> ranks;
+        std::vector<uint32_t> lengths;  // words only
+        int64_t total = 0;
+    };
+    static Figures FiguresOf(const CStatistics& stats, Kind kind);
+
     CStatsTableModel(const CStatistics& stats, Kind kind, QObject* parent = nullptr);
+    // With the figures of the list worked out before.
+    CStatsTableModel(const CStatistics& stats, Kind kind, Figures figures,
+                     QObject* parent = nullptr);
 
     // Reads the list again: the report's commands reorder and filter the shown words.
     void Reload();
+    // The same with the new list's figures worked out before.
+    void Reload(Figures figures);
     // Keeps the rows whose text matches, ignoring case; an empty text keeps all. False, with
     // nothing changed, for a regular expression that does not compile.
     bool SetFilter(const QString& text, Match match);

@@ -334,4 +334,26 @@ TEST_F(ReportTest, UnwritableReportSaysCantSaveFile) {
     EXPECT_EQ(testutil::ListFolder(dir.path()), (std::vector<std::string>{"in.txt"}));
 }
 
+// The page a window lays out at once: the first rows of each list and how many more there are,
+// with the links of the whole report; a list that fits is shown whole, as in the report.
+TEST_F(ReportTest, PreviewShowsTheFirstRowsAndHowManyMore) {
+    CStatistics& s = Build("e d c b a e\r\n");  // words e d c b a, symbols e " " d c b a
+    const std::string cut = s.ReportPreview(2);
+    EXPECT_EQ(WordLabels(cut), (std::vector<std::string>{"e", "d", "&hellip; and 3 more words"}));
+    EXPECT_NE(SymbolSection(cut).find(Row("&hellip; and 4 more symbols", "")), std::string::npos);
+    EXPECT_EQ(SymbolSection(cut).find(Row("c", "1")), std::string::npos);
+    for (const char* link : {"app:0", "app:1", "app:2", "app:3"}) {
+        EXPECT_NE(cut.find(link), std::string::npos) << link;
+    }
+    EXPECT_NE(cut.find("Mid Length:"), std::string::npos);
+    EXPECT_EQ(s.ReportPreview(6), Html());
+
+    // A command applied with settings asked before changes the lists as the dialog would.
+    s.ApplyReportCommand("2",
+                         Filter(CFilterSettings::kModeWithout, CFilterSettings::kKindWord, "e"));
+    EXPECT_EQ(WordLabels(s.ReportPreview(3)),
+              (std::vector<std::string>{"d", "c", "b", "&hellip; and 1 more word"}));
+    EXPECT_EQ(filterDialog.shown, 0);
+}
+
 }  // namespace
