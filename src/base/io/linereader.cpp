@@ -112,6 +112,7 @@ void CLineReader::Reset() {
     m_head.clear();
     m_headAt = 0;
     m_fileEnded = false;
+    m_crLines = false;
     m_decoder.reset();
     m_rawHeld = 0;
 }
@@ -183,6 +184,17 @@ void CLineReader::ReadHead(const TextReadOptions& options) {
         TakeTrailer();
     }
     m_headAt = std::min(m_encoding.markSize, m_head.size());
+    TextFileInfo lineEnds;
+    lineEnds.encoding = m_encoding;
+    if (m_pipe) {
+        // A pipe is judged by its first delivery, like its encoding.
+        const std::string_view head = std::string_view(m_head).substr(0, kEncodingHead);
+        ScanLineEnds(WholeTextPieces(head), got <= kEncodingHead ? head.size() : head.size() + 1,
+                     lineEnds);
+    } else {
+        ScanLineEnds(FilePieces(m_fd, m_size), m_size, lineEnds);
+    }
+    m_crLines = EndsLinesWithCr(lineEnds);
     if (!m_encoding.IsUtf8()) {
         m_decoder = std::make_unique<CTextDecoder>(m_encoding.name);
         if (!m_raw) {
@@ -342,6 +354,9 @@ void CLineReader::Refill() {
         if (m_pipe) {
             DrainPipe();
         }
+    }
+    if (m_crLines) {
+        ReadCrAsLineEnds(m_buffer.get() + m_end, got);
     }
     m_end += got;
 }

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string_view>
 #include <system_error>
@@ -127,13 +128,37 @@ bool CPlainTextSource::Spool(const std::string& source, const CRunBudget& budget
     }
 }
 
+namespace {
+
+// Whether a regular file in `encoding` ends its lines with CR alone; false when it cannot be read
+// (its reading then tells why).
+bool FileEndsLinesWithCr(const std::string& path, const TextEncoding& encoding) {
+    const CSourceDescriptor fd(OpenSourceFile(path, nullptr));
+    platform::FileInfo st;
+    if (!fd.valid() || platform::HandleInfo(fd.get(), st) != 0) {
+        return false;
+    }
+    TextFileInfo info;
+    info.encoding = encoding;
+    ScanLineEnds(FilePieces(fd.get(), st.size), st.size, info);
+    return EndsLinesWithCr(info);
+}
+
+}  // namespace
+
 bool CPlainTextSource::Open(const std::string& source, const TextReadOptions* options,
                             const CRunBudget& budget, CRunControl* control, std::string* why) {
     const bool pipe = IsPipe(source);
     if (!PeekFileEncoding(source, options, m_encoding, why)) {
         return false;
     }
-    if (!pipe && IsPlainUtf8(m_encoding)) {
+    // A text whose lines end with CR alone is copied with LF in their place, so that the
+    // operations beyond memory find its lines as in any other file.
+    std::optional<bool> crLines;
+    if (!pipe) {
+        crLines = FileEndsLinesWithCr(source, m_encoding);
+    }
+    if (!pipe && IsPlainUtf8(m_encoding) && !*crLines) {
         platform::FileInfo st;
         if (const int error = platform::PathInfo(source, st)) {
             if (why) {
@@ -194,7 +219,14 @@ bool CPlainTextSource::Open(const std::string& source, const TextReadOptions* op
             piece.remove_suffix(trailer);
         }
         if (m_encoding.IsUtf8()) {
-            if (!WriteAll(m_fd, piece.data(), piece.size())) {
+            char* text = slice.get() + (piece.data() - slice.get());
+            if (!crLines) {
+                crLines = TextEndsLinesWithCr(piece, last);
+            }
+            if (*crLines) {
+                ReadCrAsLineEnds(text, piece.size());
+            }
+            if (!WriteAll(m_fd, text, piece.size())) {
                 if (why) {
                     *why = TemporaryFailure(folder, errno);
                 }
@@ -213,6 +245,12 @@ bool CPlainTextSource::Open(const std::string& source, const TextReadOptions* op
         size_t consumed = 0;
         if (!decoder->Decode(piece, last, out.get(), written, consumed, why)) {
             return false;
+        }
+        if (!crLines) {
+            crLines = TextEndsLinesWithCr(std::string_view(out.get(), written), last);
+        }
+        if (*crLines) {
+            ReadCrAsLineEnds(out.get(), written);
         }
         if (!WriteAll(m_fd, out.get(), written)) {
             if (why) {

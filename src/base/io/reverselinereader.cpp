@@ -88,6 +88,10 @@ bool CReverseLineReader::Open(const std::string& path, std::string* why, CRunCon
         at += want;
         AddProgress(control, want);
     }
+    TextFileInfo lineEnds;
+    lineEnds.encoding = TextEncoding{"UTF-8", 0};
+    ScanLineEnds(FilePieces(m_fd, m_dataEnd), m_dataEnd, lineEnds);
+    m_crLines = EndsLinesWithCr(lineEnds);
     m_lineEnd = m_dataEnd;
     m_endsWithLf = false;
     m_done = m_dataEnd == 0;
@@ -98,7 +102,7 @@ bool CReverseLineReader::Open(const std::string& path, std::string* why, CRunCon
             return false;
         }
         // A line end at the very end starts no further line.
-        if (last == '\n') {
+        if (last == '\n' || (m_crLines && last == '\r')) {
             m_lineEnd = m_dataEnd - 1;
             m_endsWithLf = true;
         }
@@ -118,6 +122,9 @@ bool CReverseLineReader::ReadEarlier(uint64_t keepEnd) {
     if (!ReadAt(m_fd, m_buffer.data(), want, m_bufferStart - want)) {
         m_failed = true;
         return false;
+    }
+    if (m_crLines) {
+        ReadCrAsLineEnds(m_buffer.data(), want);
     }
     m_bufferStart -= want;
     return true;

@@ -11,9 +11,10 @@
 class CRunControl;
 
 // Reads the lines of a file from the last to the first, by the line model of the line buffer
-// (CR LF reads as LF, a lone CR stays, Ctrl+Z ends the data, the last line counts without a line
-// end, a line end at the very end starts no further line), holding only a block of the file and
-// the line being read: what "Revert Strings" needs for a file of any size.
+// (CR LF reads as LF, a lone CR stays unless the text ends its lines with CR alone, Ctrl+Z ends the
+// data, the last line counts without a line end, a line end at the very end starts no further
+// line), holding only a block of the file and the line being read: what "Revert Strings" needs for
+// a file of any size.
 class CReverseLineReader final {
 public:
     explicit CReverseLineReader(size_t blockSize = size_t{8} << 20);
@@ -41,6 +42,7 @@ private:
     uint64_t m_dataEnd = 0;
     uint64_t m_lineEnd = 0;     // where the next line to return ends (before its LF)
     bool m_endsWithLf = false;  // whether that line had a LF after it
+    bool m_crLines = false;     // the text ends its lines with CR alone: each CR reads as LF
     bool m_done = true;
     bool m_failed = false;
     std::vector<char> m_buffer;  // its start holds the file's bytes from m_bufferStart on

@@ -135,7 +135,7 @@ private:
     bool SourceReadToEnd(const std::string& source, const CLineReader& reader);
     // Writes lines, each followed by CR LF (or LF alone), checking for a stop request as it
     // goes.
-    enum class LineEnd { CrLf, Lf };
+    enum class LineEnd { CrLf, Lf, Cr };
     void WriteLines(CTargetWriter& writer, const std::string_view* lines, size_t count,
                     LineEnd end = LineEnd::CrLf);
     // "Dedupe Strings" beyond memory, on disk.

@@ -641,6 +641,11 @@ bool DescribeTextFile(const std::string& path, TextFileInfo& info, const TextRea
     }
     const TextPieces pieces = FilePieces(file, st.size);
     info.encoding = ChooseEncoding(pieces, true, options);
+    ScanLineEnds(pieces, st.size, info);
+    return true;
+}
+
+bool ScanLineEnds(const TextPieces& pieces, uint64_t size, TextFileInfo& info) {
     CLineEndScan scan;
     size_t skip = info.encoding.markSize;
     bool failed = false;
@@ -669,8 +674,8 @@ bool DescribeTextFile(const std::string& path, TextFileInfo& info, const TextRea
     if (failed) {
         info.lineEnds = LineEnds::None;
         info.firstLineEndIsCrLf = false;
-        return true;
+        return false;
     }
-    scan.Finish(info, seen >= st.size);
+    scan.Finish(info, seen >= size);
     return true;
 }

@@ -102,6 +102,15 @@ struct TextFileInfo {
     LineEnds lineEnds = LineEnds::None;
     bool firstLineEndIsCrLf = false;  // the first line feed has a CR before it
 };
+// Judges the line ends of a text of `size` bytes in `info.encoding` (its mark skipped) as
+// DescribeTextFile does: the one judgement of every reader, the properties and the statistics.
+// False when the text cannot be converted (the line ends are then None).
+bool ScanLineEnds(const TextPieces& text, uint64_t size, TextFileInfo& info);
+// Whether a text so judged ends its lines with CR alone (its first line end is a lone CR and no
+// LF follows in what was looked at): its readers then read each CR as a line end.
+inline bool EndsLinesWithCr(const TextFileInfo& info) {
+    return info.lineEnds == LineEnds::Cr;
+}
 // The encoding is the one the file is read in with `options` (ChooseEncoding). False when the
 // file cannot be read.
 bool DescribeTextFile(const std::string& path, TextFileInfo& info,
