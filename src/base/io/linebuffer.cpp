@@ -224,13 +224,6 @@ int64_t ReadSourceBytes(platform::NativeFile file, char* buffer, size_t size,
     return static_cast<int64_t>(done);
 }
 
-bool TextEndsLinesWithCr(std::string_view text, bool complete) {
-    TextFileInfo info;
-    info.encoding = TextEncoding{"UTF-8", 0};
-    ScanLineEnds(WholeTextPieces(text), complete ? text.size() : text.size() + 1, info);
-    return EndsLinesWithCr(info);
-}
-
 void ReadCrAsLineEnds(char* p, size_t n) {
     std::replace(p, p + n, '\r', '\n');
 }
@@ -356,7 +349,8 @@ bool ReadLineSet(const std::string& path, CLineSet& out, CRunControl* control, s
     if (const void* eof = std::memchr(text, kCtrlZ, size)) {
         size = static_cast<size_t>(static_cast<const char*>(eof) - text);
     }
-    const bool crLines = TextEndsLinesWithCr(std::string_view(text, size), true);
+    const bool crLines =
+        TextEndsLinesWithCr(WholeTextPieces(std::string_view(text, size)), TextEncoding{"UTF-8", 0});
     if (crLines) {
         ReadCrAsLineEnds(whole.data.get() + (text - whole.data.get()), size);
     }
@@ -422,19 +416,16 @@ int32_t CountFileLines(std::string path) {
 int32_t CountFileLines(const std::string& path, const TextReadOptions* options) {
     TextEncoding encoding;
     const bool known = PeekFileEncoding(path, options, encoding);
-    TextFileInfo lineEnds;
-    lineEnds.encoding = encoding;
+    bool crLines = false;
     if (known && !IsPipe(path)) {
         CSourceDescriptor fd(OpenSourceFile(path, nullptr));
         platform::FileInfo st;
-        if (fd.valid() && platform::HandleInfo(fd.get(), st) == 0) {
-            ScanLineEnds(FilePieces(fd.get(), st.size), st.size, lineEnds);
-        }
+        crLines = fd.valid() && platform::HandleInfo(fd.get(), st) == 0 &&
+                  TextEndsLinesWithCr(FilePieces(fd.get(), st.size), encoding);
     }
     // In UTF-16 and UTF-32 a byte 0x0A can be half of any character: such a file is counted
     // by its converted lines, as is one whose lines end with CR alone.
-    if (known &&
-        ((encoding.name.starts_with("UTF-") && !encoding.IsUtf8()) || EndsLinesWithCr(lineEnds))) {
+    if (known && ((encoding.name.starts_with("UTF-") && !encoding.IsUtf8()) || crLines)) {
         CLineReader reader;
         if (!reader.OpenText(path, options, nullptr)) {
             return 0;

@@ -22,7 +22,7 @@ class CTargetWriter;
 // converted losslessly (see transcode.h). The line model applies to the converted text.
 //
 // Line model on reading: CR LF reads as LF, a line ends at each LF, a CR not followed by LF is an
-// ordinary character (but in a text judged to end its lines with CR alone, see EndsLinesWithCr,
+// ordinary character (but in a text that ends its lines with CR alone, see TextEndsLinesWithCr,
 // where each CR ends a line), Ctrl+Z (0x1A) ends the data, the last line counts without a line end,
 // and a line end at the very end starts no further line. NUL bytes are ordinary characters.
 extern std::string_view* g_pLines;  // null when nothing is loaded
@@ -75,9 +75,6 @@ bool ReadLineSet(const std::string& path, CLineSet& out, CRunControl* control = 
 
 // The encoding of a source is judged from this much of its start.
 inline constexpr size_t kEncodingHead = size_t{64} << 10;
-// Whether the lines of a text in the engine's form end with CR alone, judged from its start as
-// every reader judges it; `complete` tells whether `text` is all of it.
-bool TextEndsLinesWithCr(std::string_view text, bool complete);
 // Turns every CR of a block into LF: how a text whose lines end with CR alone is read, so that
 // each of its CRs ends a line under the line model.
 void ReadCrAsLineEnds(char* p, size_t n);

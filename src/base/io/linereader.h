@@ -14,11 +14,11 @@ class CTargetWriter;
 class CTextDecoder;
 
 // Reads a file line by line by the line model of the line buffer (CR LF reads as LF, a lone CR
-// stays unless OpenText judges the text to end its lines with CR alone, Ctrl+Z ends the data, the
-// last line counts without a line end), holding only one chunk of it at a time. For operations that
-// pass over a file once and need not keep it.
+// stays unless the text ends its lines with CR alone (TextEndsLinesWithCr), Ctrl+Z ends the data,
+// the last line counts without a line end), holding only one chunk of it at a time. For operations
+// that pass over a file once and need not keep it.
 //
-// Open takes the bytes as they are. OpenText reads a source exactly as ReadLineSet does, the
+// Open takes the bytes as they are, as UTF-8. OpenText reads a source exactly as ReadLineSet does, the
 // same lines in the same engine's form: regular files and pipes only, in the encoding judged
 // from its start (or fixed by the run's options), without the byte-order mark, converted a slice
 // at a time, and a regular file only up to the size it had when it was opened.

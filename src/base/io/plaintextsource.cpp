@@ -138,10 +138,12 @@ bool FileEndsLinesWithCr(const std::string& path, const TextEncoding& encoding) 
     if (!fd.valid() || platform::HandleInfo(fd.get(), st) != 0) {
         return false;
     }
-    TextFileInfo info;
-    info.encoding = encoding;
-    ScanLineEnds(FilePieces(fd.get(), st.size), st.size, info);
-    return EndsLinesWithCr(info);
+    return TextEndsLinesWithCr(FilePieces(fd.get(), st.size), encoding);
+}
+
+// The same rule for a pipe's first slice in the engine's form.
+bool SliceEndsLinesWithCr(std::string_view utf8) {
+    return TextEndsLinesWithCr(WholeTextPieces(utf8), TextEncoding{"UTF-8", 0});
 }
 
 }  // namespace
@@ -221,7 +223,7 @@ bool CPlainTextSource::Open(const std::string& source, const TextReadOptions* op
         if (m_encoding.IsUtf8()) {
             char* text = slice.get() + (piece.data() - slice.get());
             if (!crLines) {
-                crLines = TextEndsLinesWithCr(piece, last);
+                crLines = SliceEndsLinesWithCr(piece);
             }
             if (*crLines) {
                 ReadCrAsLineEnds(text, piece.size());
@@ -247,7 +249,7 @@ bool CPlainTextSource::Open(const std::string& source, const TextReadOptions* op
             return false;
         }
         if (!crLines) {
-            crLines = TextEndsLinesWithCr(std::string_view(out.get(), written), last);
+            crLines = SliceEndsLinesWithCr(std::string_view(out.get(), written));
         }
         if (*crLines) {
             ReadCrAsLineEnds(out.get(), written);

@@ -74,6 +74,9 @@ bool CReverseLineReader::Open(const std::string& path, std::string* why, CRunCon
     BeginPhase(control, CRunControl::Phase::Reading, size);
     m_buffer.resize(m_blockSize);
     m_dataEnd = size;
+    // The same pass tells whether the lines end with CR alone: a CR and no LF before the end.
+    bool cr = false;
+    bool lf = false;
     for (uint64_t at = 0; at < size;) {
         CheckStop(control);
         const size_t want = static_cast<size_t>(std::min<uint64_t>(m_blockSize, size - at));
@@ -81,17 +84,20 @@ bool CReverseLineReader::Open(const std::string& path, std::string* why, CRunCon
             SetWhy(why, std::generic_category().message(errno ? errno : EIO));
             return false;
         }
-        if (const void* eof = std::memchr(m_buffer.data(), kCtrlZ, want)) {
-            m_dataEnd = at + static_cast<uint64_t>(static_cast<const char*>(eof) - m_buffer.data());
+        const void* eof = std::memchr(m_buffer.data(), kCtrlZ, want);
+        const size_t data =
+            eof ? static_cast<size_t>(static_cast<const char*>(eof) - m_buffer.data()) : want;
+        lf = lf || std::memchr(m_buffer.data(), '\n', data) != nullptr;
+        cr = cr || (!lf && std::memchr(m_buffer.data(), '\r', data) != nullptr);
+        if (eof) {
+            m_dataEnd = at + data;
             break;
         }
         at += want;
         AddProgress(control, want);
     }
-    TextFileInfo lineEnds;
-    lineEnds.encoding = TextEncoding{"UTF-8", 0};
-    ScanLineEnds(FilePieces(m_fd, m_dataEnd), m_dataEnd, lineEnds);
-    m_crLines = EndsLinesWithCr(lineEnds);
+    // As TextEndsLinesWithCr judges every other reader's text.
+    m_crLines = cr && !lf;
     m_lineEnd = m_dataEnd;
     m_endsWithLf = false;
     m_done = m_dataEnd == 0;

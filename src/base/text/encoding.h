@@ -102,12 +102,13 @@ struct TextFileInfo {
     LineEnds lineEnds = LineEnds::None;
     bool firstLineEndIsCrLf = false;  // the first line feed has a CR before it
 };
-// Judges the line ends of a text of `size` bytes in `info.encoding` (its mark skipped) as
-// DescribeTextFile does: the one judgement of every reader, the properties and the statistics.
-// False when the text cannot be converted (the line ends are then None).
-bool ScanLineEnds(const TextPieces& text, uint64_t size, TextFileInfo& info);
-// Whether a text so judged ends its lines with CR alone (its first line end is a lone CR and no
-// LF follows in what was looked at): its readers then read each CR as a line end.
+// Whether a text in `encoding` ends its lines with CR alone: it holds a CR and no LF at all
+// before its data ends (at a Ctrl+Z), so that its first line end is a lone CR. Its readers then
+// read each CR as a line end; in any other text a CR inside a line stays content. The one rule of
+// every reader, the statistics, the line count and the properties. Looks no further than the
+// first LF: a usual text is read only up to its first line end.
+bool TextEndsLinesWithCr(const TextPieces& text, const TextEncoding& encoding);
+// Whether a text judged by DescribeTextFile ends its lines with CR alone (as the rule above).
 inline bool EndsLinesWithCr(const TextFileInfo& info) {
     return info.lineEnds == LineEnds::Cr;
 }
