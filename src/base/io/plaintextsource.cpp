@@ -267,10 +267,15 @@ bool CPlainTextSource::Open(const std::string& source, const TextReadOptions* op
     return true;
 }
 
+namespace {
+
+// The text itself, and for each line a view (16 bytes) and a key (4 bytes); the worst case is a
+// file of empty lines, one per byte.
+constexpr uint64_t kPerLine = 24;
+
+}  // namespace
+
 bool LinesFitInMemory(const std::string& plainPath, uint64_t size, uint64_t budget) {
-    // The text itself, and for each line a view (16 bytes) and a key (4 bytes); the worst case is
-    // a file of empty lines, one per byte.
-    constexpr uint64_t kPerLine = 24;
     if (size > budget) {
         return false;
     }
@@ -287,11 +292,19 @@ bool SourceFitsInMemory(const std::string& source, const TextReadOptions* option
                         uint64_t budget) {
     TextEncoding encoding;
     platform::FileInfo info;
-    if (platform::PathInfo(source, info) != 0 || info.type != platform::FileType::Regular ||
-        !PeekFileEncoding(source, options, encoding, nullptr)) {
+    if (platform::PathInfo(source, info) != 0 || info.type != platform::FileType::Regular) {
         return true;
     }
     const uint64_t size = info.size;
+    // A file small enough to fit with a line per byte, however its encoding converts (at most
+    // three bytes of text for one of the file's, MaxDecodedSize), fits whatever it is written
+    // in: it is judged once, by the load, not here in a pass of its own.
+    if (size <= budget / (1 + kPerLine) && MaxDecodedSize(size, "windows-1252") <= budget / 3) {
+        return true;
+    }
+    if (!PeekFileEncoding(source, options, encoding, nullptr)) {
+        return true;
+    }
     if (IsPlainUtf8(encoding)) {
         return LinesFitInMemory(source, size, budget);
     }

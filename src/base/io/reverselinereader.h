@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/platform/file.h"
+#include "base/text/encoding.h"
 
 class CRunControl;
 
@@ -25,6 +26,11 @@ public:
     // Opens a regular file and finds where its data ends (a first pass forward, for the Ctrl+Z).
     // False with the reason in `why` when it cannot be opened or read, or is not a regular file.
     bool Open(const std::string& path, std::string* why, CRunControl* control = nullptr);
+    // The same, judging in that one pass what the file is written in, with `options` (null: the
+    // automatic judgement), exactly as PeekFileEncoding does: the reader gives the file's bytes,
+    // which are its lines only when that is the engine's own form (IsPlainUtf8).
+    bool Open(const std::string& path, const TextReadOptions* options, TextEncoding& encoding,
+              std::string* why, CRunControl* control);
     // The line before the one returned last (the last line first), valid until the next call.
     // False before the first line, and on a read error (then Failed() is true).
     bool Previous(std::string_view& line);
@@ -34,6 +40,9 @@ public:
     uint64_t Done() const { return m_dataEnd - m_lineEnd; }
 
 private:
+    // Both Opens: judges the encoding into `encoding` when it is given.
+    bool OpenJudging(const std::string& path, const TextReadOptions* options,
+                     TextEncoding* encoding, std::string* why, CRunControl* control);
     // Reads the block before the buffer's start, keeping the bytes up to `keepEnd`.
     bool ReadEarlier(uint64_t keepEnd);
 
