@@ -83,6 +83,17 @@ TEST_P(CliStats, Row) {
     }
 }
 
+TEST(CliStatsLines, CrLineEndsEndLines) {
+    testutil::TempDir dir;
+    WriteFile(dir / "in.txt", "aaa a\rcat catalog\r");
+    const auto result = testutil::RunProcess(
+        VAZERADAV_CLI, {"stats", "--html", "out.html", "in.txt"}, dir.path().string());
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out,
+              "Lines: 2\nSymbols: 7\nWords: 4\nMax Length: 7\nMin Length: 1\n"
+              "Mid Length: 3\nEncoding: UTF-8\nLine ends: CR\n");
+}
+
 using Words = std::vector<std::string>;
 
 INSTANTIATE_TEST_SUITE_P(
@@ -266,12 +277,16 @@ INSTANTIATE_TEST_SUITE_P(
                  "a,1,25.0000,3\n"
                  "b,2,50.0000,1\n",
                  std::nullopt},
-        StatsRow{"UnknownFormat", {"stats", "--format", "xml", "in.txt"}, kInput, 2, "",
+        StatsRow{
+            "UnknownFormat", {"stats", "--format", "xml", "in.txt"}, kInput, 2, "", std::nullopt},
+        StatsRow{"TopOfNone",
+                 {"stats", "--format", "csv", "--top", "0", "in.txt"},
+                 kInput,
+                 2,
+                 "",
                  std::nullopt},
-        StatsRow{"TopOfNone", {"stats", "--format", "csv", "--top", "0", "in.txt"}, kInput, 2,
-                 "", std::nullopt},
-        StatsRow{"SymbolsWithoutFormat", {"stats", "--symbols", "in.txt"}, kInput, 2, "",
-                 std::nullopt},
+        StatsRow{
+            "SymbolsWithoutFormat", {"stats", "--symbols", "in.txt"}, kInput, 2, "", std::nullopt},
         StatsRow{"NoFile", {"stats", "--html", "out.html"}, kInput, 2, "", std::nullopt},
         StatsRow{"TwoFiles",
                  {"stats", "--html", "out.html", "in.txt", "in.txt"},

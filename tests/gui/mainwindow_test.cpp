@@ -542,6 +542,27 @@ private slots:
             QVERIFY(hasLabel(dialog, QStringLiteral("UTF-8")));
             QVERIFY(hasLabel(dialog, QStringLiteral("CR LF")));
         }
+        // Lines end with CR alone only in a file with no LF at all: the count and the line ends
+        // shown follow the rule every reader follows.
+        std::string lateLf;
+        for (int i = 0; i < 40000; ++i) {
+            lateLf += "x\r";
+        }
+        const struct {
+            std::string bytes;
+            QString lines;
+            QString ends;
+        } kCrFiles[] = {{"a\rb\rc\r", QStringLiteral("3"), QStringLiteral("CR")},
+                        {lateLf + "y\n", QStringLiteral("1"), QStringLiteral("mixed")}};
+        for (const auto& file : kCrFiles) {
+            testutil::WriteFile(env.Path("cr.txt"), file.bytes);
+            CFilePropertiesDialog dialog(QString::fromStdString(env.Path("cr.txt")), {},
+                                         env.Frame());
+            QThreadPool::globalInstance()->waitForDone();
+            guitest::Settle();
+            QVERIFY2(hasLabel(dialog, file.lines), qPrintable(file.lines));
+            QVERIFY2(hasLabel(dialog, file.ends), qPrintable(file.ends));
+        }
         // A dialog that goes before its count is done drops the count.
         { CFilePropertiesDialog gone(QString::fromStdString(env.Path("in.txt")), {}, env.Frame()); }
         QThreadPool::globalInstance()->waitForDone();

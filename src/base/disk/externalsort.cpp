@@ -530,6 +530,10 @@ private:
     platform::NativeFile m_fd = platform::kNoFile;
     bool m_pipe = false;
     bool m_sourceEnded = false;
+    // Whether its lines end with CR alone (TextEndsLinesWithCr), judged once before it is read.
+    // A pipe is taken as it comes: the operations copy one aside (CPlainTextSource), judging it
+    // from a slice large enough, before it gets here.
+    bool m_crLines = false;
     uint64_t m_sourceSize = 0;
     uint64_t m_bytesRead = 0;
     int m_readError = 0;
@@ -603,6 +607,9 @@ size_t CExternalSort::ReadSource(char* to, size_t size) {
         // Ctrl+Z ends the data.
         got = static_cast<size_t>(static_cast<const char*>(eof) - to);
         m_sourceEnded = true;
+    }
+    if (m_crLines) {
+        ReadCrAsLineEnds(to, got);
     }
     return got;
 }
@@ -885,6 +892,9 @@ bool CExternalSort::Sort(const std::string& source, std::string* why) {
     }
     m_fd = fd.get();
     DescribeSource(m_fd, m_sourceSize, m_pipe);
+    if (!m_pipe) {
+        m_crLines = TextEndsLinesWithCr(FilePieces(m_fd, m_sourceSize), TextEncoding{"UTF-8", 0});
+    }
     m_lanes.resize(std::thread::hardware_concurrency() >= 2 ? 2 : 1);
     uint64_t arena = m_memory - 2 * m_lanes.size() * m_outCapacity;
     if (m_sourceSize > 0) {

@@ -224,6 +224,10 @@ int64_t ReadSourceBytes(platform::NativeFile file, char* buffer, size_t size,
     return static_cast<int64_t>(done);
 }
 
+void ReadCrAsLineEnds(char* p, size_t n) {
+    std::replace(p, p + n, '\r', '\n');
+}
+
 // Byte-wide counters in blocks of 255 steps let the compiler turn the inner loop into vector
 // compares, several times faster than a memchr per line.
 size_t CountLineFeeds(const char* p, size_t n) {
@@ -345,6 +349,11 @@ bool ReadLineSet(const std::string& path, CLineSet& out, CRunControl* control, s
     if (const void* eof = std::memchr(text, kCtrlZ, size)) {
         size = static_cast<size_t>(static_cast<const char*>(eof) - text);
     }
+    const bool crLines =
+        TextEndsLinesWithCr(WholeTextPieces(std::string_view(text, size)), TextEncoding{"UTF-8", 0});
+    if (crLines) {
+        ReadCrAsLineEnds(whole.data.get() + (text - whole.data.get()), size);
+    }
     BeginPhase(control, CRunControl::Phase::Counting, size);
     bool ascii = false;
     const size_t count = CountLines(text, size, control, ascii);
@@ -366,6 +375,7 @@ bool ReadLineSet(const std::string& path, CLineSet& out, CRunControl* control, s
     out.size = size;
     out.count = static_cast<int32_t>(count);
     out.ascii = ascii;
+    out.crLines = crLines;
     return true;
 }
 
@@ -406,9 +416,16 @@ int32_t CountFileLines(std::string path) {
 int32_t CountFileLines(const std::string& path, const TextReadOptions* options) {
     TextEncoding encoding;
     const bool known = PeekFileEncoding(path, options, encoding);
+    bool crLines = false;
+    if (known && !IsPipe(path)) {
+        CSourceDescriptor fd(OpenSourceFile(path, nullptr));
+        platform::FileInfo st;
+        crLines = fd.valid() && platform::HandleInfo(fd.get(), st) == 0 &&
+                  TextEndsLinesWithCr(FilePieces(fd.get(), st.size), encoding);
+    }
     // In UTF-16 and UTF-32 a byte 0x0A can be half of any character: such a file is counted
-    // by its converted lines.
-    if (known && encoding.name.starts_with("UTF-") && !encoding.IsUtf8()) {
+    // by its converted lines, as is one whose lines end with CR alone.
+    if (known && ((encoding.name.starts_with("UTF-") && !encoding.IsUtf8()) || crLines)) {
         CLineReader reader;
         if (!reader.OpenText(path, options, nullptr)) {
             return 0;
@@ -502,6 +519,10 @@ const TextEncoding& LoadedFileEncoding() {
 
 bool LoadedFileIsAscii() {
     return g_loaded.ascii;
+}
+
+bool LoadedFileEndsLinesWithCr() {
+    return g_loaded.crLines;
 }
 
 void FreeFileLines() {

@@ -22,8 +22,9 @@ class CTargetWriter;
 // converted losslessly (see transcode.h). The line model applies to the converted text.
 //
 // Line model on reading: CR LF reads as LF, a line ends at each LF, a CR not followed by LF is an
-// ordinary character, Ctrl+Z (0x1A) ends the data, the last line counts without a line end, and
-// a line end at the very end starts no further line. NUL bytes are ordinary characters.
+// ordinary character (but in a text that ends its lines with CR alone, see TextEndsLinesWithCr,
+// where each CR ends a line), Ctrl+Z (0x1A) ends the data, the last line counts without a line end,
+// and a line end at the very end starts no further line. NUL bytes are ordinary characters.
 extern std::string_view* g_pLines;  // null when nothing is loaded
 extern int32_t g_nLineCount;        // keeps its last value after the buffer is freed
 // Set by an operation on a failure that must not be reported as complete; read and cleared by
@@ -46,6 +47,8 @@ bool LoadFileLines(const std::string& path, CRunControl* control, std::string* w
 const TextEncoding& LoadedFileEncoding();
 // Whether the loaded text is all ASCII, so that a line's length in characters is its size.
 bool LoadedFileIsAscii();
+// Whether the loaded file ends its lines with CR alone (its CRs were read as line ends).
+bool LoadedFileEndsLinesWithCr();
 // Writes every line followed by CR LF, replacing the file only once all was written. False
 // when the file cannot be written. The buffer stays loaded.
 bool SaveFileLines(std::string path);
@@ -61,6 +64,7 @@ struct CLineSet {
     int32_t count = 0;
     TextEncoding encoding{"UTF-8", 0};  // what the file was written in
     bool ascii = false;                 // every byte of the text is ASCII: each byte is a character
+    bool crLines = false;               // the file ends its lines with CR alone
 };
 
 // Reads a file by the line model. False when it cannot be opened or read, is neither a regular
@@ -71,6 +75,9 @@ bool ReadLineSet(const std::string& path, CLineSet& out, CRunControl* control = 
 
 // The encoding of a source is judged from this much of its start.
 inline constexpr size_t kEncodingHead = size_t{64} << 10;
+// Turns every CR of a block into LF: how a text whose lines end with CR alone is read, so that
+// each of its CRs ends a line under the line model.
+void ReadCrAsLineEnds(char* p, size_t n);
 // The number of LF bytes of a block.
 size_t CountLineFeeds(const char* p, size_t n);
 

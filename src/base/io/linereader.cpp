@@ -112,6 +112,7 @@ void CLineReader::Reset() {
     m_head.clear();
     m_headAt = 0;
     m_fileEnded = false;
+    m_crLines = false;
     m_decoder.reset();
     m_rawHeld = 0;
 }
@@ -133,7 +134,15 @@ bool CLineReader::Open(const std::string& path) {
     if (!path.empty()) {
         platform::OpenFile(path, platform::kOpenRead, file);
     }
-    return OpenFd(file);
+    if (!OpenFd(file)) {
+        return false;
+    }
+    // The bytes as they are, by the same rule as any text: a file whose lines end with CR alone
+    // reads as its lines.
+    if (platform::FileInfo st; platform::HandleInfo(m_fd, st) == 0) {
+        m_crLines = TextEndsLinesWithCr(FilePieces(m_fd, st.size), TextEncoding{"UTF-8", 0});
+    }
+    return true;
 }
 
 bool CLineReader::OpenText(const std::string& path, const TextReadOptions* options,
@@ -183,6 +192,11 @@ void CLineReader::ReadHead(const TextReadOptions& options) {
         TakeTrailer();
     }
     m_headAt = std::min(m_encoding.markSize, m_head.size());
+    // A pipe is judged by its first delivery, like its encoding.
+    m_crLines = TextEndsLinesWithCr(
+        m_pipe ? WholeTextPieces(std::string_view(m_head).substr(0, kEncodingHead))
+               : FilePieces(m_fd, m_size),
+        m_encoding);
     if (!m_encoding.IsUtf8()) {
         m_decoder = std::make_unique<CTextDecoder>(m_encoding.name);
         if (!m_raw) {
@@ -342,6 +356,9 @@ void CLineReader::Refill() {
         if (m_pipe) {
             DrainPipe();
         }
+    }
+    if (m_crLines) {
+        ReadCrAsLineEnds(m_buffer.get() + m_end, got);
     }
     m_end += got;
 }

@@ -14,10 +14,11 @@ class CTargetWriter;
 class CTextDecoder;
 
 // Reads a file line by line by the line model of the line buffer (CR LF reads as LF, a lone CR
-// stays, Ctrl+Z ends the data, the last line counts without a line end), holding only one chunk
-// of it at a time. For operations that pass over a file once and need not keep it.
+// stays unless the text ends its lines with CR alone (TextEndsLinesWithCr), Ctrl+Z ends the data,
+// the last line counts without a line end), holding only one chunk of it at a time. For operations
+// that pass over a file once and need not keep it.
 //
-// Open takes the bytes as they are. OpenText reads a source exactly as ReadLineSet does, the
+// Open takes the bytes as they are, as UTF-8. OpenText reads a source exactly as ReadLineSet does, the
 // same lines in the same engine's form: regular files and pipes only, in the encoding judged
 // from its start (or fixed by the run's options), without the byte-order mark, converted a slice
 // at a time, and a regular file only up to the size it had when it was opened.
@@ -94,6 +95,7 @@ private:
     std::string m_head;   // the start that decided the encoding, handed out before the rest
     size_t m_headAt = 0;
     bool m_fileEnded = false;                 // the file gave all it will give
+    bool m_crLines = false;                   // the text ends its lines with CR alone
     std::unique_ptr<CTextDecoder> m_decoder;  // null while the text needs no conversion
     std::unique_ptr<char[]> m_raw;            // bytes read and not yet converted
     size_t m_rawCapacity = 0;

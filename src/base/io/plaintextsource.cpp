@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string_view>
 #include <system_error>
@@ -127,13 +128,39 @@ bool CPlainTextSource::Spool(const std::string& source, const CRunBudget& budget
     }
 }
 
+namespace {
+
+// Whether a regular file in `encoding` ends its lines with CR alone; false when it cannot be read
+// (its reading then tells why).
+bool FileEndsLinesWithCr(const std::string& path, const TextEncoding& encoding) {
+    const CSourceDescriptor fd(OpenSourceFile(path, nullptr));
+    platform::FileInfo st;
+    if (!fd.valid() || platform::HandleInfo(fd.get(), st) != 0) {
+        return false;
+    }
+    return TextEndsLinesWithCr(FilePieces(fd.get(), st.size), encoding);
+}
+
+// The same rule for a pipe's first slice in the engine's form.
+bool SliceEndsLinesWithCr(std::string_view utf8) {
+    return TextEndsLinesWithCr(WholeTextPieces(utf8), TextEncoding{"UTF-8", 0});
+}
+
+}  // namespace
+
 bool CPlainTextSource::Open(const std::string& source, const TextReadOptions* options,
                             const CRunBudget& budget, CRunControl* control, std::string* why) {
     const bool pipe = IsPipe(source);
     if (!PeekFileEncoding(source, options, m_encoding, why)) {
         return false;
     }
-    if (!pipe && IsPlainUtf8(m_encoding)) {
+    // A text whose lines end with CR alone is copied with LF in their place, so that the
+    // operations beyond memory find its lines as in any other file.
+    std::optional<bool> crLines;
+    if (!pipe) {
+        crLines = FileEndsLinesWithCr(source, m_encoding);
+    }
+    if (!pipe && IsPlainUtf8(m_encoding) && !*crLines) {
         platform::FileInfo st;
         if (const int error = platform::PathInfo(source, st)) {
             if (why) {
@@ -194,7 +221,14 @@ bool CPlainTextSource::Open(const std::string& source, const TextReadOptions* op
             piece.remove_suffix(trailer);
         }
         if (m_encoding.IsUtf8()) {
-            if (!WriteAll(m_fd, piece.data(), piece.size())) {
+            char* text = slice.get() + (piece.data() - slice.get());
+            if (!crLines) {
+                crLines = SliceEndsLinesWithCr(piece);
+            }
+            if (*crLines) {
+                ReadCrAsLineEnds(text, piece.size());
+            }
+            if (!WriteAll(m_fd, text, piece.size())) {
                 if (why) {
                     *why = TemporaryFailure(folder, errno);
                 }
@@ -214,6 +248,12 @@ bool CPlainTextSource::Open(const std::string& source, const TextReadOptions* op
         if (!decoder->Decode(piece, last, out.get(), written, consumed, why)) {
             return false;
         }
+        if (!crLines) {
+            crLines = SliceEndsLinesWithCr(std::string_view(out.get(), written));
+        }
+        if (*crLines) {
+            ReadCrAsLineEnds(out.get(), written);
+        }
         if (!WriteAll(m_fd, out.get(), written)) {
             if (why) {
                 *why = TemporaryFailure(folder, errno);
@@ -227,10 +267,15 @@ bool CPlainTextSource::Open(const std::string& source, const TextReadOptions* op
     return true;
 }
 
+namespace {
+
+// The text itself, and for each line a view (16 bytes) and a key (4 bytes); the worst case is a
+// file of empty lines, one per byte.
+constexpr uint64_t kPerLine = 24;
+
+}  // namespace
+
 bool LinesFitInMemory(const std::string& plainPath, uint64_t size, uint64_t budget) {
-    // The text itself, and for each line a view (16 bytes) and a key (4 bytes); the worst case is
-    // a file of empty lines, one per byte.
-    constexpr uint64_t kPerLine = 24;
     if (size > budget) {
         return false;
     }
@@ -247,11 +292,19 @@ bool SourceFitsInMemory(const std::string& source, const TextReadOptions* option
                         uint64_t budget) {
     TextEncoding encoding;
     platform::FileInfo info;
-    if (platform::PathInfo(source, info) != 0 || info.type != platform::FileType::Regular ||
-        !PeekFileEncoding(source, options, encoding, nullptr)) {
+    if (platform::PathInfo(source, info) != 0 || info.type != platform::FileType::Regular) {
         return true;
     }
     const uint64_t size = info.size;
+    // A file small enough to fit with a line per byte, however its encoding converts (at most
+    // three bytes of text for one of the file's, MaxDecodedSize), fits whatever it is written
+    // in: it is judged once, by the load, not here in a pass of its own.
+    if (size <= budget / (1 + kPerLine) && MaxDecodedSize(size, "windows-1252") <= budget / 3) {
+        return true;
+    }
+    if (!PeekFileEncoding(source, options, encoding, nullptr)) {
+        return true;
+    }
     if (IsPlainUtf8(encoding)) {
         return LinesFitInMemory(source, size, budget);
     }

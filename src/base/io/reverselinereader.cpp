@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <system_error>
 
 #include "base/io/linebuffer.h"
@@ -43,6 +44,18 @@ CReverseLineReader::~CReverseLineReader() {
 }
 
 bool CReverseLineReader::Open(const std::string& path, std::string* why, CRunControl* control) {
+    return OpenJudging(path, nullptr, nullptr, why, control);
+}
+
+bool CReverseLineReader::Open(const std::string& path, const TextReadOptions* options,
+                              TextEncoding& encoding, std::string* why, CRunControl* control) {
+    const TextReadOptions automatic;
+    return OpenJudging(path, options ? options : &automatic, &encoding, why, control);
+}
+
+bool CReverseLineReader::OpenJudging(const std::string& path, const TextReadOptions* options,
+                                     TextEncoding* encoding, std::string* why,
+                                     CRunControl* control) {
     if (m_fd != platform::kNoFile) {
         platform::CloseFile(m_fd);
     }
@@ -57,24 +70,58 @@ bool CReverseLineReader::Open(const std::string& path, std::string* why, CRunCon
         SetWhy(why, "Not a regular file");
         return false;
     }
-    // The data ends at the first Ctrl+Z: only a pass from the start can tell where that is.
+    // The data ends at the first Ctrl+Z: only a pass from the start can tell where that is. The
+    // same pass tells whether the lines end with CR alone (a CR and no LF before the end, as
+    // TextEndsLinesWithCr judges every other reader's text), and is what the encoding is judged
+    // from: the file is read forward once, whatever the judgement looks at.
     const uint64_t size = st.size;
     BeginPhase(control, CRunControl::Phase::Reading, size);
     m_buffer.resize(m_blockSize);
-    m_dataEnd = size;
-    for (uint64_t at = 0; at < size;) {
-        CheckStop(control);
-        const size_t want = static_cast<size_t>(std::min<uint64_t>(m_blockSize, size - at));
-        if (!ReadAt(m_fd, m_buffer.data(), want, at)) {
-            SetWhy(why, std::generic_category().message(errno ? errno : EIO));
-            return false;
+    bool observed = false;
+    bool failed = false;
+    const TextPieces blocks = [&](const std::function<bool(std::string_view)>& sink) {
+        const bool observe = !observed;
+        bool wanted = true;
+        bool ended = false;
+        bool cr = false;
+        bool lf = false;
+        uint64_t dataEnd = size;
+        for (uint64_t at = 0; at < size && (wanted || (observe && !ended));) {
+            CheckStop(control);
+            const size_t want = static_cast<size_t>(std::min<uint64_t>(m_blockSize, size - at));
+            if (!ReadAt(m_fd, m_buffer.data(), want, at)) {
+                failed = true;
+                return;
+            }
+            const std::string_view block(m_buffer.data(), want);
+            if (observe && !ended) {
+                const size_t data = std::min(block.find(kCtrlZ), want);
+                lf = lf || block.substr(0, data).find('\n') != std::string_view::npos;
+                cr = cr || (!lf && block.substr(0, data).find('\r') != std::string_view::npos);
+                if (data < want) {
+                    dataEnd = at + data;
+                    ended = true;
+                }
+                AddProgress(control, want);
+            }
+            wanted = wanted && sink(block);
+            at += want;
         }
-        if (const void* eof = std::memchr(m_buffer.data(), kCtrlZ, want)) {
-            m_dataEnd = at + static_cast<uint64_t>(static_cast<const char*>(eof) - m_buffer.data());
-            break;
+        if (observe) {
+            observed = true;
+            m_dataEnd = dataEnd;
+            m_crLines = cr && !lf;
         }
-        at += want;
-        AddProgress(control, want);
+    };
+    if (encoding) {
+        *encoding = ChooseEncoding(blocks, true, *options);
+    }
+    if (!observed && !failed) {
+        blocks([](std::string_view) { return false; });
+    }
+    if (failed) {
+        SetWhy(why, std::generic_category().message(errno ? errno : EIO));
+        return false;
     }
     m_lineEnd = m_dataEnd;
     m_endsWithLf = false;
@@ -86,7 +133,7 @@ bool CReverseLineReader::Open(const std::string& path, std::string* why, CRunCon
             return false;
         }
         // A line end at the very end starts no further line.
-        if (last == '\n') {
+        if (last == '\n' || (m_crLines && last == '\r')) {
             m_lineEnd = m_dataEnd - 1;
             m_endsWithLf = true;
         }
@@ -106,6 +153,9 @@ bool CReverseLineReader::ReadEarlier(uint64_t keepEnd) {
     if (!ReadAt(m_fd, m_buffer.data(), want, m_bufferStart - want)) {
         m_failed = true;
         return false;
+    }
+    if (m_crLines) {
+        ReadCrAsLineEnds(m_buffer.data(), want);
     }
     m_bufferStart -= want;
     return true;

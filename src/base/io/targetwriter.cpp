@@ -533,6 +533,7 @@ void CTargetWriter::ConvertLineEnds(const char* data, size_t size, bool last) {
         }
         return;
     }
+    const char lineEnd = m_lineEnds == TargetLineEnds::Cr ? '\r' : '\n';
     for (size_t i = 0; i < size; ++i) {
         if (m_pendingCr) {
             m_pendingCr = false;
@@ -543,7 +544,7 @@ void CTargetWriter::ConvertLineEnds(const char* data, size_t size, bool last) {
         if (data[i] == '\r') {
             m_pendingCr = true;
         } else {
-            m_ends += data[i];
+            m_ends += data[i] == '\n' ? lineEnd : data[i];
         }
     }
     if (last && m_pendingCr) {

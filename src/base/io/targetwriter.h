@@ -46,7 +46,7 @@ private:
 };
 
 // The line ends a target writer gives its file (see CTargetWriter::SetLineEnds).
-enum class TargetLineEnds { Keep, CrLf, Lf };
+enum class TargetLineEnds { Keep, CrLf, Lf, Cr };
 
 // Writes a target file without ever losing the old one: the data goes to a temporary file in the
 // target's folder, which is renamed over the target only once everything was written and
@@ -98,8 +98,9 @@ public:
     void SetTrailer(std::string trailer) { m_encoding.trailer = std::move(trailer); }
 
     // Line ends the file gets whatever the operation writes: with CrLf every LF that does not
-    // follow a CR becomes CR LF, with Lf every CR LF becomes LF; Keep writes the bytes as they
-    // come. Set before anything is written.
+    // follow a CR becomes CR LF, with Lf every CR LF becomes LF, with Cr every CR LF and LF
+    // becomes CR (for a source whose lines end so); Keep writes the bytes as they come. Set before
+    // anything is written.
     void SetLineEnds(TargetLineEnds ends) { m_lineEnds = ends; }
     TargetLineEnds LineEnds() const { return m_lineEnds; }
 

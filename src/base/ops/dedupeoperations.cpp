@@ -93,19 +93,26 @@ bool CTextOperations::RevertStrings(std::string source, std::string target) {
     if (!SpoolPipe(source, pipeCopy, source)) {
         return false;
     }
-    // A file of the engine's own form is read backwards in blocks, whatever its size; one in
-    // another encoding is too once converted into a temporary copy, when it does not fit in
-    // memory.
+    // A file of the engine's own form is read backwards in blocks, whatever its size: the
+    // reader's one pass forward judges what the file is written in as it finds where its data
+    // ends. One in another encoding is read backwards too once converted into a temporary copy,
+    // when it does not fit in memory; what the reader cannot open is left to the load to tell.
+    CReverseLineReader reader;
     TextEncoding encoding;
-    if (PeekFileEncoding(source, ReadOptions(), encoding, nullptr) && IsPlainUtf8(encoding)) {
-        return RevertFileBackwards(source, target, encoding);
+    std::string why;
+    if (reader.Open(source, ReadOptions(), encoding, &why, Control()) && IsPlainUtf8(encoding)) {
+        return RevertFileBackwards(reader, source, target, encoding);
     }
     if (BeyondMemory(source)) {
         CPlainTextSource plain;
         if (!OpenPlainSource(source, plain)) {
             return false;
         }
-        return RevertFileBackwards(plain.Path(), target, plain.Encoding());
+        why.clear();
+        if (!reader.Open(plain.Path(), &why, Control())) {
+            return Fail("Can't load file " + Shown(source) + "\n" + why);
+        }
+        return RevertFileBackwards(reader, source, target, plain.Encoding());
     }
     if (!LoadSource(source)) {
         return false;
@@ -125,15 +132,12 @@ bool CTextOperations::RevertStrings(std::string source, std::string target) {
     return true;
 }
 
-bool CTextOperations::RevertFileBackwards(const std::string& source, const std::string& target,
-                                          const TextEncoding& encoding) {
+bool CTextOperations::RevertFileBackwards(CReverseLineReader& reader, const std::string& source,
+                                          const std::string& target, const TextEncoding& encoding) {
     CRunControl* control = Control();
-    CReverseLineReader reader;
-    std::string why;
-    if (!reader.Open(source, &why, control) || reader.DataSize() == 0) {
-        // The same messages as a load that failed or found nothing.
-        return Fail("Can't load file " + Shown(source) + "\n" +
-                    (why.empty() ? std::string("The file is empty") : why));
+    if (reader.DataSize() == 0) {
+        // The same message as a load that found nothing.
+        return Fail("Can't load file " + Shown(source) + "\nThe file is empty");
     }
     FreeFileLines();
     CTargetWriter writer;

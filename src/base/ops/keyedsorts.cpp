@@ -10,6 +10,7 @@
 #include "base/disk/keyedsort.h"
 #include "base/io/linebuffer.h"
 #include "base/io/plaintextsource.h"
+#include "base/io/targetwriter.h"
 #include "base/lines/sortkeys.h"
 #include "base/ops/textoperations.h"
 #include "base/platform/path.h"
@@ -67,6 +68,9 @@ CTextOperations::LineEnd CTextOperations::NewTargetLineEnd(const std::string& so
         !DescribeTextFile(source, info, ReadOptions() ? *ReadOptions() : automatic)) {
         return LineEnd::Lf;
     }
+    if (EndsLinesWithCr(info)) {
+        return LineEnd::Cr;
+    }
     return info.firstLineEndIsCrLf ? LineEnd::CrLf : LineEnd::Lf;
 }
 
@@ -84,6 +88,9 @@ bool CTextOperations::SortByByteKey(std::string source, const std::string& targe
         const bool descending = Descending();
         return SortPlainOnDisk(
             source, target, [&](const std::string& path, CTargetWriter& writer, std::string* why) {
+                if (end == LineEnd::Cr && writer.LineEnds() == TargetLineEnds::Keep) {
+                    writer.SetLineEnds(TargetLineEnds::Cr);
+                }
                 return SortFileLinesByByteKey(path, budget, makers, descending,
                                               end == LineEnd::CrLf, writer, control, why);
             });

@@ -70,6 +70,9 @@ TargetLineEnds FirstLineEnds(const std::string& path, const TextReadOptions* opt
     if (IsPipe(path) || !DescribeTextFile(path, info, options ? *options : automatic)) {
         return TargetLineEnds::Lf;
     }
+    if (EndsLinesWithCr(info)) {
+        return TargetLineEnds::Cr;
+    }
     return info.firstLineEndIsCrLf ? TargetLineEnds::CrLf : TargetLineEnds::Lf;
 }
 

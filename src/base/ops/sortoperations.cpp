@@ -139,6 +139,9 @@ bool CTextOperations::SaveSorted(const std::string& target, LineEnd end) {
     UseTempFolderAsFallback(writer);
     writer.SetEncoding(LoadedFileEncoding());
     ApplyLineEnds(writer, RunSource());
+    if (end == LineEnd::Cr && writer.LineEnds() == TargetLineEnds::Keep) {
+        writer.SetLineEnds(TargetLineEnds::Cr);
+    }
     if (writer.Open(target)) {
         WriteLines(writer, g_pLines, static_cast<size_t>(g_nLineCount), end);
         if (!SourceUnchanged()) {

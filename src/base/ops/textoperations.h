@@ -15,6 +15,7 @@ class CProgressRun;
 class CProgressThread;
 class CLineReader;
 class CPlainTextSource;
+class CReverseLineReader;
 struct CRunBudget;
 struct TextEncoding;
 struct TextReadOptions;
@@ -152,15 +153,15 @@ private:
     bool SourceReadToEnd(const std::string& source, const CLineReader& reader);
     // Writes lines, each followed by CR LF (or LF alone), checking for a stop request as it
     // goes.
-    enum class LineEnd { CrLf, Lf };
+    enum class LineEnd { CrLf, Lf, Cr };
     void WriteLines(CTargetWriter& writer, const std::string_view* lines, size_t count,
                     LineEnd end = LineEnd::CrLf);
     // "Dedupe Strings" beyond memory, on disk.
     bool DedupeOnDisk(const std::string& source, const std::string& target);
-    // "Revert Strings" on a file of the engine's own form, read backwards in blocks; the target
-    // is written in `encoding`, what the source was written in.
-    bool RevertFileBackwards(const std::string& source, const std::string& target,
-                             const TextEncoding& encoding);
+    // "Revert Strings" on a file of the engine's own form, read backwards in blocks by `reader`
+    // (opened on it); the target is written in `encoding`, what the source was written in.
+    bool RevertFileBackwards(CReverseLineReader& reader, const std::string& source,
+                             const std::string& target, const TextEncoding& encoding);
     // Whether the run's source is still the file it was when the run began. A file cut short or
     // rewritten while it was read gives a result of no file that ever was: then shows "Can't load
     // file", the path and "The file changed while it was read", flags the run and returns false.

@@ -124,6 +124,10 @@ std::string WhyNothingWasBuilt(const std::string& path, const std::string& why) 
 // How the lines of a loaded pipe end, judged as a file's are from its first 64 KB: the bytes
 // between one loaded line and the next are its line end.
 LineEnds LoadedLineEnds() {
+    // Its CRs were read as LFs: the lines hold no trace of them.
+    if (LoadedFileEndsLinesWithCr()) {
+        return LineEnds::Cr;
+    }
     constexpr size_t kHead = size_t{64} << 10;
     std::string head;
     int32_t k = 0;

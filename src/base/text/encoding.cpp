@@ -619,28 +619,9 @@ private:
     std::string m_window;
 };
 
-}  // namespace
-
-bool DescribeTextFile(const std::string& path, TextFileInfo& info, const TextReadOptions& options) {
-    // Only a regular file is looked into: a pipe would lose its data, a device might never end.
-    if (platform::FileInfo named;
-        platform::PathInfo(path, named) != 0 || named.type != platform::FileType::Regular) {
-        return false;
-    }
-    platform::NativeFile file = platform::kNoFile;
-    if (platform::OpenFile(path, platform::kOpenRead, file) != 0) {
-        return false;
-    }
-    struct Closer {
-        platform::NativeFile file;
-        ~Closer() { platform::CloseFile(file); }
-    } closer{file};
-    platform::FileInfo st;
-    if (platform::HandleInfo(file, st) != 0 || st.type != platform::FileType::Regular) {
-        return false;
-    }
-    const TextPieces pieces = FilePieces(file, st.size);
-    info.encoding = ChooseEncoding(pieces, true, options);
+// Judges the line ends of a text of `size` bytes in `info.encoding` (its mark skipped); None when
+// the text cannot be converted.
+void ScanLineEnds(const TextPieces& pieces, uint64_t size, TextFileInfo& info) {
     CLineEndScan scan;
     size_t skip = info.encoding.markSize;
     bool failed = false;
@@ -669,8 +650,83 @@ bool DescribeTextFile(const std::string& path, TextFileInfo& info, const TextRea
     if (failed) {
         info.lineEnds = LineEnds::None;
         info.firstLineEndIsCrLf = false;
-        return true;
+        return;
     }
-    scan.Finish(info, seen >= st.size);
+    scan.Finish(info, seen >= size);
+}
+
+}  // namespace
+
+bool DescribeTextFile(const std::string& path, TextFileInfo& info, const TextReadOptions& options) {
+    // Only a regular file is looked into: a pipe would lose its data, a device might never end.
+    if (platform::FileInfo named;
+        platform::PathInfo(path, named) != 0 || named.type != platform::FileType::Regular) {
+        return false;
+    }
+    platform::NativeFile file = platform::kNoFile;
+    if (platform::OpenFile(path, platform::kOpenRead, file) != 0) {
+        return false;
+    }
+    struct Closer {
+        platform::NativeFile file;
+        ~Closer() { platform::CloseFile(file); }
+    } closer{file};
+    platform::FileInfo st;
+    if (platform::HandleInfo(file, st) != 0 || st.type != platform::FileType::Regular) {
+        return false;
+    }
+    const TextPieces pieces = FilePieces(file, st.size);
+    info.encoding = ChooseEncoding(pieces, true, options);
+    ScanLineEnds(pieces, st.size, info);
+    // The ends seen near the first ones are all CR, but an LF further on makes the text one of
+    // LF lines whose CRs are content: the readers take it so.
+    if (info.lineEnds == LineEnds::Cr && !TextEndsLinesWithCr(pieces, info.encoding)) {
+        info.lineEnds = LineEnds::Mixed;
+    }
     return true;
+}
+
+bool TextEndsLinesWithCr(const TextPieces& text, const TextEncoding& encoding) {
+    const std::string& name = encoding.name;
+    const size_t width = name.starts_with("UTF-16") ? 2 : name.starts_with("UTF-32") ? 4 : 1;
+    const bool bigEndian = width > 1 && name.ends_with("BE");
+    size_t skip = encoding.markSize;
+    bool cr = false;
+    bool lf = false;
+    bool ended = false;
+    uint32_t unit = 0;
+    size_t held = 0;  // bytes of `unit` read so far
+    text([&](std::string_view piece) {
+        const size_t mark = std::min(skip, piece.size());
+        skip -= mark;
+        piece.remove_prefix(mark);
+        if (width == 1) {
+            // In every encoding that is not UTF-16 or UTF-32, bytes 0x0A, 0x0D and 0x1A are
+            // those characters and never part of another.
+            if (const size_t eof = piece.find('\x1A'); eof != std::string_view::npos) {
+                piece = piece.substr(0, eof);
+                ended = true;
+            }
+            lf = piece.find('\n') != std::string_view::npos;
+            cr = cr || piece.find('\r') != std::string_view::npos;
+            return !lf && !ended;
+        }
+        for (const char byte : piece) {
+            const uint32_t value = static_cast<unsigned char>(byte);
+            unit = bigEndian ? unit << 8 | value : unit | value << (8 * held);
+            if (++held < width) {
+                continue;
+            }
+            lf = unit == '\n';
+            cr = cr || unit == '\r';
+            ended = unit == 0x1A;
+            if (lf || ended) {
+                return false;
+            }
+            unit = 0;
+            held = 0;
+        }
+        return true;
+    });
+    return cr && !lf;
 }

@@ -102,6 +102,16 @@ struct TextFileInfo {
     LineEnds lineEnds = LineEnds::None;
     bool firstLineEndIsCrLf = false;  // the first line feed has a CR before it
 };
+// Whether a text in `encoding` ends its lines with CR alone: it holds a CR and no LF at all
+// before its data ends (at a Ctrl+Z), so that its first line end is a lone CR. Its readers then
+// read each CR as a line end; in any other text a CR inside a line stays content. The one rule of
+// every reader, the statistics, the line count and the properties. Looks no further than the
+// first LF: a usual text is read only up to its first line end.
+bool TextEndsLinesWithCr(const TextPieces& text, const TextEncoding& encoding);
+// Whether a text judged by DescribeTextFile ends its lines with CR alone (as the rule above).
+inline bool EndsLinesWithCr(const TextFileInfo& info) {
+    return info.lineEnds == LineEnds::Cr;
+}
 // The encoding is the one the file is read in with `options` (ChooseEncoding). False when the
 // file cannot be read.
 bool DescribeTextFile(const std::string& path, TextFileInfo& info,

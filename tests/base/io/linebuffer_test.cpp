@@ -61,7 +61,8 @@ INSTANTIATE_TEST_SUITE_P(
                       LineModelRow{"OnlyCrLf", "\r\n", {""}},
                       LineModelRow{"LoneCrStays", "a\rb\r\n", {"a\rb"}},
                       LineModelRow{"CrCrLfKeepsOneCr", "a\r\r\nb", {"a\r", "b"}},
-                      LineModelRow{"LoneCrAtEnd", "a\r", {"a\r"}},
+                      LineModelRow{"LoneCrAtEndOfLfLines", "a\nb\r", {"a", "b\r"}},
+                      LineModelRow{"CrWithoutLfEndsTheLine", "a\r", {"a"}},
                       LineModelRow{"CtrlZEndsTheData",
                                    "a\r\nb\x1A"
                                    "c\r\nd",

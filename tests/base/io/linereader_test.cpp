@@ -10,7 +10,10 @@
 
 #include "base/io/linebuffer.h"
 #include "base/io/linereader.h"
+#include "base/io/plaintextsource.h"
+#include "base/io/reverselinereader.h"
 #include "base/io/targetwriter.h"
+#include "base/run/runbudget.h"
 #include "base/run/runcontrol.h"
 #include "base/text/transcode.h"
 #include "platform/files.h"
@@ -128,6 +131,69 @@ Lines ReadAll(CLineReader& reader, bool runs) {
         lines.emplace_back(line);
     }
     return lines;
+}
+
+// Whether a text ends its lines with CR alone is judged once from the whole text, by one rule
+// for every reader: a CR and no LF before the data ends. An LF anywhere, however far on, keeps
+// every CR inside the lines.
+struct CrRuleCase {
+    const char* name;
+    std::string bytes;
+    Lines lines;
+    bool raw = true;  // its bytes are UTF-8: the readers of bytes as they are see the same lines
+};
+
+std::vector<CrRuleCase> CrRuleCases() {
+    std::string lateLf;
+    for (int i = 0; i < 40000; ++i) {
+        lateLf += "x\r";
+    }
+    lateLf += "y\n";
+    return {
+        {"CrLines", "a\rb\rc", {"a", "b", "c"}},
+        {"CrAtTheEnd", "a\r\rb\r", {"a", "", "b"}},
+        {"LfBeyondTheFirstLineEnds", lateLf, {lateLf.substr(0, lateLf.size() - 1)}},
+        {"CrInsideLfLines", "a\rb\nc\n", {"a\rb", "c"}},
+        {"CrLf", "a\r\nb\r\n", {"a", "b"}},
+        {"LfAfterTheDataEnds", "a\rb\x1A\n", {"a", "b"}},
+        {"Utf16", "\xFF\xFE" "a\0\r\0b\0\r\0"s, {"a", "b"}, false},
+    };
+}
+
+TEST(LineEndsWithCr, EveryReaderTakesTheLinesOfOneJudgement) {
+    testutil::TempDir dir;
+    const std::string path = dir / "in.txt";
+    for (const CrRuleCase& row : CrRuleCases()) {
+        SCOPED_TRACE(row.name);
+        testutil::WriteFile(path, row.bytes);
+        CLineSet set;
+        ASSERT_TRUE(ReadLineSet(path, set, nullptr, nullptr, nullptr));
+        EXPECT_EQ(Lines(set.lines.get(), set.lines.get() + set.count), row.lines);
+        EXPECT_EQ(CountFileLines(path), static_cast<int32_t>(row.lines.size()));
+        CLineReader text(64);
+        ASSERT_TRUE(text.OpenText(path, nullptr, nullptr));
+        EXPECT_EQ(ReadAll(text, false), row.lines);
+        // The operations beyond memory read a plain copy of the text as bytes.
+        CPlainTextSource plain;
+        std::string why;
+        ASSERT_TRUE(plain.Open(path, nullptr, CRunBudget{}, nullptr, &why)) << why;
+        CLineReader copy(64);
+        ASSERT_TRUE(copy.Open(plain.Path()));
+        EXPECT_EQ(ReadAll(copy, false), row.lines);
+        if (!row.raw) {
+            continue;
+        }
+        CLineReader bytes(64);
+        ASSERT_TRUE(bytes.Open(path));
+        EXPECT_EQ(ReadAll(bytes, false), row.lines);
+        CReverseLineReader reverse(64);
+        ASSERT_TRUE(reverse.Open(path, &why)) << why;
+        Lines backwards;
+        for (std::string_view line; reverse.Previous(line);) {
+            backwards.insert(backwards.begin(), std::string(line));
+        }
+        EXPECT_EQ(backwards, row.lines);
+    }
 }
 
 class LineReaderText : public ::testing::TestWithParam<EncodingCase> {};

@@ -55,6 +55,44 @@ TEST(CReverseLineReader, GivesTheLinesTheLineBufferLoadsInReverse) {
     }
 }
 
+// "Revert Strings" judges its source in the reader's one pass forward: the encoding must be the
+// one every other reader judges, whatever the blocks and a Ctrl+Z in the middle.
+TEST(CReverseLineReader, JudgesTheEncodingAsPeekFileEncodingDoes) {
+    using namespace std::string_literals;
+    std::string stray = "\xC3\xA9t\xC3\xA9\r\n";
+    for (int i = 0; i < 2000; ++i) {
+        stray += "caf\xC3\xA9 " + std::to_string(i) + "\r\n";
+    }
+    stray += "\xFF\r\n";
+    const std::string files[] = {"plain\r\nlines\r\n",
+                                 "\xEF\xBB\xBF" "marked\r\n",
+                                 "\xFF\xFE" "a\0\r\0\n\0"s,
+                                 "\xCF\xF0\xE8\xE2\xE5\xF2\r\n\xEC\xE8\xF0\r\n",
+                                 "a\r\nb\x1A\xFF\xFE\xFD",
+                                 stray};
+    const TextReadOptions automatic;
+    TextReadOptions fixed;
+    fixed.encoding = "windows-1251";
+    const TextReadOptions* const choices[] = {&automatic, &fixed};
+    testutil::TempDir dir;
+    const std::string path = dir / "f.txt";
+    for (const std::string& text : files) {
+        testutil::WriteFile(path, text);
+        for (const TextReadOptions* options : choices) {
+            for (const size_t block : {size_t{16}, size_t{8} << 20}) {
+                TextEncoding expected;
+                ASSERT_TRUE(PeekFileEncoding(path, options, expected));
+                CReverseLineReader reader(block);
+                TextEncoding judged;
+                std::string why;
+                ASSERT_TRUE(reader.Open(path, options, judged, &why, nullptr)) << why;
+                EXPECT_EQ(judged, expected) << text.size() << " bytes, block " << block;
+                EXPECT_EQ(reader.DataSize(), std::min(text.find('\x1A'), text.size()));
+            }
+        }
+    }
+}
+
 TEST(CReverseLineReader, RefusesWhatIsNoRegularFileAndStopsWhenAsked) {
     testutil::TempDir dir;
     std::string why;

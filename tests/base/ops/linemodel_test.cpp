@@ -104,6 +104,74 @@ TEST_F(LineModel, ACrBeforeCrLfStaysInTheLineBeyondMemory) {
     }
 }
 
+// A file whose lines end with CR alone is read as lines ended by CR in every operation; the
+// operations that keep the source's line ends write CR back, the others their own.
+struct CrFileRow {
+    const char* operation;
+    std::vector<std::string> answers;
+    const char* expected;  // the target; for "Split Files", its first part
+};
+
+const std::string kCrFile = "b\ra\rc\rb\r";  // "b", "a", "c", "b"
+
+const CrFileRow kCrFileRows[] = {
+    {"Quick Sort In Memory", {}, "a\r\nb\r\nb\r\nc\r\n"},
+    {"Dedupe Strings", {}, "b\na\nc\n"},
+    {"Revert Strings", {}, "b\r\nc\r\na\r\nb\r\n"},
+    {"Split Files", {"2"}, "b\r\na\r\n"},
+    {"Sort Ignoring Case", {}, "a\rb\rb\rc\r"},
+    {"Sort Numeric", {}, "b\ra\rc\rb\r"},
+    {"Dedupe Keep Last", {}, "a\rc\rb\r"},
+    {"Trim Lines", {}, "b\ra\rc\rb\r"},
+};
+
+TEST_F(LineModel, CrLineEndsEndLinesInEveryOperation) {
+    std::filesystem::create_directories(Path("src"));
+    WriteFile(Path("src/in.txt"), kCrFile);
+    for (const CrFileRow& row : kCrFileRows) {
+        SCOPED_TRACE(row.operation);
+        dialogs.answers.assign(row.answers.begin(), row.answers.end());
+        std::filesystem::remove(Path("out.txt"));
+        Run(row.operation, Path("src/in.txt"), Path("out.txt"));
+        EXPECT_EQ(g_bOperationFailed, 0);
+        const bool split = std::string(row.operation) == "Split Files";
+        EXPECT_EQ(ReadFile(Path(split ? "out01.txt" : "out.txt")), row.expected);
+    }
+    EXPECT_EQ(CountFileLines(Path("src/in.txt")), 4);
+}
+
+// Beyond memory the lines of a CR file stream through the engines that work on disk, and come
+// out as the in-memory path gives them.
+TEST_F(LineModel, CrLineEndsBeyondMemoryGiveTheBytesOfTheInMemoryPath) {
+    std::string big;
+    for (int i = 0; i < 20000; ++i) {
+        big += "line " + std::to_string(i % 7000) + "\r";
+    }
+    std::filesystem::create_directories(Path("src"));
+    std::filesystem::create_directories(Path("temp"));
+    WriteFile(Path("src/in.txt"), big);
+    EXPECT_EQ(CountFileLines(Path("src/in.txt")), 20000);
+    for (const CrFileRow& row : kCrFileRows) {
+        if (std::string(row.operation) == "Split Files") {
+            continue;
+        }
+        SCOPED_TRACE(row.operation);
+        budget = CRunBudget{};
+        std::filesystem::remove(Path("memory.txt"));
+        Run(row.operation, Path("src/in.txt"), Path("memory.txt"));
+        budget.memoryBytes = 64 << 10;
+        budget.tempFolder = Path("temp");
+        std::filesystem::remove(Path("disk.txt"));
+        Run(row.operation, Path("src/in.txt"), Path("disk.txt"));
+        EXPECT_EQ(g_bOperationFailed, 0);
+        const std::string memory = ReadFile(Path("memory.txt"));
+        EXPECT_GE(std::count(memory.begin(), memory.end(), '\r') +
+                      std::count(memory.begin(), memory.end(), '\n'),
+                  7000);
+        EXPECT_TRUE(ReadFile(Path("disk.txt")) == memory);
+    }
+}
+
 // A small model of the first operations' bytes. A file is judged UTF-16 only by the pattern
 // that ASCII with NUL bytes cannot show; anything else here is UTF-8 (é is its only character
 // beyond ASCII), with NUL an ordinary character.
@@ -183,8 +251,11 @@ std::string Encode(const Text& text, Form form) {
 }
 
 // A line ends at each LF, whose CR just before it belongs to the line end; the last line
-// counts without an end.
-std::vector<Text> SplitLines(const Text& text) {
+// counts without an end. A text with CRs and no LF ends its lines with CR.
+std::vector<Text> SplitLines(Text text) {
+    if (text.find(U'\n') == Text::npos) {
+        std::replace(text.begin(), text.end(), U'\r', U'\n');
+    }
     std::vector<Text> lines;
     Text line;
     for (const char32_t c : text) {

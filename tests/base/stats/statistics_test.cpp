@@ -263,6 +263,13 @@ TEST_F(StatsTest, Windows1251GivesTheStatisticsOfItsUtf8Form) {
     EXPECT_EQ(testutil::ReadFile(Path("Stat.html")), report);
 }
 
+TEST_F(StatsTest, CrLineEndsEndLines) {
+    const CStatistics& s = Build("one two\rthree\rfour");
+    EXPECT_EQ(s.GetLines(), 3);
+    EXPECT_EQ(s.GetWordCount(), 4);
+    EXPECT_EQ(s.GetSymbolCount(), 10);  // o n e space t w h r f u, and no CR
+}
+
 TEST_F(StatsTest, FileWithoutLinesBuildsNothing) {
     for (const std::string& bytes : {std::string(), std::string("\x1A"
                                                                 "abc")}) {
