@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSet>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QtTest>
@@ -20,6 +21,7 @@
 #include <cstdint>
 
 #include "base/app/errorreport.h"
+#include "base/app/runundo.h"
 #include "base/platform/file.h"
 #include "base/run/runbudget.h"
 #include "base/settings/settings.h"
@@ -59,6 +61,20 @@ QStringList ItemTexts(const QComboBox* combo) {
         texts << combo->itemText(i);
     }
     return texts;
+}
+
+QStringList ItemData(const QComboBox* combo) {
+    QStringList data;
+    for (int i = 0; i < combo->count(); ++i) {
+        data << combo->itemData(i).toString();
+    }
+    return data;
+}
+
+// What an encoding list has chosen: the encoding's code, or "Automatic".
+QString ChosenEncoding(const QComboBox* combo) {
+    const QString code = combo->currentData().toString();
+    return code.isEmpty() ? QStringLiteral("Automatic") : code;
 }
 
 QStringList RowTitles(const CExternalToolDlg& dialog) {
@@ -116,7 +132,7 @@ QList<MenuRow> MenuRows(const QMenu& menu) {
 
 class RecordingLauncher final : public ILauncher {
 public:
-    bool Open(const std::string& command, const std::string&) override {
+    bool Open(const std::string& command, const std::vector<std::string>&) override {
         commands.push_back(command);
         return true;
     }
@@ -188,7 +204,7 @@ private slots:
         env.app->m_iSaveTime = 10;
         QList<int> restarted;
         CSettingsDialog dialog(*env.app, [&](int minutes) { restarted << minutes; });
-        CSettingPageGeneral* page = dialog.GeneralPage();
+        CSettingPages* page = dialog.Pages();
 
         page->ShowTipsCheck()->setChecked(showTips);
         page->KeepLogCheck()->setChecked(keepLog);
@@ -225,7 +241,7 @@ private slots:
         const QStringList keys = SettingsKeys(env);
         bool restarted = false;
         CSettingsDialog dialog(*env.app, [&](int) { restarted = true; });
-        CSettingPageGeneral* page = dialog.GeneralPage();
+        CSettingPages* page = dialog.Pages();
         QVERIFY(!page->ShowTipsCheck()->isChecked());
         QVERIFY(page->KeepLogCheck()->isChecked());
         QVERIFY(!page->AutoSaveCheck()->isChecked());
@@ -254,7 +270,7 @@ private slots:
     void optionsPeriodIsEnabledOnlyWithAutoSave() {
         Environment env;
         CSettingsDialog off(*env.app);
-        CSettingPageGeneral* page = off.GeneralPage();
+        CSettingPages* page = off.Pages();
         QVERIFY(!page->PeriodEdit()->isEnabled());
         page->AutoSaveCheck()->click();
         QVERIFY(page->PeriodEdit()->isEnabled());
@@ -263,14 +279,14 @@ private slots:
 
         Settings::AutoSaveEnable.Write(env.app->SettingsStore(), true);
         CSettingsDialog on(*env.app);
-        QVERIFY(on.GeneralPage()->PeriodEdit()->isEnabled());
+        QVERIFY(on.Pages()->PeriodEdit()->isEnabled());
     }
 
     void optionsOfferTheEncodingsAndTheLegacyCodePages() {
         Environment env;
         CSettingsDialog dialog(*env.app);
-        QComboBox* encodings = dialog.GeneralPage()->TextEncodingCombo();
-        QComboBox* codePages = dialog.GeneralPage()->LegacyCodePageCombo();
+        QComboBox* encodings = dialog.Pages()->TextEncodingCombo();
+        QComboBox* codePages = dialog.Pages()->LegacyCodePageCombo();
         QStringList offered;
         QStringList legacy;
         for (const std::string& name : OfferedEncodings()) {
@@ -279,13 +295,21 @@ private slots:
                 legacy << QString::fromStdString(name);
             }
         }
-        QCOMPARE(ItemTexts(encodings), QStringList{QStringLiteral("Automatic")} + offered);
-        QCOMPARE(ItemTexts(codePages), legacy);
+        QCOMPARE(ItemData(encodings), QStringList{QString()} + offered);
+        QCOMPARE(ItemData(codePages), legacy);
+        // Named as people know them, every one apart.
+        QCOMPARE(encodings->itemText(0), QStringLiteral("Automatic"));
+        QCOMPARE(encodings->itemText(encodings->findData(QStringLiteral("windows-1251"))),
+                 QStringLiteral("Cyrillic (Windows-1251)"));
+        QCOMPARE(encodings->itemText(encodings->findData(QStringLiteral("UTF-16LE"))),
+                 QStringLiteral("Unicode (UTF-16 LE)"));
+        const QStringList texts = ItemTexts(encodings);
+        QCOMPARE(QSet<QString>(texts.begin(), texts.end()).size(), encodings->count());
         QCOMPARE(encodings->currentText(), QStringLiteral("Automatic"));
-        QCOMPARE(codePages->currentText(), QStringLiteral("windows-1252"));
+        QCOMPARE(codePages->currentText(), QStringLiteral("Western European (Windows-1252)"));
         // Only detection falls back to the code page.
         QVERIFY(codePages->isEnabled());
-        encodings->setCurrentIndex(encodings->findText(QStringLiteral("UTF-16LE")));
+        encodings->setCurrentIndex(encodings->findData(QStringLiteral("UTF-16LE")));
         QVERIFY(!codePages->isEnabled());
         encodings->setCurrentIndex(0);
         QVERIFY(codePages->isEnabled());
@@ -318,8 +342,8 @@ private slots:
         Settings::TextEncodingName.Write(store, storedEncoding.toStdString());
         Settings::LegacyCodePage.Write(store, storedCodePage.toStdString());
         CSettingsDialog dialog(*env.app);
-        QCOMPARE(dialog.GeneralPage()->TextEncodingCombo()->currentText(), shownEncoding);
-        QCOMPARE(dialog.GeneralPage()->LegacyCodePageCombo()->currentText(), shownCodePage);
+        QCOMPARE(ChosenEncoding(dialog.Pages()->TextEncodingCombo()), shownEncoding);
+        QCOMPARE(ChosenEncoding(dialog.Pages()->LegacyCodePageCombo()), shownCodePage);
         dialog.Buttons()->button(QDialogButtonBox::Ok)->click();
         const TextReadOptions stored = ReadTextReadOptions(store);
         QCOMPARE(QString::fromStdString(stored.encoding),
@@ -330,8 +354,8 @@ private slots:
     void optionsShowWhatAnAutomaticBudgetMeansHere() {
         Environment env;
         CSettingsDialog dialog(*env.app);
-        QSpinBox* memory = dialog.GeneralPage()->RunMemorySpin();
-        QLineEdit* folder = dialog.GeneralPage()->TempFolderEdit();
+        QSpinBox* memory = dialog.Pages()->RunMemorySpin();
+        QLineEdit* folder = dialog.Pages()->TempFolderEdit();
         const qulonglong automatic = CRunBudget{}.Memory() >> 20;
         QCOMPARE(memory->value(), 0);
         QCOMPARE(memory->text(), QStringLiteral("Automatic (%1 MB)").arg(automatic));
@@ -379,7 +403,7 @@ private slots:
         }
         {
             CSettingsDialog dialog(*env.app);
-            CSettingPageGeneral* page = dialog.GeneralPage();
+            CSettingPages* page = dialog.Pages();
             if (stored < 0) {
                 page->RunMemorySpin()->setValue(megabytes);
             }
@@ -391,8 +415,8 @@ private slots:
         QCOMPARE(Settings::RunMemoryMB.Read(store), megabytes);
         QCOMPARE(Settings::TempFolder.Read(store), env.Path(folder.toStdString()));
         CSettingsDialog again(*env.app);
-        QCOMPARE(again.GeneralPage()->RunMemorySpin()->value(), megabytes);
-        QCOMPARE(again.GeneralPage()->TempFolderEdit()->text(),
+        QCOMPARE(again.Pages()->RunMemorySpin()->value(), megabytes);
+        QCOMPARE(again.Pages()->TempFolderEdit()->text(),
                  QString::fromStdString(env.Path(folder.toStdString())));
         QVERIFY(env.modals.AllAnswered());
     }
@@ -424,8 +448,8 @@ private slots:
         message.replace(QStringLiteral("@"), env.dir.path());
         const QStringList keys = SettingsKeys(env);
         CSettingsDialog dialog(*env.app);
-        dialog.GeneralPage()->RunMemorySpin()->setValue(128);
-        dialog.GeneralPage()->TempFolderEdit()->setText(typed);
+        dialog.Pages()->RunMemorySpin()->setValue(128);
+        dialog.Pages()->TempFolderEdit()->setText(typed);
         if (typed.endsWith(QStringLiteral("/sub"))) {
             env.modals.Expect<QMessageBox>(
                 [](QMessageBox& box) { box.button(QMessageBox::Yes)->click(); });
@@ -448,7 +472,7 @@ private slots:
         Environment env;
         const QString missing = QString::fromStdString(env.Path("new/temp"));
         CSettingsDialog dialog(*env.app);
-        dialog.GeneralPage()->TempFolderEdit()->setText(missing);
+        dialog.Pages()->TempFolderEdit()->setText(missing);
         QString asked;
         env.modals.Expect<QMessageBox>([&](QMessageBox& box) {
             QCOMPARE(box.windowTitle(), QStringLiteral("Question"));
@@ -483,20 +507,70 @@ private slots:
                      QString::fromStdString(env.home + "Temp/"));
             guitest::ChooseFile(files, chosen);
         });
-        dialog.GeneralPage()->TempFolderBrowseButton()->click();
+        dialog.Pages()->TempFolderBrowseButton()->click();
         QVERIFY(env.modals.AllAnswered());
-        QCOMPARE(dialog.GeneralPage()->TempFolderEdit()->text(), chosen);
+        QCOMPARE(dialog.Pages()->TempFolderEdit()->text(), chosen);
     }
 
-    void optionsShowCommonForATabThatDoesNotExist() {
+    void optionsShowTheFirstPageForOneThatDoesNotExist() {
         Environment env;
-        Settings::SettingsDialogCurrentTab.Write(env.app->SettingsStore(), 3);
+        Settings::SettingsDialogCurrentTab.Write(env.app->SettingsStore(), 4);
         CSettingsDialog dialog(*env.app);
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Options"));
-        QCOMPARE(dialog.Tabs()->count(), 1);
-        QCOMPARE(dialog.Tabs()->currentIndex(), 0);
-        QCOMPARE(dialog.Tabs()->tabText(0), QStringLiteral("Common"));
-        QCOMPARE(dialog.Tabs()->currentWidget(), static_cast<QWidget*>(dialog.GeneralPage()));
+        QStringList titles;
+        for (int i = 0; i < dialog.Pages()->count(); ++i) {
+            titles << dialog.Pages()->tabText(i);
+        }
+        QCOMPARE(titles, (QStringList{QStringLiteral("General"), QStringLiteral("Text"),
+                                      QStringLiteral("Runs and memory"), QStringLiteral("Logging")}));
+        QCOMPARE(dialog.Pages()->currentIndex(), 0);
+
+        Settings::SettingsDialogCurrentTab.Write(env.app->SettingsStore(), 3);
+        CSettingsDialog logging(*env.app);
+        QCOMPARE(logging.Pages()->currentIndex(), int(CSettingPages::kLoggingPage));
+    }
+
+    // Every setting says what it does, on the page where it belongs.
+    void optionsEverySettingHasATooltip() {
+        Environment env;
+        CSettingsDialog dialog(*env.app);
+        CSettingPages* pages = dialog.Pages();
+        const std::pair<QWidget*, int> fields[] = {
+            {pages->ShowTipsCheck(), CSettingPages::kGeneralPage},
+            {pages->AutoSaveCheck(), CSettingPages::kGeneralPage},
+            {pages->PeriodEdit(), CSettingPages::kGeneralPage},
+            {pages->TextEncodingCombo(), CSettingPages::kTextPage},
+            {pages->LegacyCodePageCombo(), CSettingPages::kTextPage},
+            {pages->LineEndsCombo(), CSettingPages::kTextPage},
+            {pages->SortLocaleEdit(), CSettingPages::kTextPage},
+            {pages->RunMemorySpin(), CSettingPages::kRunsPage},
+            {pages->TempFolderEdit(), CSettingPages::kRunsPage},
+            {pages->UndoLimitSpin(), CSettingPages::kRunsPage},
+            {pages->KeepLogCheck(), CSettingPages::kLoggingPage},
+            {pages->LogLimitSpin(), CSettingPages::kLoggingPage},
+        };
+        for (const auto& [field, page] : fields) {
+            QVERIFY2(!field->toolTip().isEmpty(), qPrintable(field->objectName()));
+            QVERIFY2(pages->widget(page)->isAncestorOf(field), qPrintable(field->objectName()));
+        }
+    }
+
+    // The undo limit and the disk log's limit are stored in MB and in force at once.
+    void optionsKeepTheLimitsOfUndoAndOfTheDiskLog() {
+        Environment env;
+        ISettingsStore& store = env.app->SettingsStore();
+        CSettingsDialog dialog(*env.app);
+        QCOMPARE(dialog.Pages()->UndoLimitSpin()->value(), 1024);
+        QCOMPARE(dialog.Pages()->LogLimitSpin()->value(), Settings::TraceLogLimitMB.defaultValue);
+        env.app->RunUndo().Enable(env.home + "Temp/Undo/", 1);
+        dialog.Pages()->UndoLimitSpin()->setValue(3);
+        dialog.Pages()->LogLimitSpin()->setValue(0);
+        dialog.Buttons()->button(QDialogButtonBox::Ok)->click();
+        QCOMPARE(Settings::UndoLimitMB.Read(store), 3);
+        QCOMPARE(Settings::TraceLogLimitMB.Read(store), 0);
+        QCOMPARE(ReadUndoLimit(store), uint64_t(3) << 20);
+        QCOMPARE(dialog.Pages()->LogLimitSpin()->text(), QStringLiteral("No limit"));
+        env.app->RunUndo().Enable({}, 0);
     }
 
     // ---- External Tools ---------------------------------------------------------------------

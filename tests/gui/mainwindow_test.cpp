@@ -20,6 +20,7 @@
 #include <QtTest>
 
 #include "base/settings/settings.h"
+#include "base/text/encoding.h"
 #include "base/settings/settingsstore.h"
 #include "gui/common/icons.h"
 #include "gui/mainwnd/filepropertiesdialog.h"
@@ -601,13 +602,17 @@ private slots:
         Environment env;
         QVERIFY(env.Start());
         env.modals.Expect<CSettingsDialog>([&](CSettingsDialog& options) {
-            CSettingPageGeneral* page = options.GeneralPage();
+            CSettingPages* page = options.Pages();
             QComboBox* encodings = page->TextEncodingCombo();
-            encodings->setCurrentIndex(encodings->findText(encoding));
-            QCOMPARE(encodings->currentText(), encoding);
+            // The lists name each encoding as people know it and keep its code as the data.
+            encodings->setCurrentIndex(encoding == QStringLiteral("Automatic")
+                                           ? 0
+                                           : encodings->findData(encoding));
+            QCOMPARE(encodings->currentText(),
+                     QString::fromStdString(EncodingDisplayName(encoding.toStdString())));
             QComboBox* codePages = page->LegacyCodePageCombo();
-            codePages->setCurrentIndex(codePages->findText(codePage));
-            QCOMPARE(codePages->currentText(), codePage);
+            codePages->setCurrentIndex(codePages->findData(codePage));
+            QCOMPARE(codePages->currentData().toString(), codePage);
             options.Buttons()->button(QDialogButtonBox::Ok)->click();
         });
         env.Frame()->RunCommand(kCmdSettings);
@@ -668,7 +673,7 @@ private slots:
         const QString scratch = QString::fromStdString(env.Path("scratch"));
         QVERIFY(QDir().mkpath(scratch));
         env.modals.Expect<CSettingsDialog>([&](CSettingsDialog& options) {
-            CSettingPageGeneral* page = options.GeneralPage();
+            CSettingPages* page = options.Pages();
             page->RunMemorySpin()->setValue(megabytes);
             page->TempFolderEdit()->setText(
                 folder.isEmpty() ? QString()

@@ -41,7 +41,7 @@ constexpr const char* kFrameworkAboutText =
 // Without a desktop nothing can be started; LaunchExternalTool then says so.
 class CNoLauncher final : public ILauncher {
 public:
-    bool Open(const std::string&, const std::string&) override { return false; }
+    bool Open(const std::string&, const std::vector<std::string>&) override { return false; }
 };
 
 CNoLauncher g_noLauncher;
@@ -177,8 +177,8 @@ bool CBasedApp::SaveExternalTools() const {
     return ::SaveExternalTools(GetExternalToolsFile(), m_arrExternalTools);
 }
 
-bool CBasedApp::LaunchExternalTool(int index) {
-    return ::LaunchExternalTool(m_arrExternalTools, index, Launcher());
+bool CBasedApp::LaunchExternalTool(int index, const ToolPaths& paths) {
+    return ::LaunchExternalTool(m_arrExternalTools, index, Launcher(), paths);
 }
 
 bool CBasedApp::BackupDocument(IBackupDocument* document, IFolderChooser& chooser) {

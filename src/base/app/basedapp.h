@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/app/backup.h"
+#include "base/app/runundo.h"
 #include "base/dialogs/messages.h"
 #include "base/settings/settingsstore.h"
 #include "base/tools/externaltool.h"
@@ -72,8 +73,9 @@ public:
     std::string GetExternalToolsFile() const;
     bool LoadExternalTools();
     bool SaveExternalTools() const;
-    // Starts tool `index` (a Tools menu command or a hot key); see ::LaunchExternalTool.
-    bool LaunchExternalTool(int index);
+    // Starts tool `index` (a Tools menu command or a hot key) with the main window's paths for
+    // its placeholders; see ::LaunchExternalTool.
+    bool LaunchExternalTool(int index, const ToolPaths& paths = {});
 
     // The backup command on the application's settings; see ::BackupDocument.
     bool BackupDocument(IBackupDocument* document, IFolderChooser& chooser);
@@ -129,6 +131,9 @@ public:
     // The external tools; the application owns the records.
     CExternalToolArray m_arrExternalTools;
 
+    // What undoes the last run; only the desktop program enables it.
+    CRunUndo& RunUndo() { return m_runUndo; }
+
 private:
     IUserDialogs* m_pDialogs = nullptr;
     IClipboard* m_pClipboard = nullptr;
@@ -136,6 +141,7 @@ private:
     ILauncher* m_pLauncher = nullptr;
     // Reading a setting does not change the application, so the accessor is const.
     mutable CMemorySettingsStore m_ownSettings;
+    CRunUndo m_runUndo;
 };
 
 extern CBasedApp* g_pApp;

@@ -718,7 +718,15 @@ bool CTargetWriter::Commit() {
         m_workingPath.clear();
         return m_error == 0;
     }
-    return m_inPlace ? CommitInPlace() : CommitByRename();
+    if (m_keeper == nullptr) {
+        return m_inPlace ? CommitInPlace() : CommitByRename();
+    }
+    m_keeper->BeforeCommit(m_finalPath, m_inPlace);
+    const bool committed = m_inPlace ? CommitInPlace() : CommitByRename();
+    if (!committed) {
+        m_keeper->CommitFailed(m_finalPath);
+    }
+    return committed;
 }
 
 bool CTargetWriter::CommitByRename() {

@@ -45,6 +45,17 @@ private:
     int m_slot = -1;  // in the registry of tempfiles.h
 };
 
+// Told by a target writer just before its commit puts a file in place of a target, and when
+// that commit then fails, so that the target's old file can be kept for undoing the run (see
+// app/runundo.h). `overwrites`: the commit copies over the old file's own bytes (a target in
+// a read-only folder), so only a copy of them keeps it.
+class ITargetKeeper {
+public:
+    virtual ~ITargetKeeper() = default;
+    virtual void BeforeCommit(const std::string& target, bool overwrites) = 0;
+    virtual void CommitFailed(const std::string& target) = 0;
+};
+
 // The line ends a target writer gives its file (see CTargetWriter::SetLineEnds).
 enum class TargetLineEnds { Keep, CrLf, Lf, Cr };
 
@@ -84,6 +95,8 @@ public:
     // when missing. Without one, or when nothing can be created there either, the system's
     // temporary folder is used.
     void SetFallbackFolder(std::string folder) { m_fallbackFolder = std::move(folder); }
+    // Told about every commit of a regular file from now on; null for none.
+    void SetKeeper(ITargetKeeper* keeper) { m_keeper = keeper; }
     // With false, the temporary file always has a name, as on systems without unnamed files.
     void AllowUnnamedTemporaryFile(bool allow) { m_allowUnnamed = allow; }
 
@@ -244,6 +257,7 @@ private:
     bool m_afterCr = false;    // the last byte handed on was a CR (CrLf)
     bool m_pendingCr = false;  // a CR waits for what follows it (Lf)
     std::string m_fallbackFolder;
+    ITargetKeeper* m_keeper = nullptr;
     std::string m_finalPath;
     std::string m_workingPath;
     int m_registrySlot = -1;  // of the named temporary file, see tempfiles.h

@@ -6,6 +6,9 @@
 void UseTempFolderAsFallback(CTargetWriter& writer) {
     if (g_pApp) {
         writer.SetFallbackFolder(g_pApp->GetTempFolder());
+        if (g_pApp->RunUndo().Enabled()) {
+            writer.SetKeeper(&g_pApp->RunUndo());
+        }
     }
 }
 

@@ -4,7 +4,8 @@
 
 #include "base/io/targetwriter.h"
 
-// Points the writer at the program's Temp folder for a target whose own folder is read-only.
+// Points the writer at the program's Temp folder for a target whose own folder is read-only,
+// and, where the program keeps what undoes a run, has it keep the target's old file.
 void UseTempFolderAsFallback(CTargetWriter& writer);
 
 // "Can't open file" with the path and, on the next line, the system's reason.

@@ -104,6 +104,9 @@ bool ReplaceByRenameRefused(const std::string& folder, const FileInfo& target);
 // Renames `from` over `to`, replacing it in one step, the data written through first.
 int RenameOver(const std::string& from, const std::string& to);
 int RemoveFile(const std::string& path);
+// Gives the file `existing` the second name `link` (a hard link): no byte is copied. Fails
+// across file systems and where the file system has no such links.
+int HardLink(const std::string& existing, const std::string& link);
 int RemoveEmptyFolder(const std::string& path);
 // Creates a folder; EEXIST when something of that name exists.
 int MakeFolder(const std::string& path);

@@ -150,6 +150,10 @@ inline constexpr StringSetting LegacyCodePage{{"Settings", "m_strLegacyCodePage"
 inline constexpr IntSetting RunMemoryMB{{"Settings", "m_iRunMemoryMB"}, 0};
 inline constexpr StringSetting TempFolder{{"Settings", "m_strTempFolder"}, ""};
 
+// The largest old file, in MB, that the desktop program keeps so that the run which replaced it
+// can be undone; 0 keeps none.
+inline constexpr IntSetting UndoLimitMB{{"Settings", "m_iUndoLimitMB"}, 1024};
+
 // The line ends of every operation's targets, chosen in the options: "source", "crlf" or "lf";
 // empty for each operation's own. Read it with ReadLineEndChoice.
 inline constexpr StringSetting TargetLineEnds{{"Settings", "m_strTargetLineEnds"}, ""};

@@ -9,6 +9,7 @@
 #include <functional>
 #include <queue>
 #include <vector>
+#include <utility>
 
 #include "base/platform/file.h"
 #include "base/platform/path.h"
@@ -729,4 +730,46 @@ bool TextEndsLinesWithCr(const TextPieces& text, const TextEncoding& encoding) {
         return true;
     });
     return cr && !lf;
+}
+
+std::string EncodingDisplayName(std::string_view name) {
+    static constexpr std::pair<std::string_view, std::string_view> kNames[] = {
+        {"UTF-8", "Unicode (UTF-8)"},
+        {"UTF-16LE", "Unicode (UTF-16 LE)"},
+        {"UTF-16BE", "Unicode (UTF-16 BE)"},
+        {"UTF-32LE", "Unicode (UTF-32 LE)"},
+        {"UTF-32BE", "Unicode (UTF-32 BE)"},
+        {"windows-1250", "Central European (Windows-1250)"},
+        {"windows-1251", "Cyrillic (Windows-1251)"},
+        {"windows-1252", "Western European (Windows-1252)"},
+        {"windows-1253", "Greek (Windows-1253)"},
+        {"windows-1254", "Turkish (Windows-1254)"},
+        {"windows-1255", "Hebrew (Windows-1255)"},
+        {"windows-1256", "Arabic (Windows-1256)"},
+        {"windows-1257", "Baltic (Windows-1257)"},
+        {"windows-1258", "Vietnamese (Windows-1258)"},
+        {"ISO-8859-1", "Western European (ISO-8859-1)"},
+        {"ISO-8859-2", "Central European (ISO-8859-2)"},
+        {"ISO-8859-5", "Cyrillic (ISO-8859-5)"},
+        {"ISO-8859-7", "Greek (ISO-8859-7)"},
+        {"ISO-8859-9", "Turkish (ISO-8859-9)"},
+        {"ISO-8859-15", "Western European (ISO-8859-15)"},
+        {"KOI8-R", "Cyrillic (KOI8-R)"},
+        {"KOI8-U", "Cyrillic (KOI8-U)"},
+        {"IBM866", "Cyrillic (DOS 866)"},
+        {"IBM437", "United States (DOS 437)"},
+        {"IBM850", "Western European (DOS 850)"},
+        {"Shift_JIS", "Japanese (Shift_JIS)"},
+        {"EUC-JP", "Japanese (EUC-JP)"},
+        {"GBK", "Chinese Simplified (GBK)"},
+        {"GB18030", "Chinese Simplified (GB18030)"},
+        {"Big5", "Chinese Traditional (Big5)"},
+        {"EUC-KR", "Korean (EUC-KR)"},
+    };
+    for (const auto& [code, shown] : kNames) {
+        if (code == name) {
+            return std::string(shown);
+        }
+    }
+    return std::string(name);
 }

@@ -85,6 +85,9 @@ bool IsLegacyEncoding(std::string_view name);
 // The encodings offered for a choice, by their canonical names: Unicode forms first and then the
 // common legacy code pages.
 const std::vector<std::string>& OfferedEncodings();
+// An encoding named as people know it, its code after the script or language it serves:
+// "Cyrillic (Windows-1251)", "Unicode (UTF-16 LE)". A name it does not know comes back as it is.
+std::string EncodingDisplayName(std::string_view name);
 
 // How the lines of a text end: all the same way, several ways, or with no line end at all.
 enum class LineEnds { None, CrLf, Lf, Cr, Mixed };

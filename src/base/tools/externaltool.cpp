@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <string_view>
+#include <utility>
 #include <system_error>
 
 #include "base/dialogs/messages.h"
+#include "base/fileutil/path.h"
 #include "base/fileutil/textfile.h"
 #include "base/io/targetwriter.h"
 #include "base/platform/file.h"
@@ -236,12 +238,91 @@ int FindHotKeyTool(const CExternalToolArray& tools, uint16_t virtualKey, bool sh
     return -1;
 }
 
-bool LaunchExternalTool(const CExternalToolArray& tools, int index, ILauncher& launcher) {
+namespace {
+
+// The source's folder as a tool wants it: without the separator at its end, unless it is a root
+// ("/", "C:\\").
+std::string SourceFolder(const std::string& source) {
+    if (source.empty()) {
+        return {};
+    }
+    const CPath path(source);
+    std::string folder = path.GetLocation();
+    const bool root = folder.size() <= 1 || (folder.size() == 3 && folder[1] == ':');
+    if (!root && folder.back() == path.Separator()) {
+        folder.pop_back();
+    }
+    return folder;
+}
+
+// Replaces the placeholders of one argument in one pass, so that a path which happens to hold
+// "$(TARGET)" is never expanded again.
+std::string ExpandPlaceholders(std::string_view part, const ToolPaths& paths,
+                               const std::string& folder) {
+    const std::pair<std::string_view, const std::string*> names[] = {
+        {"$(SOURCE_DIR)", &folder}, {"$(SOURCE)", &paths.source}, {"$(TARGET)", &paths.target}};
+    std::string out;
+    size_t at = 0;
+    while (at < part.size()) {
+        const auto* hit = std::find_if(std::begin(names), std::end(names), [&](const auto& name) {
+            return part.substr(at, name.first.size()) == name.first;
+        });
+        if (hit == std::end(names)) {
+            out += part[at++];
+        } else {
+            out += *hit->second;
+            at += hit->first.size();
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+std::vector<std::string> ExpandToolArguments(const std::string& arguments,
+                                             const ToolPaths& paths) {
+    std::vector<std::string> parts;
+    std::string part;
+    bool inPart = false;
+    char quote = 0;
+    for (const char c : arguments) {
+        if (quote != 0) {
+            if (c == quote) {
+                quote = 0;
+            } else {
+                part += c;
+            }
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+            inPart = true;
+        } else if (c == ' ' || c == '\t') {
+            if (inPart) {
+                parts.push_back(std::move(part));
+                part.clear();
+                inPart = false;
+            }
+        } else {
+            part += c;
+            inPart = true;
+        }
+    }
+    if (inPart) {
+        parts.push_back(std::move(part));
+    }
+    const std::string folder = SourceFolder(paths.source);
+    for (std::string& each : parts) {
+        each = ExpandPlaceholders(each, paths, folder);
+    }
+    return parts;
+}
+
+bool LaunchExternalTool(const CExternalToolArray& tools, int index, ILauncher& launcher,
+                        const ToolPaths& paths) {
     if (index < 0 || static_cast<size_t>(index) >= tools.size()) {
         return false;
     }
     const CExternalTool& tool = *tools[static_cast<size_t>(index)];
-    if (launcher.Open(tool.m_strCommand, tool.m_strArguments)) {
+    if (launcher.Open(tool.m_strCommand, ExpandToolArguments(tool.m_strArguments, paths))) {
         return true;
     }
     dialogs::WarningMessage(kLaunchFailedText, "Warning");

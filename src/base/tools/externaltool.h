@@ -70,16 +70,31 @@ int ToolIndexFromCommandId(int commandId);
 int FindHotKeyTool(const CExternalToolArray& tools, uint16_t virtualKey, bool shift, bool ctrl,
                    bool alt);
 
+// The paths of the main window when a tool is started, for the placeholders of its arguments:
+// $(SOURCE), $(TARGET) and $(SOURCE_DIR) (the source's folder, without a separator at its end).
+struct ToolPaths {
+    std::string source;
+    std::string target;
+};
+
+// The arguments a tool's program receives: its argument text split at blanks as a shell would
+// (a part in double or single quotes stays one argument and loses its quotes), then each
+// placeholder in a part replaced by its path. A path stays within its argument whatever blanks
+// or quotes it holds, since no shell ever sees it; an unknown "$(...)" stays as it is.
+std::vector<std::string> ExpandToolArguments(const std::string& arguments, const ToolPaths& paths);
+
 // Port that starts a program or opens a document. The desktop program starts executables
-// detached and opens anything else with the desktop's default application.
+// detached, each argument handed over as it is, and opens anything else with the desktop's
+// default application.
 class ILauncher {
 public:
     virtual ~ILauncher() = default;
     // False when it could not be started.
-    virtual bool Open(const std::string& command, const std::string& arguments) = 0;
+    virtual bool Open(const std::string& command, const std::vector<std::string>& arguments) = 0;
 };
 
-// Starts tool `index` through the launcher; an index outside the list does nothing. When the
-// launcher fails, warns "Application is unable to execute!. Check its parameters.". Returns
-// whether a tool was started.
-bool LaunchExternalTool(const CExternalToolArray& tools, int index, ILauncher& launcher);
+// Starts tool `index` through the launcher, its arguments expanded with `paths`; an index
+// outside the list does nothing. When the launcher fails, warns "Application is unable to
+// execute!. Check its parameters.". Returns whether a tool was started.
+bool LaunchExternalTool(const CExternalToolArray& tools, int index, ILauncher& launcher,
+                        const ToolPaths& paths = {});

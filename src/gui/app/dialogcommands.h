@@ -13,6 +13,9 @@ class CMainFrame;
 // - "&External Tools..." (32771) opens CExternalToolDlg,
 // - the error report (35010) opens CErrorReaderDlg,
 // - "&About..." (57664) opens CAboutDlg with the application's about text,
+// - "Help &Contents..." opens the help window, "&Support..." and "&Home Page..." open the
+//   project's page, "Check For Latest Version..." offers to open it,
+// - "&Undo last run" asks and undoes the last run,
 // - the Tools menu's tool items are rebuilt each time it opens and start their tools,
 // - a key press in the main window that is a tool's hot key starts that tool.
 void InstallDialogCommands(CMainFrame& frame, CBasedApp& app, RestartAutoSaveFn restartAutoSave);
@@ -25,12 +28,12 @@ class CHotKeyFilter final : public QObject {
 
 public:
     // Installs itself on the application; it goes with `window`.
-    CHotKeyFilter(QWidget& window, CBasedApp& app);
+    CHotKeyFilter(CMainFrame& window, CBasedApp& app);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QWidget& m_window;
+    CMainFrame& m_window;
     CBasedApp& m_app;
 };

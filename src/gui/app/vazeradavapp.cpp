@@ -4,6 +4,7 @@
 #include <QMenu>
 #include <QSystemTrayIcon>
 
+#include "base/fileutil/fileutil.h"
 #include "base/settings/settings.h"
 #include "gui/app/aboutdlg.h"
 #include "gui/app/dialogcommands.h"
@@ -39,6 +40,8 @@ CVazeradavApp::~CVazeradavApp() {
 bool CVazeradavApp::Start(const QStringList& arguments, int& exitCode) {
     exitCode = 0;
     InitInstance();
+    // Only the desktop program can undo a run, so only it keeps what that needs.
+    RunUndo().Enable(GetTempFolder() + "Undo" + kPathSeparator, ReadUndoLimit(SettingsStore()));
     const int state = Settings::MainFrameState.Read(SettingsStore());
     if (m_bShowSplash) {
         ShowSplash();

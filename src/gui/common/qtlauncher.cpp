@@ -10,7 +10,7 @@
 #include "gui/common/modaldialog.h"
 #include "gui/common/qtports.h"
 
-bool CQtLauncher::Open(const std::string& command, const std::string& arguments) {
+bool CQtLauncher::Open(const std::string& command, const std::vector<std::string>& arguments) {
     const QString cmd = ToQt(command).trimmed();
     if (cmd.isEmpty()) {
         return false;
@@ -23,7 +23,11 @@ bool CQtLauncher::Open(const std::string& command, const std::string& arguments)
         program = QStandardPaths::findExecutable(cmd);
     }
     if (!program.isEmpty()) {
-        return QProcess::startDetached(program, QProcess::splitCommand(ToQt(arguments)));
+        QStringList list;
+        for (const std::string& argument : arguments) {
+            list.append(ToQt(argument));
+        }
+        return QProcess::startDetached(program, list);
     }
     if (info.exists()) {
         return QDesktopServices::openUrl(QUrl::fromLocalFile(info.absoluteFilePath()));

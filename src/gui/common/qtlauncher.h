@@ -6,12 +6,12 @@
 #include "base/app/backup.h"
 #include "base/tools/externaltool.h"
 
-// Starts external tools: a program is started with its arguments split the way a shell would,
-// but without a shell; anything else (a document, a folder, an address) is opened with the
-// desktop's default application.
+// Starts external tools: a program is started with its arguments as they are, without a shell;
+// anything else (a document, a folder, an address) is opened with the desktop's default
+// application.
 class CQtLauncher final : public ILauncher {
 public:
-    bool Open(const std::string& command, const std::string& arguments) override;
+    bool Open(const std::string& command, const std::vector<std::string>& arguments) override;
 };
 
 // The folder browser.

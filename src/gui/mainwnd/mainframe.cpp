@@ -51,6 +51,11 @@ CMainFrame::CMainFrame(CBasedApp& app, QWidget* parent)
     m_fileMenu->addSeparator();
     AddCommand(m_fileMenu, kCmdExit, QStringLiteral("E&xit"));
 
+    m_editMenu = menuBar()->addMenu(QStringLiteral("&Edit"));
+    // Ctrl+Z of a path box still undoes its typing: the box takes the key first.
+    AddCommand(m_editMenu, kCmdUndoRun, QStringLiteral("&Undo last run"),
+               QKeySequence(Qt::CTRL | Qt::Key_Z));
+
     m_viewMenu = menuBar()->addMenu(QStringLiteral("&View"));
     QAction* statusBarAction = AddCommand(m_viewMenu, kCmdStatusBar, QStringLiteral("&Status Bar"));
     statusBarAction->setCheckable(true);
@@ -75,14 +80,11 @@ CMainFrame::CMainFrame(CBasedApp& app, QWidget* parent)
     m_actions.insert(kCmdSettings, m_optionsAction);
 
     m_helpMenu = menuBar()->addMenu(QStringLiteral("&Help"));
-    // These four have nothing behind them: shown, but disabled.
-    for (const auto& [command, text] :
-         {std::pair<int, const char*>{kCmdHelpContents, "Help &Contents..."},
-          {kCmdSupport, "&Support..."},
-          {kCmdHomePage, "&Home Page..."},
-          {kCmdCheckVersion, "Check For Latest Version..."}}) {
-        AddCommand(m_helpMenu, command, QString::fromLatin1(text))->setEnabled(false);
-    }
+    AddCommand(m_helpMenu, kCmdHelpContents, QStringLiteral("Help &Contents..."),
+               QKeySequence(Qt::Key_F1));
+    AddCommand(m_helpMenu, kCmdSupport, QStringLiteral("&Support..."));
+    AddCommand(m_helpMenu, kCmdHomePage, QStringLiteral("&Home Page..."));
+    AddCommand(m_helpMenu, kCmdCheckVersion, QStringLiteral("Check For Latest Version..."));
     m_helpMenu->addSeparator();
     AddCommand(m_helpMenu, kCmdTipOfDay, QStringLiteral("&Tip of the Day..."));
     AddCommand(m_helpMenu, kCmdErrorReport, QStringLiteral("&Error Report..."));

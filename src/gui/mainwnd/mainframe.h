@@ -51,6 +51,7 @@ enum FrameCommand : int {
     kCmdSettings = 35009,
     kCmdErrorReport = 35010,
     kCmdClearRecent = 35012,
+    kCmdUndoRun = 57643,
 };
 
 // The main window: title "Vazeradav", the main form as its central widget, the menus, the
@@ -67,6 +68,7 @@ public:
 
     CVazeradavView* View() const { return m_view; }
     QMenu* FileMenu() const { return m_fileMenu; }
+    QMenu* EditMenu() const { return m_editMenu; }
     QMenu* ViewMenu() const { return m_viewMenu; }
     QMenu* ToolsMenu() const { return m_toolsMenu; }
     QMenu* HelpMenu() const { return m_helpMenu; }
@@ -149,6 +151,7 @@ private:
 
     CVazeradavView* m_view;
     QMenu* m_fileMenu;
+    QMenu* m_editMenu;
     QMenu* m_viewMenu;
     QMenu* m_toolsMenu;
     QMenu* m_helpMenu;

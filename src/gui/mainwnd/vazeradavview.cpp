@@ -294,6 +294,8 @@ void CVazeradavView::RunOperation(const std::string& name, const std::string& op
                                   const std::string& source, const std::string& target,
                                   std::deque<std::string> answers) {
     m_app.AppendHistoryLine("Begin operation : " + name, kHistoryFile);
+    // Undo reaches back one run only.
+    m_app.RunUndo().BeginRun();
 
     CProgressDialog dialog(window());
     dialog.m_run.m_answers = std::move(answers);

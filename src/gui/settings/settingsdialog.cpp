@@ -24,11 +24,11 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QTabWidget>
 #include <QVBoxLayout>
 
 #include "base/app/basedapp.h"
 #include "base/app/programfolder.h"
+#include "base/app/runundo.h"
 #include "base/run/runbudget.h"
 #include "base/runner/runner.h"
 #include "base/settings/settings.h"
@@ -37,6 +37,8 @@
 #include "gui/common/modaldialog.h"
 #include "gui/common/qtlauncher.h"
 #include "gui/common/qtports.h"
+#include "gui/trace/logframe.h"
+#include "gui/trace/logwindowview.h"
 
 namespace {
 
@@ -45,7 +47,7 @@ namespace {
 void FillEncodings(QComboBox* combo, const std::vector<std::string>& names,
                    const std::string& current) {
     for (const std::string& name : names) {
-        combo->addItem(ToQt(name), ToQt(name));
+        combo->addItem(ToQt(EncodingDisplayName(name)), ToQt(name));
     }
     int index = combo->findData(ToQt(current));
     if (index < 0) {
@@ -97,8 +99,8 @@ int CSaveTimeSpinBox::valueFromText(const QString& text) const {
     return ParseSaveTime(text);
 }
 
-CSettingPageGeneral::CSettingPageGeneral(CBasedApp& app, QWidget* parent)
-    : QWidget(parent),
+CSettingPages::CSettingPages(CBasedApp& app, QWidget* parent)
+    : QTabWidget(parent),
       m_app(app),
       m_showTips(new QCheckBox(QStringLiteral("&Show Tips on StartUp"), this)),
       m_keepLog(new QCheckBox(QStringLiteral("Keep a log"), this)),
@@ -110,9 +112,11 @@ CSettingPageGeneral::CSettingPageGeneral(CBasedApp& app, QWidget* parent)
       m_tempFolder(new QLineEdit(this)),
       m_tempFolderBrowse(
           new QPushButton(Icons::ForButton(Icons::Button::Browse), QString(), this)),
+      m_undoLimit(new QSpinBox(this)),
       m_lineEnds(new QComboBox(this)),
-      m_sortLocale(new QLineEdit(this)) {
-    setObjectName(QStringLiteral("CSettingPageGeneral"));
+      m_sortLocale(new QLineEdit(this)),
+      m_logLimit(new QSpinBox(this)) {
+    setObjectName(QStringLiteral("CSettingPages"));
     const ISettingsStore& store = app.SettingsStore();
     m_bShowTips = Settings::TipStartUp.Read(store) == 0;
     m_bKeepLog = Settings::EnableLog.Read(store);
@@ -121,92 +125,10 @@ CSettingPageGeneral::CSettingPageGeneral(CBasedApp& app, QWidget* parent)
     m_strTextEncoding = textOptions.encoding;
     m_strLegacyCodePage = textOptions.fallback;
 
-    m_showTips->setObjectName(QStringLiteral("showTips"));
-    m_keepLog->setObjectName(QStringLiteral("keepLog"));
-    m_autoSave->setObjectName(QStringLiteral("autoSave"));
-    m_period->setObjectName(QStringLiteral("period"));
-    m_period->setValue(Settings::SaveTime.Read(store));
-    m_period->setMinimumWidth(m_period->fontMetrics().horizontalAdvance(QStringLiteral("000000")) +
-                              40);
-
-    auto* saveEvery = new QLabel(QStringLiteral("Save every"), this);
-    saveEvery->setBuddy(m_period);
-    auto* minutes = new QLabel(QStringLiteral("minutes"), this);
-    auto* periodRow = new QHBoxLayout;
-    periodRow->addSpacing(24);
-    periodRow->addWidget(saveEvery);
-    periodRow->addWidget(m_period);
-    periodRow->addWidget(minutes);
-    periodRow->addStretch(1);
-
-    m_textEncoding->setObjectName(QStringLiteral("textEncoding"));
-    m_textEncoding->addItem(QStringLiteral("Automatic"), QString());
-    FillEncodings(m_textEncoding, OfferedEncodings(), m_strTextEncoding);
-    m_legacyCodePage->setObjectName(QStringLiteral("legacyCodePage"));
-    std::vector<std::string> legacy;
-    for (const std::string& name : OfferedEncodings()) {
-        if (IsLegacyEncoding(name)) {
-            legacy.push_back(name);
-        }
-    }
-    FillEncodings(m_legacyCodePage, legacy, m_strLegacyCodePage);
-    auto* encodingForm = new QFormLayout;
-    encodingForm->setContentsMargins(0, 0, 0, 0);
-    // The folder grows with the dialog; the lists and the spin keep their size.
-    encodingForm->setFieldGrowthPolicy(QFormLayout::ExpandingFieldsGrow);
-    encodingForm->addRow(QStringLiteral("Text encoding:"), m_textEncoding);
-    encodingForm->addRow(QStringLiteral("Legacy code page:"), m_legacyCodePage);
-
-    // The spin counts whole MB up to the machine's memory, or further when the settings already
-    // say more (they may come from a larger machine): OK must not change a value unasked.
-    const int storedMemory = std::max(Settings::RunMemoryMB.Read(store), 0);
-    const uint64_t physicalMB = PhysicalMemoryBytes() >> kMiBShift;
-    const int topMemory =
-        physicalMB == 0 ? INT_MAX : static_cast<int>(std::min<uint64_t>(physicalMB, INT_MAX));
-    m_runMemory->setObjectName(QStringLiteral("runMemory"));
-    m_runMemory->setRange(0, std::max(topMemory, storedMemory));
-    m_runMemory->setSingleStep(64);
-    m_runMemory->setSuffix(QStringLiteral(" MB"));
-    m_runMemory->setSpecialValueText(
-        QStringLiteral("Automatic (%1 MB)").arg(CRunBudget{}.Memory() >> kMiBShift));
-    m_runMemory->setValue(storedMemory);
-    m_tempFolder->setObjectName(QStringLiteral("tempFolder"));
-    m_tempFolder->setPlaceholderText(ToQt(app.GetTempFolder()));
-    m_tempFolder->setText(ToQt(Settings::TempFolder.Read(store)));
-    // Wide enough to show where the files go by default, unless that is a very long way.
-    const QFontMetrics metrics = m_tempFolder->fontMetrics();
-    m_tempFolder->setMinimumWidth(
-        std::min(metrics.horizontalAdvance(m_tempFolder->placeholderText()) + 2 * metrics.height(),
-                 metrics.averageCharWidth() * 64));
-    m_tempFolderBrowse->setObjectName(QStringLiteral("tempFolderBrowse"));
-    m_tempFolderBrowse->setToolTip(QStringLiteral("Choose the folder for temporary files"));
-    m_tempFolderBrowse->setAutoDefault(false);
-    auto* tempFolderRow = new QHBoxLayout;
-    tempFolderRow->addWidget(m_tempFolder, 1);
-    tempFolderRow->addWidget(m_tempFolderBrowse);
-    encodingForm->addRow(QStringLiteral("Memory for one run:"), m_runMemory);
-    encodingForm->addRow(QStringLiteral("Folder for temporary files:"), tempFolderRow);
-    m_lineEnds->setObjectName(QStringLiteral("lineEnds"));
-    m_lineEnds->addItems({QStringLiteral("Operation's own"), QStringLiteral("Source"),
-                          QStringLiteral("CR LF"), QStringLiteral("LF")});
-    m_lineEnds->setCurrentIndex(static_cast<int>(ReadLineEndChoice(store)));
-    encodingForm->addRow(QStringLiteral("Line ends of targets:"), m_lineEnds);
-    m_sortLocale->setObjectName(QStringLiteral("sortLocale"));
-    m_sortLocale->setPlaceholderText(QStringLiteral("System (%1)").arg(QLocale::system().name()));
-    m_sortLocale->setToolTip(QStringLiteral(
-        "The language whose order \"Sort By Locale\" follows: de, sv_SE, en_US ..."));
-    m_sortLocale->setText(ToQt(Settings::SortLocale.Read(store)));
-    encodingForm->addRow(QStringLiteral("Sort locale:"), m_sortLocale);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(m_showTips);
-    layout->addWidget(m_keepLog);
-    layout->addSpacing(6);
-    layout->addWidget(m_autoSave);
-    layout->addLayout(periodRow);
-    layout->addSpacing(6);
-    layout->addLayout(encodingForm);
-    layout->addStretch(1);
+    addTab(BuildGeneralPage(), QStringLiteral("General"));
+    addTab(BuildTextPage(), QStringLiteral("Text"));
+    addTab(BuildRunsPage(), QStringLiteral("Runs and memory"));
+    addTab(BuildLoggingPage(), QStringLiteral("Logging"));
 
     m_showTips->setChecked(m_bShowTips);
     m_keepLog->setChecked(m_bKeepLog);
@@ -221,11 +143,163 @@ CSettingPageGeneral::CSettingPageGeneral(CBasedApp& app, QWidget* parent)
         UpdateData();
         UpdateCodePageEnabling();
     });
-    connect(m_tempFolderBrowse, &QPushButton::clicked, this,
-            &CSettingPageGeneral::OnBrowseTempFolder);
+    connect(m_tempFolderBrowse, &QPushButton::clicked, this, &CSettingPages::OnBrowseTempFolder);
 }
 
-void CSettingPageGeneral::UpdateData() {
+QWidget* CSettingPages::BuildGeneralPage() {
+    const ISettingsStore& store = m_app.SettingsStore();
+    auto* page = new QWidget(this);
+    m_showTips->setObjectName(QStringLiteral("showTips"));
+    m_showTips->setToolTip(QStringLiteral("Shows a tip of the day each time the program starts."));
+    m_autoSave->setObjectName(QStringLiteral("autoSave"));
+    m_autoSave->setToolTip(
+        QStringLiteral("Saves the document on a timer, every so many minutes (below)."));
+    m_period->setObjectName(QStringLiteral("period"));
+    m_period->setToolTip(QStringLiteral("Minutes between two automatic saves."));
+    m_period->setValue(Settings::SaveTime.Read(store));
+    m_period->setMinimumWidth(m_period->fontMetrics().horizontalAdvance(QStringLiteral("000000")) +
+                              40);
+
+    auto* saveEvery = new QLabel(QStringLiteral("Save every"), page);
+    saveEvery->setBuddy(m_period);
+    auto* minutes = new QLabel(QStringLiteral("minutes"), page);
+    auto* periodRow = new QHBoxLayout;
+    periodRow->addSpacing(24);
+    periodRow->addWidget(saveEvery);
+    periodRow->addWidget(m_period);
+    periodRow->addWidget(minutes);
+    periodRow->addStretch(1);
+
+    auto* layout = new QVBoxLayout(page);
+    layout->addWidget(m_showTips);
+    layout->addSpacing(6);
+    layout->addWidget(m_autoSave);
+    layout->addLayout(periodRow);
+    layout->addStretch(1);
+    return page;
+}
+
+QWidget* CSettingPages::BuildTextPage() {
+    const ISettingsStore& store = m_app.SettingsStore();
+    auto* page = new QWidget(this);
+    m_textEncoding->setObjectName(QStringLiteral("textEncoding"));
+    m_textEncoding->setToolTip(QStringLiteral(
+        "The encoding every source file is read in. \"Automatic\" detects each file's own: "
+        "its byte-order mark, UTF-16, UTF-8, or else the legacy code page below.\n"
+        "Targets are written in the encoding their source was read in."));
+    m_textEncoding->addItem(QStringLiteral("Automatic"), QString());
+    FillEncodings(m_textEncoding, OfferedEncodings(), m_strTextEncoding);
+    m_legacyCodePage->setObjectName(QStringLiteral("legacyCodePage"));
+    m_legacyCodePage->setToolTip(QStringLiteral(
+        "The one-byte code page of files that are no Unicode, such as old Windows or DOS "
+        "files; used only while the text encoding is \"Automatic\"."));
+    std::vector<std::string> legacy;
+    for (const std::string& name : OfferedEncodings()) {
+        if (IsLegacyEncoding(name)) {
+            legacy.push_back(name);
+        }
+    }
+    FillEncodings(m_legacyCodePage, legacy, m_strLegacyCodePage);
+    m_lineEnds->setObjectName(QStringLiteral("lineEnds"));
+    m_lineEnds->addItems({QStringLiteral("Operation's own"), QStringLiteral("Source"),
+                          QStringLiteral("CR LF"), QStringLiteral("LF")});
+    m_lineEnds->setCurrentIndex(static_cast<int>(ReadLineEndChoice(store)));
+    m_lineEnds->setToolTip(QStringLiteral(
+        "The line ends of every target: each operation's own choice, the same as the source's, "
+        "or always CR LF (Windows) or LF (Linux, macOS)."));
+    m_sortLocale->setObjectName(QStringLiteral("sortLocale"));
+    m_sortLocale->setPlaceholderText(QStringLiteral("System (%1)").arg(QLocale::system().name()));
+    m_sortLocale->setToolTip(QStringLiteral(
+        "The language whose order \"Sort By Locale\" follows: de, sv_SE, en_US ..."));
+    m_sortLocale->setText(ToQt(Settings::SortLocale.Read(store)));
+
+    auto* form = new QFormLayout(page);
+    form->setFieldGrowthPolicy(QFormLayout::ExpandingFieldsGrow);
+    form->addRow(QStringLiteral("Text encoding:"), m_textEncoding);
+    form->addRow(QStringLiteral("Legacy code page:"), m_legacyCodePage);
+    form->addRow(QStringLiteral("Line ends of targets:"), m_lineEnds);
+    form->addRow(QStringLiteral("Sort locale:"), m_sortLocale);
+    return page;
+}
+
+QWidget* CSettingPages::BuildRunsPage() {
+    const ISettingsStore& store = m_app.SettingsStore();
+    auto* page = new QWidget(this);
+    // The spin counts whole MB up to the machine's memory, or further when the settings already
+    // say more (they may come from a larger machine): OK must not change a value unasked.
+    const int storedMemory = std::max(Settings::RunMemoryMB.Read(store), 0);
+    const uint64_t physicalMB = PhysicalMemoryBytes() >> kMiBShift;
+    const int topMemory =
+        physicalMB == 0 ? INT_MAX : static_cast<int>(std::min<uint64_t>(physicalMB, INT_MAX));
+    m_runMemory->setObjectName(QStringLiteral("runMemory"));
+    m_runMemory->setRange(0, std::max(topMemory, storedMemory));
+    m_runMemory->setSingleStep(64);
+    m_runMemory->setSuffix(QStringLiteral(" MB"));
+    m_runMemory->setSpecialValueText(
+        QStringLiteral("Automatic (%1 MB)").arg(CRunBudget{}.Memory() >> kMiBShift));
+    m_runMemory->setValue(storedMemory);
+    m_runMemory->setToolTip(QStringLiteral(
+        "The memory one run may use. A file that needs more is sorted or compared in parts on "
+        "disk, in the folder for temporary files, with the same result."));
+    m_tempFolder->setObjectName(QStringLiteral("tempFolder"));
+    m_tempFolder->setPlaceholderText(ToQt(m_app.GetTempFolder()));
+    m_tempFolder->setText(ToQt(Settings::TempFolder.Read(store)));
+    m_tempFolder->setToolTip(QStringLiteral(
+        "Where runs put their temporary files; empty for the program's own Temp folder. Pick a "
+        "disk with room for a file as large as the source."));
+    // Wide enough to show where the files go by default, unless that is a very long way.
+    const QFontMetrics metrics = m_tempFolder->fontMetrics();
+    m_tempFolder->setMinimumWidth(
+        std::min(metrics.horizontalAdvance(m_tempFolder->placeholderText()) + 2 * metrics.height(),
+                 metrics.averageCharWidth() * 64));
+    m_tempFolderBrowse->setObjectName(QStringLiteral("tempFolderBrowse"));
+    m_tempFolderBrowse->setToolTip(QStringLiteral("Choose the folder for temporary files"));
+    m_tempFolderBrowse->setAutoDefault(false);
+    auto* tempFolderRow = new QHBoxLayout;
+    tempFolderRow->addWidget(m_tempFolder, 1);
+    tempFolderRow->addWidget(m_tempFolderBrowse);
+    m_undoLimit->setObjectName(QStringLiteral("undoLimit"));
+    m_undoLimit->setRange(0, INT_MAX);
+    m_undoLimit->setSingleStep(256);
+    m_undoLimit->setSuffix(QStringLiteral(" MB"));
+    m_undoLimit->setSpecialValueText(QStringLiteral("Keep nothing"));
+    m_undoLimit->setValue(std::max(Settings::UndoLimitMB.Read(store), 0));
+    m_undoLimit->setToolTip(QStringLiteral(
+        "When a run replaces a file, the old file is kept in the Temp folder until the next run, "
+        "so that Edit > Undo last run can put it back. A larger old file is not kept (the trace "
+        "log says so) and that run cannot be undone."));
+
+    auto* form = new QFormLayout(page);
+    // The folder grows with the dialog; the spins keep their size.
+    form->setFieldGrowthPolicy(QFormLayout::ExpandingFieldsGrow);
+    form->addRow(QStringLiteral("Memory for one run:"), m_runMemory);
+    form->addRow(QStringLiteral("Folder for temporary files:"), tempFolderRow);
+    form->addRow(QStringLiteral("Keep old files for undo up to:"), m_undoLimit);
+    return page;
+}
+
+QWidget* CSettingPages::BuildLoggingPage() {
+    auto* page = new QWidget(this);
+    m_keepLog->setObjectName(QStringLiteral("keepLog"));
+    m_keepLog->setToolTip(QStringLiteral(
+        "Records what the program does (start, runs, their summaries and failures) in the trace "
+        "log window (View > Trace Log)."));
+    m_logLimit->setObjectName(QStringLiteral("logLimit"));
+    m_logLimit->setRange(0, INT_MAX);
+    m_logLimit->setSuffix(QStringLiteral(" MB"));
+    m_logLimit->setSpecialValueText(QStringLiteral("No limit"));
+    m_logLimit->setValue(std::max(Settings::TraceLogLimitMB.Read(m_app.SettingsStore()), 0));
+    m_logLimit->setToolTip(QStringLiteral(
+        "When the trace log's disk file (the log window's \"Disk\" switch) reaches this size, "
+        "a new file is started; the one before is kept beside it."));
+
+    auto* form = new QFormLayout(page);
+    form->addRow(m_keepLog);
+    form->addRow(QStringLiteral("Disk log size limit:"), m_logLimit);
+    return page;
+}
+
+void CSettingPages::UpdateData() {
     m_bShowTips = m_showTips->isChecked();
     m_bKeepLog = m_keepLog->isChecked();
     m_bAutoSave = m_autoSave->isChecked();
@@ -233,16 +307,16 @@ void CSettingPageGeneral::UpdateData() {
     m_strLegacyCodePage = FromQt(m_legacyCodePage->currentData().toString());
 }
 
-void CSettingPageGeneral::UpdatePeriodEnabling() {
+void CSettingPages::UpdatePeriodEnabling() {
     m_period->setEnabled(m_bAutoSave);
 }
 
-void CSettingPageGeneral::UpdateCodePageEnabling() {
+void CSettingPages::UpdateCodePageEnabling() {
     // Only detection falls back to the code page: with an encoding fixed it is not used.
     m_legacyCodePage->setEnabled(m_strTextEncoding.empty());
 }
 
-void CSettingPageGeneral::OnBrowseTempFolder() {
+void CSettingPages::OnBrowseTempFolder() {
     const QString current = m_tempFolder->text().trimmed();
     CQtFolderChooser chooser(this);
     const std::optional<std::string> folder = chooser.ChooseFolder(
@@ -252,7 +326,7 @@ void CSettingPageGeneral::OnBrowseTempFolder() {
     }
 }
 
-bool CSettingPageGeneral::CheckTempFolder(std::string& folder) {
+bool CSettingPages::CheckTempFolder(std::string& folder) {
     const QString typed = m_tempFolder->text().trimmed();
     folder.clear();
     if (typed.isEmpty()) {
@@ -293,7 +367,7 @@ bool CSettingPageGeneral::CheckTempFolder(std::string& folder) {
     return true;
 }
 
-bool CSettingPageGeneral::ApplySettings(const RestartAutoSaveFn& restartAutoSave) {
+bool CSettingPages::ApplySettings(const RestartAutoSaveFn& restartAutoSave) {
     UpdateData();
     std::string tempFolder;
     if (!CheckTempFolder(tempFolder)) {
@@ -313,6 +387,12 @@ bool CSettingPageGeneral::ApplySettings(const RestartAutoSaveFn& restartAutoSave
     Settings::TempFolder.Write(store, tempFolder);
     WriteLineEndChoice(store, static_cast<LineEndChoice>(m_lineEnds->currentIndex()));
     Settings::SortLocale.Write(store, FromQt(m_sortLocale->text().trimmed()));
+    Settings::UndoLimitMB.Write(store, m_undoLimit->value());
+    m_app.RunUndo().SetLimit(ReadUndoLimit(store));
+    Settings::TraceLogLimitMB.Write(store, m_logLimit->value());
+    if (CLogFrame* log = LogWindow()) {
+        log->View()->List().SetDiskLimit(static_cast<uint64_t>(m_logLimit->value()) << kMiBShift);
+    }
     // Switched off, the running timer stops itself at its next tick.
     if (m_bAutoSave && restartAutoSave) {
         restartAutoSave(minutes);
@@ -323,8 +403,7 @@ bool CSettingPageGeneral::ApplySettings(const RestartAutoSaveFn& restartAutoSave
 CSettingsDialog::CSettingsDialog(CBasedApp& app, RestartAutoSaveFn restartAutoSave, QWidget* parent)
     : QDialog(parent),
       m_restartAutoSave(std::move(restartAutoSave)),
-      m_tabs(new QTabWidget(this)),
-      m_general(new CSettingPageGeneral(app, m_tabs)),
+      m_pages(new CSettingPages(app, this)),
       m_buttons(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this)) {
     setObjectName(QStringLiteral("CSettingsDialog"));
     setWindowTitle(QStringLiteral("Options"));
@@ -339,23 +418,22 @@ CSettingsDialog::CSettingsDialog(CBasedApp& app, RestartAutoSaveFn restartAutoSa
     connect(m_buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(m_buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
-    m_tabs->addTab(m_general, QStringLiteral("Common"));
-    // The stored tab may name one that no longer exists.
+    // The stored page may name one that no longer exists.
     int tab = Settings::SettingsDialogCurrentTab.Read(app.SettingsStore());
-    if (tab < 0 || tab >= m_tabs->count()) {
+    if (tab < 0 || tab >= m_pages->count()) {
         tab = 0;
     }
-    m_tabs->setCurrentIndex(tab);
+    m_pages->setCurrentIndex(tab);
 
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(m_tabs, 1);
+    layout->addWidget(m_pages, 1);
     layout->addWidget(m_buttons);
     setMinimumSize(340, 220);
-    m_tabs->currentWidget()->setFocus();
+    m_pages->currentWidget()->setFocus();
 }
 
 void CSettingsDialog::accept() {
-    if (!m_general->ApplySettings(m_restartAutoSave)) {
+    if (!m_pages->ApplySettings(m_restartAutoSave)) {
         return;
     }
     QDialog::accept();

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QWidget>
 
 #include <functional>
@@ -13,7 +14,6 @@ class QComboBox;
 class QDialogButtonBox;
 class QLineEdit;
 class QPushButton;
-class QTabWidget;
 
 // Called on OK when auto-save is on, with the new period in minutes: the main frame restarts
 // its auto-save timer with it.
@@ -40,25 +40,31 @@ protected:
     int valueFromText(const QString& text) const override;
 };
 
-// The page "Common": tips at start-up, the trace log, auto-save and its period, how text files
-// are read, the memory and the temporary folder of a run, and the line ends of targets.
-class CSettingPageGeneral final : public QWidget {
+// The settings in four pages: "General" (tips at start-up, auto-save and its period), "Text"
+// (how text files are read, the line ends of targets, the sort locale), "Runs and memory" (the
+// memory and the temporary folder of a run, the largest old file kept for undoing a run) and
+// "Logging" (the trace log and the size of its disk file). Every field says in its tooltip what
+// it does; the values are stored as they always were.
+class CSettingPages final : public QTabWidget {
     Q_OBJECT
-    Q_DISABLE_COPY_MOVE(CSettingPageGeneral)
+    Q_DISABLE_COPY_MOVE(CSettingPages)
 
 public:
-    explicit CSettingPageGeneral(CBasedApp& app, QWidget* parent = nullptr);
+    enum Page { kGeneralPage, kTextPage, kRunsPage, kLoggingPage };
 
-    // Writes the page to the settings and puts logging and auto-save into force at once.
-    // True when the dialog may close: false, with nothing written, when the folder for temporary
-    // files cannot be used and the user was told why.
+    explicit CSettingPages(CBasedApp& app, QWidget* parent = nullptr);
+
+    // Writes the pages to the settings and puts logging, auto-save and the undo limit into force
+    // at once. True when the dialog may close: false, with nothing written, when the folder for
+    // temporary files cannot be used and the user was told why.
     bool ApplySettings(const RestartAutoSaveFn& restartAutoSave);
 
     QCheckBox* ShowTipsCheck() const { return m_showTips; }
     QCheckBox* KeepLogCheck() const { return m_keepLog; }
     QCheckBox* AutoSaveCheck() const { return m_autoSave; }
     CSaveTimeSpinBox* PeriodEdit() const { return m_period; }
-    // "Automatic" first (no data), then each encoding with its ICU name as data.
+    // "Automatic" first (no data), then each encoding, named as people know it, with its ICU
+    // name as data.
     QComboBox* TextEncodingCombo() const { return m_textEncoding; }
     QComboBox* LegacyCodePageCombo() const { return m_legacyCodePage; }
     // In MB; 0 shows "Automatic (N MB)", N being half the physical memory.
@@ -66,10 +72,14 @@ public:
     // Empty for the program's Temp folder, which it shows as its placeholder.
     QLineEdit* TempFolderEdit() const { return m_tempFolder; }
     QPushButton* TempFolderBrowseButton() const { return m_tempFolderBrowse; }
+    // In MB; 0 keeps no old file.
+    QSpinBox* UndoLimitSpin() const { return m_undoLimit; }
     // "Operation's own", "Source", "CR LF", "LF", in the order of LineEndChoice.
     QComboBox* LineEndsCombo() const { return m_lineEnds; }
     // Empty for the system's locale, which it shows as its placeholder.
     QLineEdit* SortLocaleEdit() const { return m_sortLocale; }
+    // In MB; 0 for no limit.
+    QSpinBox* LogLimitSpin() const { return m_logLimit; }
 
     bool m_bShowTips;
     bool m_bKeepLog;
@@ -78,6 +88,10 @@ public:
     std::string m_strLegacyCodePage;
 
 private:
+    QWidget* BuildGeneralPage();
+    QWidget* BuildTextPage();
+    QWidget* BuildRunsPage();
+    QWidget* BuildLoggingPage();
     void UpdateData();
     void UpdatePeriodEnabling();
     void UpdateCodePageEnabling();
@@ -96,12 +110,14 @@ private:
     QSpinBox* m_runMemory;
     QLineEdit* m_tempFolder;
     QPushButton* m_tempFolderBrowse;
+    QSpinBox* m_undoLimit;
     QComboBox* m_lineEnds;
     QLineEdit* m_sortLocale;
+    QSpinBox* m_logLimit;
 };
 
 // "Options": the settings pages in tabs, OK and Cancel. OK applies the pages; Cancel changes
-// nothing.
+// nothing. The page the settings name is shown first.
 class CSettingsDialog final : public QDialog {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(CSettingsDialog)
@@ -110,15 +126,13 @@ public:
     explicit CSettingsDialog(CBasedApp& app, RestartAutoSaveFn restartAutoSave = {},
                              QWidget* parent = nullptr);
 
-    QTabWidget* Tabs() const { return m_tabs; }
-    CSettingPageGeneral* GeneralPage() const { return m_general; }
+    CSettingPages* Pages() const { return m_pages; }
     QDialogButtonBox* Buttons() const { return m_buttons; }
 
     void accept() override;
 
 private:
     RestartAutoSaveFn m_restartAutoSave;
-    QTabWidget* m_tabs;
-    CSettingPageGeneral* m_general;
+    CSettingPages* m_pages;
     QDialogButtonBox* m_buttons;
 };

@@ -109,6 +109,13 @@ CExternalToolDlg::CExternalToolDlg(CBasedApp& app, QWidget* parent)
     m_title->setObjectName(QStringLiteral("title"));
     m_command->setObjectName(QStringLiteral("command"));
     m_arguments->setObjectName(QStringLiteral("arguments"));
+    m_arguments->setPlaceholderText(QStringLiteral("e.g. --diff \"$(SOURCE)\" \"$(TARGET)\""));
+    m_arguments->setToolTip(QStringLiteral(
+        "Arguments handed to the program, separated by spaces; a part in quotes stays one "
+        "argument.\n"
+        "$(SOURCE) is replaced by the source path, $(TARGET) by the target path and "
+        "$(SOURCE_DIR) by the source's folder when the tool is started.\n"
+        "Each path is handed over as it is, spaces included; no shell is started."));
     m_hotKey->setObjectName(QStringLiteral("hotkey"));
 
     auto* buttons = new QVBoxLayout;

@@ -303,8 +303,12 @@ TEST(HotKeys, StartOnlyWithTheKeyAndExactlyTheStoredModifiers) {
 
 class RecordingLauncher final : public ILauncher {
 public:
-    bool Open(const std::string& command, const std::string& arguments) override {
-        calls.push_back(command + "|" + arguments);
+    bool Open(const std::string& command, const std::vector<std::string>& arguments) override {
+        std::string call = command;
+        for (const std::string& argument : arguments) {
+            call += "|" + argument;
+        }
+        calls.push_back(call);
         return works;
     }
     std::vector<std::string> calls;
@@ -323,8 +327,45 @@ protected:
 TEST_F(LaunchTest, OpensTheToolsCommandWithItsArguments) {
     EXPECT_TRUE(app.LaunchExternalTool(1));
     EXPECT_TRUE(app.LaunchExternalTool(0));
-    EXPECT_EQ(launcher.calls, (std::vector<std::string>{"b.txt|", "/bin/a|-x y"}));
+    EXPECT_EQ(launcher.calls, (std::vector<std::string>{"b.txt", "/bin/a|-x|y"}));
     EXPECT_TRUE(dialogs.messages.empty());
+}
+
+TEST_F(LaunchTest, PlaceholdersBecomeTheMainWindowsPathsAsSingleArguments) {
+    app.m_arrExternalTools = Tools({Tool("Diff", "/usr/bin/diff", "-u $(SOURCE) $(TARGET)")});
+    EXPECT_TRUE(app.LaunchExternalTool(0, {"/home/a b/in put.txt", "/tmp/out \"1\".txt"}));
+    EXPECT_EQ(launcher.calls, (std::vector<std::string>{
+                                  "/usr/bin/diff|-u|/home/a b/in put.txt|/tmp/out \"1\".txt"}));
+}
+
+// Rows: the tool's argument text, then the arguments the program receives for the source
+// "/data/my files/it's \"x\".txt" and the target "/out/$(SOURCE).txt".
+TEST(ExpandToolArguments, SplitsTheTextOnceAndNeverThePaths) {
+    const ToolPaths paths{"/data/my files/it's \"x\".txt", "/out/$(SOURCE).txt"};
+    struct Row {
+        std::string arguments;
+        std::vector<std::string> expected;
+    };
+    const Row rows[] = {
+        {"", {}},
+        {"   ", {}},
+        {"$(SOURCE)", {"/data/my files/it's \"x\".txt"}},
+        {"\"$(SOURCE)\"", {"/data/my files/it's \"x\".txt"}},
+        {"'$(SOURCE)'", {"/data/my files/it's \"x\".txt"}},
+        {"--in=$(SOURCE) -o $(TARGET)",
+         {"--in=/data/my files/it's \"x\".txt", "-o", "/out/$(SOURCE).txt"}},
+        {"-C $(SOURCE_DIR)", {"-C", "/data/my files"}},
+        {"$(SOURCE_DIR)/copy", {"/data/my files/copy"}},
+        {"\"two words\" $(UNKNOWN) $(SOURCE", {"two words", "$(UNKNOWN)", "$(SOURCE"}},
+        {"a\t\"\"  b", {"a", "", "b"}},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(ExpandToolArguments(row.arguments, paths), row.expected) << row.arguments;
+    }
+    // A source in the root folder keeps its separator; none at all leaves the folder empty.
+    EXPECT_EQ(ExpandToolArguments("$(SOURCE_DIR)", {"/top.txt", ""}),
+              std::vector<std::string>{"/"});
+    EXPECT_EQ(ExpandToolArguments("[$(SOURCE_DIR)]", {}), std::vector<std::string>{"[]"});
 }
 
 TEST_F(LaunchTest, AnIndexBeyondTheListDoesNothing) {

@@ -400,6 +400,10 @@ int RemoveFile(const std::string& path) {
     return ::unlink(path.c_str()) == 0 ? 0 : LastError();
 }
 
+int HardLink(const std::string& existing, const std::string& link) {
+    return ::link(existing.c_str(), link.c_str()) == 0 ? 0 : LastError();
+}
+
 int RemoveEmptyFolder(const std::string& path) {
     return ::rmdir(path.c_str()) == 0 ? 0 : LastError();
 }

@@ -510,6 +510,15 @@ bool ReplaceByRenameRefused(const std::string& /*folder*/, const FileInfo& /*tar
     return false;
 }
 
+int HardLink(const std::string& existing, const std::string& link) {
+    std::wstring source;
+    std::wstring name;
+    if (!wide::FromUtf8Strict(existing, source) || !wide::FromUtf8Strict(link, name)) {
+        return EILSEQ;
+    }
+    return ::CreateHardLinkW(name.c_str(), source.c_str(), nullptr) ? 0 : LastError();
+}
+
 int RenameOver(const std::string& from, const std::string& to) {
     std::wstring source;
     std::wstring target;
