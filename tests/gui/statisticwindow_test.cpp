@@ -37,7 +37,7 @@ namespace {
 
 class RecordingLauncher final : public ILauncher {
 public:
-    bool Open(const std::string& command, const std::string&) override {
+    bool Open(const std::string& command, const std::vector<std::string>&) override {
         commands.push_back(command);
         return true;
     }

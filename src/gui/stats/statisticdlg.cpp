@@ -581,7 +581,7 @@ void CStatiscticDlg::OnReportJobDone() {
             return;
         }
     } else if (m_job.toBrowser) {
-        g_pApp->Launcher().Open(FromQt(BrowserReportPath()), std::string());
+        g_pApp->Launcher().Open(FromQt(BrowserReportPath()), {});
     }
     if (first) {
         ShowTabs();
