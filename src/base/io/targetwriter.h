@@ -38,7 +38,8 @@ public:
     const std::string& Path() const { return m_path; }
 
 private:
-    int AcquireAt(const std::string& path);
+    // `create`: a missing lock file is made (a sweep only takes the files that are there).
+    int AcquireAt(const std::string& path, bool create);
 
     platform::NativeFile m_file = platform::kNoFile;
     std::string m_path;
