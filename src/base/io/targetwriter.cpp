@@ -89,6 +89,37 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
 }
 
 constexpr std::string_view kLockMarker = ".vzd-tmp-lock";
+
+// A sweep may only remove a lock file that it holds itself, and while it holds one, a run that
+// opened that file just then would take the sweep for another run writing the target and be
+// refused. So the sweeps and the runs taking a lock agree through this file of the same folder,
+// which stays for good: a sweep holds it alone and is left out while anyone takes a lock, and a
+// run taking one waits for a sweep under way, which is short, to end.
+constexpr std::string_view kSweepGuardName = ".vzd-tmp-lock-sweep";
+
+class CSweepGuard final {
+public:
+    CSweepGuard(const std::string& folder, bool sweep) {
+        if (platform::OpenFile(JoinPath(folder, std::string(kSweepGuardName)),
+                               platform::kOpenRead | platform::kOpenCreate, m_file) != 0) {
+            m_file = platform::kNoFile;
+        } else if (platform::LockWholeFile(m_file, sweep, !sweep) != 0) {
+            platform::CloseFile(m_file);
+            m_file = platform::kNoFile;
+        }
+    }
+    ~CSweepGuard() {
+        if (m_file != platform::kNoFile) {
+            platform::CloseFile(m_file);
+        }
+    }
+    CSweepGuard(const CSweepGuard&) = delete;
+    CSweepGuard& operator=(const CSweepGuard&) = delete;
+    bool IsHeld() const { return m_file != platform::kNoFile; }
+
+private:
+    platform::NativeFile m_file = platform::kNoFile;
+};
 // The old content of a target written in place waits in ".<name>.vzd-saved-<pid>-<random>" of
 // the fallback folder, and the file of that name with kNoteEnding holds the target's path.
 constexpr std::string_view kSavedMarker = ".vzd-saved-";
@@ -245,7 +276,10 @@ int CTargetLock::Acquire(const std::string& target) {
     if (folders.empty()) {
         return 0;
     }
-    const int error = AcquireAt(JoinPath(folders.front(), name));
+    // Without the guard (a file of another user that may not be opened) the lock is taken all
+    // the same: a sweep that cannot hold the guard sweeps nothing.
+    const CSweepGuard guard(folders.front(), false);
+    const int error = AcquireAt(JoinPath(folders.front(), name), true);
     // Without a place for the lock file the run goes on unguarded: the lock only keeps two
     // runs apart, and no run should fail for the want of one.
     return error == EBUSY ? EBUSY : 0;
@@ -254,7 +288,12 @@ int CTargetLock::Acquire(const std::string& target) {
 void CTargetLock::SweepStale() {
     const std::vector<std::string> folders = FallbackFolders({});
     std::vector<platform::FolderEntry> entries;
-    if (folders.empty() || platform::ListFolder(folders.front(), entries) != 0) {
+    if (folders.empty()) {
+        return;
+    }
+    // Left to the next run while some run takes a lock, or another sweeps.
+    const CSweepGuard guard(folders.front(), true);
+    if (!guard.IsHeld() || platform::ListFolder(folders.front(), entries) != 0) {
         return;
     }
     for (const platform::FolderEntry& entry : entries) {
@@ -262,22 +301,20 @@ void CTargetLock::SweepStale() {
             std::string_view(entry.name).substr(0, kLockMarker.size()) == kLockMarker) {
             // A file nobody holds is left by a run that was killed; taking it removes it.
             CTargetLock stale;
-            if (stale.AcquireAt(JoinPath(folders.front(), entry.name)) == 0) {
+            if (stale.AcquireAt(JoinPath(folders.front(), entry.name), false) == 0) {
                 stale.Release();
             }
         }
     }
 }
 
-int CTargetLock::AcquireAt(const std::string& path) {
+int CTargetLock::AcquireAt(const std::string& path, bool create) {
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-        const int slot = RegisterTemporaryFile(path.c_str());
         platform::NativeFile file = platform::kNoFile;
         // Reading is enough for the lock, and opens a lock file another user left.
-        const int error = platform::OpenLocked(path, platform::kOpenRead | platform::kOpenCreate,
-                                               true, file);
+        const int error = platform::OpenLocked(
+            path, platform::kOpenRead | (create ? platform::kOpenCreate : 0u), true, file);
         if (error != 0) {
-            ForgetTemporaryFile(slot);
             return error;
         }
         // The holder before may have removed the name between our open and our lock: a lock on
@@ -288,10 +325,11 @@ int CTargetLock::AcquireAt(const std::string& path) {
             held.device == named.device && held.id == named.id) {
             m_file = file;
             m_path = path;
-            m_slot = slot;
+            // Registered only once it is ours: a signal handler removes what is registered, and
+            // the name of a file that another run holds must never go.
+            m_slot = RegisterTemporaryFile(path.c_str());
             return 0;
         }
-        ForgetTemporaryFile(slot);
         platform::CloseFile(file);
     }
     return EBUSY;

@@ -19,7 +19,9 @@ class CTextEncoder;
 // system's temporary folder, the one place every run agrees on whatever folders it was given.
 // The system drops the lock with the process, so a killed run never keeps a target from the
 // next one; the file goes when the hold ends, and one a killed run left is cleared away by the
-// next run (SweepStale). Nothing is ever left beside the target.
+// next run (SweepStale). Nothing is ever left beside the target; the temporary folder keeps
+// one empty file of its own, ".vzd-tmp-lock-sweep", through which the sweeps and the runs
+// taking a lock keep out of each other's way.
 class CTargetLock final {
 public:
     CTargetLock() = default;
@@ -38,7 +40,8 @@ public:
     const std::string& Path() const { return m_path; }
 
 private:
-    int AcquireAt(const std::string& path);
+    // `create`: a missing lock file is made (a sweep only takes the files that are there).
+    int AcquireAt(const std::string& path, bool create);
 
     platform::NativeFile m_file = platform::kNoFile;
     std::string m_path;

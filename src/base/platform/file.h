@@ -58,6 +58,10 @@ int OpenFile(const std::string& path, unsigned flags, NativeFile& file);
 // holders in, an exclusive one nobody. EBUSY when another holder is in the way, EISDIR for a
 // folder; a pipe never holds the open.
 int OpenLocked(const std::string& path, unsigned flags, bool exclusive, NativeFile& file);
+// Takes an advisory lock on the whole of a file opened with OpenFile, which only other such
+// locks respect; it goes with the handle. With `wait` the call waits for the holders in the way
+// to let go, else it fails with EBUSY.
+int LockWholeFile(NativeFile file, bool exclusive, bool wait);
 int CloseFile(NativeFile file);
 
 // Reads until `size` bytes came or the data ended.

@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -557,6 +558,22 @@ TEST_F(TargetWriterTest, NextStartActsOnlyOnWholeNotesOfDeadRuns) {
 // Two writers of one target never run at once: the second fails at its Open, says why and
 // changes nothing; the hold goes with the first writer, or with a process that is killed.
 TEST_F(TargetWriterTest, ASecondWriterOfATargetIsRefusedWhileTheFirstHoldsIt) {
+    // The lock files go to a temporary folder of the test's own: in the shared one, the run of
+    // any other process may sweep the file a killed holder left, or keep this test's sweep out.
+#ifdef _WIN32
+    const char* const variable = "TMP";
+#else
+    const char* const variable = "TMPDIR";
+#endif
+    const fs::path locks = dir.path() / "spare" / "locks";
+    fs::create_directory(locks);
+    const std::optional<std::string> savedFolder = platform::Environment(variable);
+    platform::SetEnvironment(variable, locks.string());
+    struct Restore {
+        const char* variable;
+        const std::optional<std::string>& saved;
+        ~Restore() { platform::SetEnvironment(variable, saved.value_or("")); }
+    } restore{variable, savedFolder};
     const std::string target = dir / "t.txt";
     WriteFile(target, "old");
     std::string lockFile;

@@ -358,6 +358,8 @@ TEST_F(LineModel, ShortFilesOfTrickyBytesComeOutAsTheModelSays) {
             dialogs.answers = {Path("second.txt")};
             dialogs.messages.clear();
             std::filesystem::remove(Path("out.txt"));
+            // The flag stays set once raised: each run is judged by its own.
+            g_bOperationFailed = 0;
             Run(operation, Path("in.txt"), Path("out.txt"));
             const std::string got = ReadFile(Path("out.txt"));
             const std::string want = Expected(operation, source, second);

@@ -240,6 +240,16 @@ int OpenLocked(const std::string& path, unsigned flags, bool exclusive, NativeFi
     return 0;
 }
 
+int LockWholeFile(NativeFile file, bool exclusive, bool wait) {
+    const int operation = (exclusive ? LOCK_EX : LOCK_SH) | (wait ? 0 : LOCK_NB);
+    while (::flock(file, operation) != 0) {
+        if (errno != EINTR) {
+            return errno == EWOULDBLOCK ? EBUSY : LastError();
+        }
+    }
+    return 0;
+}
+
 int CloseFile(NativeFile file) {
     return ::close(file) == 0 ? 0 : LastError();
 }

@@ -329,6 +329,18 @@ int OpenLocked(const std::string& path, unsigned flags, bool exclusive, NativeFi
                 FILE_ATTRIBUTE_NORMAL, file);
 }
 
+int LockWholeFile(NativeFile file, bool exclusive, bool wait) {
+    OVERLAPPED whole{};
+    const DWORD flags = (exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0) |
+                        (wait ? 0 : LOCKFILE_FAIL_IMMEDIATELY);
+    if (::LockFileEx(file, flags, 0, MAXDWORD, MAXDWORD, &whole)) {
+        return 0;
+    }
+    const DWORD error = ::GetLastError();
+    return error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING ? EBUSY
+                                                                      : ErrorCodeOf(error);
+}
+
 int CloseFile(NativeFile file) {
     return ::CloseHandle(file) ? 0 : LastError();
 }
