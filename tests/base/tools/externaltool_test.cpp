@@ -359,11 +359,13 @@ TEST(ExpandToolArguments, SplitsTheTextOnceAndNeverThePaths) {
         {"\"two words\" $(UNKNOWN) $(SOURCE", {"two words", "$(UNKNOWN)", "$(SOURCE"}},
         {"a\t\"\"  b", {"a", "", "b"}},
     };
+    // The folder comes with the system's own separators.
     for (const Row& row : rows) {
-        EXPECT_EQ(ExpandToolArguments(row.arguments, paths), row.expected) << row.arguments;
+        EXPECT_EQ(testutil::Slashed(ExpandToolArguments(row.arguments, paths)), row.expected)
+            << row.arguments;
     }
     // A source in the root folder keeps its separator; none at all leaves the folder empty.
-    EXPECT_EQ(ExpandToolArguments("$(SOURCE_DIR)", {"/top.txt", ""}),
+    EXPECT_EQ(testutil::Slashed(ExpandToolArguments("$(SOURCE_DIR)", {"/top.txt", ""})),
               std::vector<std::string>{"/"});
     EXPECT_EQ(ExpandToolArguments("[$(SOURCE_DIR)]", {}), std::vector<std::string>{"[]"});
 }
