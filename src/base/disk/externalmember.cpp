@@ -360,8 +360,12 @@ bool MatchFileLines(const MemberFile& probe, const MemberFile& set, const CRunBu
     return true;
 }
 
-bool StreamFileLines(const MemberFile& file, const CRunBudget& budget, CRunControl* control,
-                     const LineSink& sink, uint64_t& lines, std::string* why) {
+namespace {
+
+// StreamFileLines, and with `blocks` StreamFileBlocks.
+bool StreamLines(const MemberFile& file, const CRunBudget& budget, CRunControl* control,
+                 const BlockSink* blocks, const LineSink& sink, uint64_t& lines,
+                 std::string* why) {
     lines = 0;
     CFile opened;
     uint64_t size = 0;
@@ -378,50 +382,12 @@ bool StreamFileLines(const MemberFile& file, const CRunBudget& budget, CRunContr
         }
     };
     try {
-        while (scanner.Next(batch, onPiece)) {
-            for (const ScannedLine& line : batch) {
-                const std::string_view text =
-                    line.data ? std::string_view(line.data, line.size) : kLineEnd;
-                if (!sink(text, true)) {
-                    return true;
-                }
-                ++lines;
-            }
-        }
-    } catch (const CSinkDone&) {
-    } catch (const CFailure& error) {
-        if (why) {
-            *why = error.message;
-        }
-        return false;
-    }
-    return true;
-}
-
-bool StreamFileBlocks(const MemberFile& file, const CRunBudget& budget, CRunControl* control,
-                      const BlockSink& blocks, const LineSink& sink, uint64_t& lines,
-                      std::string* why) {
-    lines = 0;
-    CFile opened;
-    uint64_t size = 0;
-    if (!file.Open(opened, size, why)) {
-        return false;
-    }
-    CLineScanner scanner(opened, file.Name(), 0, CPartitionedRun::ChunkFor(budget.Memory()),
-                         control);
-    std::vector<ScannedLine> batch;
-    const auto onPiece = [&](const char* data, size_t piece) {
-        if (!sink(std::string_view(data, piece), false)) {
-            throw CSinkDone{};
-        }
-    };
-    try {
         for (;;) {
             const char* data = nullptr;
             size_t bytes = 0;
-            if (scanner.NextLines(data, bytes)) {
+            if (blocks && scanner.NextLines(data, bytes)) {
                 const uint64_t count = CountLineFeeds(data, bytes);
-                if (!blocks(std::string_view(data, bytes), count)) {
+                if (!(*blocks)(std::string_view(data, bytes), count)) {
                     return true;
                 }
                 lines += count;
@@ -447,6 +413,19 @@ bool StreamFileBlocks(const MemberFile& file, const CRunBudget& budget, CRunCont
         return false;
     }
     return true;
+}
+
+}  // namespace
+
+bool StreamFileLines(const MemberFile& file, const CRunBudget& budget, CRunControl* control,
+                     const LineSink& sink, uint64_t& lines, std::string* why) {
+    return StreamLines(file, budget, control, nullptr, sink, lines, why);
+}
+
+bool StreamFileBlocks(const MemberFile& file, const CRunBudget& budget, CRunControl* control,
+                      const BlockSink& blocks, const LineSink& sink, uint64_t& lines,
+                      std::string* why) {
+    return StreamLines(file, budget, control, &blocks, sink, lines, why);
 }
 
 bool FileHasLines(const MemberFile& file, bool& any, std::string* why) {

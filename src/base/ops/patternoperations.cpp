@@ -177,62 +177,49 @@ bool Answered(const std::optional<std::string>& answer) {
 
 }  // namespace
 
-bool CTextOperations::KeepLinesContaining(std::string source, std::string target) {
+bool CTextOperations::PickByText(std::string source, const std::string& target, bool keep) {
     const auto text = Prompt("Text to look for");
     if (!Answered(text)) {
         return false;
     }
     CPattern pattern;
     pattern.SetText(*text);
-    return PickLines(std::move(source), target, true, pattern);
+    return PickLines(std::move(source), target, keep, pattern);
+}
+
+bool CTextOperations::AskExpression(CPattern& pattern) {
+    const auto expression = Prompt("Regular expression");
+    if (!Answered(expression)) {
+        return false;
+    }
+    std::string why;
+    return pattern.Compile(*expression, &why) || Fail(why);
+}
+
+bool CTextOperations::KeepLinesContaining(std::string source, std::string target) {
+    return PickByText(std::move(source), target, true);
 }
 
 bool CTextOperations::RemoveLinesContaining(std::string source, std::string target) {
-    const auto text = Prompt("Text to look for");
-    if (!Answered(text)) {
-        return false;
-    }
-    CPattern pattern;
-    pattern.SetText(*text);
-    return PickLines(std::move(source), target, false, pattern);
+    return PickByText(std::move(source), target, false);
 }
 
 bool CTextOperations::KeepLinesMatching(std::string source, std::string target) {
-    const auto expression = Prompt("Regular expression");
-    if (!Answered(expression)) {
-        return false;
-    }
     CPattern pattern;
-    std::string why;
-    if (!pattern.Compile(*expression, &why)) {
-        return Fail(why);
-    }
-    return PickLines(std::move(source), target, true, pattern);
+    return AskExpression(pattern) && PickLines(std::move(source), target, true, pattern);
 }
 
 bool CTextOperations::RemoveLinesMatching(std::string source, std::string target) {
-    const auto expression = Prompt("Regular expression");
-    if (!Answered(expression)) {
-        return false;
-    }
     CPattern pattern;
-    std::string why;
-    if (!pattern.Compile(*expression, &why)) {
-        return Fail(why);
-    }
-    return PickLines(std::move(source), target, false, pattern);
+    return AskExpression(pattern) && PickLines(std::move(source), target, false, pattern);
 }
 
 bool CTextOperations::ReplaceInLines(std::string source, std::string target) {
-    const auto expression = Prompt("Regular expression");
-    if (!Answered(expression)) {
+    CPattern pattern;
+    if (!AskExpression(pattern)) {
         return false;
     }
-    CPattern pattern;
     std::string why;
-    if (!pattern.Compile(*expression, &why)) {
-        return Fail(why);
-    }
     const auto replacement = Prompt("Replace with");
     if (!Answered(replacement)) {
         return false;
@@ -255,14 +242,9 @@ bool CTextOperations::ReplaceInLines(std::string source, std::string target) {
 }
 
 bool CTextOperations::ExtractMatches(std::string source, std::string target) {
-    const auto expression = Prompt("Regular expression");
-    if (!Answered(expression)) {
-        return false;
-    }
     CPattern pattern;
-    std::string why;
-    if (!pattern.Compile(*expression, &why)) {
-        return Fail(why);
+    if (!AskExpression(pattern)) {
+        return false;
     }
     LineRewriting extracting;
     extracting.line = [&](std::string_view line, CTargetWriter& writer) -> uint64_t {

@@ -219,6 +219,10 @@ private:
     // Keeps the lines in which `pattern` finds something, or those in which it finds nothing.
     bool PickLines(std::string source, const std::string& target, bool keep,
                    const CPattern& pattern);
+    // Asks for a text and keeps the lines that hold it, or those that don't.
+    bool PickByText(std::string source, const std::string& target, bool keep);
+    // Asks for a regular expression and compiles it; a faulty one is shown and fails the run.
+    bool AskExpression(CPattern& pattern);
     // Writes what the operations of lineoperations.cpp give; counted and reported as
     // `outcome` of lines read.
     bool FinishLineTarget(CTargetWriter& writer, const std::string& target, uint64_t read,

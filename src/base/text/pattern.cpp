@@ -71,6 +71,7 @@ bool CPattern::SetReplacement(std::string_view replacement, std::string* why) {
         return false;
     }
     m_replacement = replacement;
+    m_replacementGroups = RE2::MaxSubmatch(Piece(m_replacement)) + 1;
     return true;
 }
 
@@ -109,8 +110,7 @@ const char* CPattern::FindInLines(std::string_view lines, size_t from) const {
 }
 
 size_t CPattern::Replace(std::string_view line, std::string& out) const {
-    // The groups the replacement names, and the whole match.
-    const int wanted = RE2::MaxSubmatch(Piece(m_replacement)) + 1;
+    const int wanted = m_replacementGroups;
     std::array<re2::StringPiece, 10> found;
     size_t at = 0;
     size_t lastEnd = std::string_view::npos;

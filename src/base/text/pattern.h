@@ -64,6 +64,7 @@ private:
     // The same expression in multi-line mode, matching no LF: it runs over many lines at once.
     std::unique_ptr<re2::RE2> m_lines;
     std::string m_replacement;
+    int m_replacementGroups = 1;  // the groups the replacement names, and the whole match
     std::string m_literal;
 };
 
